@@ -1,0 +1,63 @@
+#pragma once
+// Every question and message box the program shows. Text is built here in plain
+// C++; the one place that displays a box is Prompt::Show, which hands a Request to
+// the installed handler (the Qt message box in the program, a script in tests).
+#include <functional>
+#include <string>
+#include <string_view>
+
+class CException;
+
+namespace Prompt {
+
+// Owner window of a box: the program passes its QWidget*; the plain layer only
+// carries it through.
+using Window = void*;
+
+enum Buttons { OK = 0, OKCancel = 1, YesNo = 4 };
+enum Icon { IconQuestion = 0x20, IconInformation = 0x40 };
+enum Result { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+struct Request {
+  Window window = nullptr;
+  std::string text;
+  std::string caption;
+  int buttons = OK;
+  int icon = IconInformation;
+};
+using Handler = std::function<int(const Request&)>;
+
+// Installs the display handler; returns the one it replaces.
+Handler SetHandler(Handler handler);
+
+// The manuscript's name, as callers pass it to AskSaveChanges.
+inline constexpr std::string_view kManuscriptName = "原稿";
+
+int Show(Window window, std::string_view text, std::string_view caption, int buttons, int icon);
+std::string Join(std::string_view a, std::string_view b);
+int AskNamed(Window window, int captionId, std::string_view name, int textId);
+int Ask(Window window, int captionId, int prefixId, std::string_view name, int textId);
+int Inform(Window window, int captionId, int prefixId, std::string_view name, int textId);
+int InformPair(Window window, int captionId, int id1, std::string_view name1, int id2,
+               std::string_view name2, int id3);
+int Confirm(Window window, int captionId, int prefixId, std::string_view name, int textId);
+
+int AskSaveChanges(Window window, std::string_view name);
+int ReportCannotRename(Window window, std::string_view newName);
+int ReportCannotCopyFolder(Window window, std::string_view folder, std::string_view target);
+int ReportCannotMoveFolder(Window window, std::string_view folder, std::string_view target);
+int ConfirmDeleteFolder(Window window, std::string_view name);
+int ConfirmDeleteFile(Window window, std::string_view name);
+int ConfirmCopyFolder(Window window, std::string_view name);
+int ConfirmCopyFile(Window window, std::string_view name);
+int ConfirmMoveFolder(Window window, std::string_view name);
+int ConfirmMoveFile(Window window, std::string_view name);
+int AskOverwriteFolder(Window window, std::string_view name);
+int AskOverwriteFile(Window window, std::string_view name);
+// Caption "エラー", the exception's message cut at 255 bytes (never inside a
+// multibyte character), OK.
+int ReportError(Window window, const CException& exception);
+// The same for a std::bad_alloc or any other std::exception reaching a command.
+int ReportError(Window window, const std::exception& exception);
+
+}  // namespace Prompt
