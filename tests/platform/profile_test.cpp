@@ -154,12 +154,18 @@ TEST(ProfileWrite, NewKeyInAnEmptySectionAndAfterALastLineWithoutLineEnd) {
   EXPECT_EQ(TempDir::Read(noEnd), "[A]\na=0\n[New]\nk=v\n");
 }
 
-TEST(ProfileWrite, MissingOrUnwritableDirectoryFailsQuietly) {
+TEST(ProfileWrite, MissingDirectoryFailsQuietly) {
   TempDir dir;
   const std::string missing = dir / "gone/Quillery.qli";
   EXPECT_FALSE(WritePrivateProfileString("Link", "Show", "True", missing));
   EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
+  const std::string notADirectory = dir.Write("plain", "x");
+  EXPECT_FALSE(WritePrivateProfileString("Link", "Show", "True", notADirectory + "/s.qli"));
+  EXPECT_EQ(TempDir::Read(notADirectory), "x");
+}
 
+TEST(ProfileWrite, ReadOnlyDirectoryFailsQuietly) {
+  TempDir dir;
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   const std::string locked = dir.MakeDir("locked");
   ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
