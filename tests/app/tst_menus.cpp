@@ -5,6 +5,7 @@
 #include "app/CommandTable.h"
 #include "app/MenuBuilder.h"
 #include "app/Resources.h"
+#include "prompts/StringTable.h"
 
 #include <QAction>
 #include <QImageReader>
@@ -160,6 +161,26 @@ class TestMenus : public QObject {
     QCOMPARE(actions.Action(ID_EDIT_COPY), copy);
     for (const AcceleratorData& entry : Resources::Accelerators()) QVERIFY(actions.Find(entry.command));
     QVERIFY(actions.Find(ID_APP_ABOUT));
+  }
+
+  void realStringTableGivesEveryMenuAndToolbarCommandItsPrompt() {
+    ActionRegistry actions(LoadString);
+    actions.CreateAll();
+    QCOMPARE(actions.Action(ID_FILE_OPEN)->statusTip(), QStringLiteral("選択されているファイルを開く"));
+    QCOMPARE(actions.Action(ID_FILE_OPEN)->toolTip(), QStringLiteral("開く"));
+    QCOMPARE(actions.Action(ID_VIEW_TOOLBAR)->statusTip(), QStringLiteral("ツール バーの 表示/非表示"));
+    for (int menuId : {int(IDR_MAINFRAME), int(IDR_TREE_MENU), int(IDR_TEXT_MENU)}) {
+      for (const MenuPopupData& popup : Resources::Menu(menuId)->popups) {
+        for (const MenuItemData& item : popup.items) {
+          if (item.id == ID_NONE) continue;
+          QVERIFY2(!actions.Action(item.id)->statusTip().isEmpty(), qPrintable(QString::number(item.id)));
+        }
+      }
+    }
+    for (int id : ToolbarCommands()) {
+      QVERIFY2(!actions.Action(id)->toolTip().isEmpty(), qPrintable(QString::number(id)));
+      QVERIFY(!actions.Action(id)->toolTip().contains(QLatin1Char('\n')));
+    }
   }
 
   void acceleratorTableHasEveryKey() {
