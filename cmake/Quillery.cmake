@@ -33,6 +33,7 @@ endfunction()
 # quillery_tests(<prefix> LIBS libs...)
 # In the calling tests folder: every *_test.cpp goes into one GoogleTest program
 # <prefix>_unit; every tst_*.cpp is its own Qt Test program, run offscreen.
+# In the sanitizer build each also gets the sanitizers' default options.
 function(quillery_tests prefix)
   cmake_parse_arguments(Q "" "" "LIBS" ${ARGN})
   file(GLOB unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -41,6 +42,7 @@ function(quillery_tests prefix)
     add_executable(${prefix}_unit ${unit} ${support})
     target_link_libraries(${prefix}_unit PRIVATE ${Q_LIBS} quillery_test_support
                           GTest::gtest GTest::gtest_main quillery_warnings)
+    quillery_sanitizer_defaults(${prefix}_unit)
     gtest_discover_tests(${prefix}_unit TEST_PREFIX "${prefix}." DISCOVERY_TIMEOUT 60)
   endif()
   file(GLOB widget CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
@@ -50,8 +52,17 @@ function(quillery_tests prefix)
     add_executable(${exe} ${src} ${support})
     target_link_libraries(${exe} PRIVATE ${Q_LIBS} quillery_test_support Qt6::Test
                           Qt6::Widgets quillery_warnings)
+    quillery_sanitizer_defaults(${exe})
     add_test(NAME ${prefix}.${base} COMMAND ${exe})
     set_tests_properties(${prefix}.${base} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 300)
   endforeach()
+endfunction()
+
+# quillery_sanitizer_defaults(<target>): in the sanitizer build, links the
+# sanitizers' default options into the program.
+function(quillery_sanitizer_defaults target)
+  if(TARGET quillery_sanitizer_defaults)
+    target_link_libraries(${target} PRIVATE quillery_sanitizer_defaults)
+  endif()
 endfunction()
