@@ -13,6 +13,9 @@ QUILLERY_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
 )
+# What only the test command needs: clang's runtime for the fuzz targets
+# (libFuzzer and its sanitizers). g++'s own sanitizer runtime comes with g++.
+QUILLERY_TEST_PACKAGES=(libclang-rt-dev)
 
 quillery_install_packages() {
   local missing=() package
@@ -32,11 +35,14 @@ quillery_install_packages() {
 
 # quillery_build [targets...]: configure once, then build the targets (all when
 # none are given). The test suite is always configured, so the run and the test
-# command share one build directory without reconfiguring each other.
+# command share one build directory without reconfiguring each other. Further
+# configure options (the sanitizer and fuzz builds) come from the array
+# QUILLERY_CMAKE_OPTIONS and win over these defaults.
 quillery_build() {
   if [ ! -f "$QUILLERY_BUILD_DIR/build.ninja" ]; then
     cmake -S "$QUILLERY_SOURCE_DIR" -B "$QUILLERY_BUILD_DIR" -G Ninja \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLERY_BUILD_TESTS=ON
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLERY_BUILD_TESTS=ON \
+      ${QUILLERY_CMAKE_OPTIONS[@]+"${QUILLERY_CMAKE_OPTIONS[@]}"}
   fi
   local jobs
   jobs=$(nproc 2>/dev/null || echo 2)
