@@ -81,15 +81,8 @@ void Exercise(std::string_view a, std::string_view b, std::string_view c, bool i
   (void)Path::ResolveRelative(a, b, style);
   (void)Path::IsRelative(a, style);
   // The relative form, or the target itself when no ancestor of b holds it.
-  // A target that doubles a separator below the common ancestor ("/a//b" from
-  // "/c") keeps its rest from that separator on, which still names it.
   const std::string relative = Path::MakeRelative(a, b, ignoreCase, style);
-  const std::string plainTarget = Path::FromFileUrl(a, style);
-  FUZZ_CHECK(relative == a || Path::IsRelative(relative, style) ||
-             (!relative.empty() && relative[0] == pathstyle::Separator(style) &&
-              plainTarget.size() >= relative.size() &&
-              plainTarget.compare(plainTarget.size() - relative.size(), relative.size(),
-                                  relative) == 0));
+  FUZZ_CHECK(relative == a || Path::IsRelative(relative, style));
   FUZZ_CHECK(Path::ToLower(a, style).size() == a.size());
   const int last = Path::LastSeparatorIndex(a, style);
   FUZZ_CHECK(last >= -1 && last < static_cast<int>(a.size()));

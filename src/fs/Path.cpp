@@ -177,7 +177,10 @@ std::string MakeRelative(std::string_view target, std::string_view baseDir, bool
   const std::string t = FromFileUrl(target, style);
   // Skip dir and the separator after it; the Posix root already ends with it.
   const std::size_t restAt = dir.size() + (IsPosixRoot(dir, style) ? 0 : 1);
-  const std::string rest = restAt < t.size() ? t.substr(restAt) : std::string();
+  std::string_view rest = restAt < t.size() ? std::string_view(t).substr(restAt) : std::string_view();
+  // A doubled separator right below dir ("/x//y" from "/x/c") must not leave
+  // the rest absolute: Combine would return it alone, naming "/y", not "/x/y".
+  while (!rest.empty() && rest.front() == Sep(style)) rest.remove_prefix(1);
   return Combine(up, rest, style);
 }
 

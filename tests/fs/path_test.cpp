@@ -371,6 +371,31 @@ TEST(PathInvariants, ResolveRelativeUndoesMakeRelative) {
   }
 }
 
+TEST(PathInvariants, MakeRelativeReadsADoubledSeparatorAsOne) {
+  // The rest below the common directory must stay relative, else it names a
+  // file at the top ("/y") instead of the target.
+  struct Case {
+    PathStyle style;
+    const char* target;
+    const char* base;
+    const char* relative;
+    const char* resolved;
+  };
+  for (const Case& c : std::vector<Case>{
+           {P, "/x//y", "/x/c", "../y", "/x/y"},
+           {P, "/x//y", "/x", "./y", "/x/y"},
+           {P, "/x///y/z", "/x/c", "../y/z", "/x/y/z"},
+           {P, "//y", "/c", "../y", "/y"},
+           {W, "C:\\x\\\\y", "C:\\x\\c", "..\\y", "C:\\x\\y"},
+           {W, "C:\\x\\\\y", "C:\\x", ".\\y", "C:\\x\\y"},
+       }) {
+    SCOPED_TRACE(std::string(c.base) + " -> " + c.target);
+    const std::string rel = Path::MakeRelative(c.target, c.base, false, c.style);
+    EXPECT_EQ(rel, c.relative);
+    EXPECT_EQ(Path::ResolveRelative(c.base, rel, c.style), c.resolved);
+  }
+}
+
 TEST(PathInvariants, MakeRelativeEndsForUnrelatedTargets) {
   for (const auto& sc : Styles()) {
     for (const auto& d : sc.dirs) {
