@@ -74,8 +74,9 @@ bool Mentions(std::string_view line, std::string_view needle) {
   return false;
 }
 
-// Lines without their "\n" or "\r\n"; a last line without a line end is taken
-// whole (a line end is added behind it when something is appended).
+// Lines without their line ends and without carriage returns at their ends: a
+// last line without a line end gets one when something is appended, and a CR
+// it ended with then reads as part of that line end (the reader ignores both).
 std::vector<std::string> LinesNotMentioning(std::string_view content, std::string_view a,
                                             std::string_view b) {
   std::vector<std::string> lines;
@@ -83,7 +84,7 @@ std::vector<std::string> LinesNotMentioning(std::string_view content, std::strin
   while (start < content.size()) {
     const std::size_t lf = content.find('\n', start);
     std::string_view line = content.substr(start, lf == std::string_view::npos ? lf : lf - start);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!Mentions(line, a) && !Mentions(line, b)) lines.emplace_back(line);
     if (lf == std::string_view::npos) break;
     start = lf + 1;
