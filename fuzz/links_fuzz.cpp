@@ -1,6 +1,7 @@
 // Link recognition and the offset-to-position mapping in both flavours: every
-// span lies inside the text, spans come in order without overlapping, and the
-// mapped positions never go backwards nor past the position of the text's end.
+// span lies inside the text, spans come in order without overlapping and begin
+// and end on character boundaries, and the mapped positions never go backwards
+// nor past the position of the text's end.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,17 @@ void Check(std::string_view text, PathStyle style) {
   }
   offsets.push_back(text.size());
   CheckMapping(text, offsets, style);
+
+  // A mark never covers part of a character or of a CR LF pair: at a link's
+  // start and end (inside the text) the next byte already counts as one more
+  // position, which is so only where a character of the box begins.
+  for (const links::LinkSpan& span : spans) {
+    for (const std::size_t at : {span.begin, span.end}) {
+      if (at >= text.size()) continue;
+      const std::vector<std::size_t> here = links::ToCharPositions(text, {at, at + 1}, style);
+      FUZZ_CHECK(here[0] < here[1]);
+    }
+  }
 
   // Every offset of a short text, and some past its end.
   if (text.size() <= 256) {
