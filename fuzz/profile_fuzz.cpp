@@ -1,7 +1,8 @@
 // The INI functions on arbitrary file contents: reading never crashes, a value
-// that was written reads back as written, other keys keep their values, lines
-// that mention neither the section nor the key stay as they were, a refused
-// write leaves the file alone, and no temporary file is left beside it.
+// or a number that was written reads back as written, other keys keep their
+// values, lines that mention neither the section nor the key stay as they
+// were, a refused write leaves the file alone, and no temporary file is left
+// beside it.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -20,14 +21,12 @@
 
 namespace {
 
-const std::string& Directory() {
-  static const std::string dir = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/profile_fuzz.XXXXXX";
-    FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-    return pattern;
-  }();
-  return dir;
+// A fresh directory for each input, removed again when the input passes.
+std::string MakeDirectory() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/profile_fuzz.XXXXXX";
+  FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
+  return pattern;
 }
 
 std::string ReadAll(const std::string& file) {
@@ -97,21 +96,10 @@ std::string Read(std::string_view section, std::string_view key, const std::stri
   return Profile::GetPrivateProfileString(section, key, "\x01missing", buffer, file);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider provider(data, size);
-  const std::string section = provider.ConsumeRandomLengthString(32);
-  const std::string key = provider.ConsumeRandomLengthString(32);
-  const std::string value = provider.ConsumeRandomLengthString(128);
-  const std::string otherSection = provider.ConsumeRandomLengthString(32);
-  const std::string otherKey = provider.ConsumeRandomLengthString(32);
-  const std::size_t buffer = provider.ConsumeIntegralInRange<std::size_t>(0, 16);
-  const std::string content = provider.ConsumeRemainingBytesAsString();
-
-  const std::string file = Directory() + "/settings.qli";
-  WriteAll(file, content);
-
+void Check(const std::string& section, const std::string& key, const std::string& value,
+           const std::string& otherSection, const std::string& otherKey, std::size_t buffer,
+           int number, const std::string& content, const std::string& dir,
+           const std::string& file) {
   // Reading anything: a cut value is a prefix of the whole one and fits the buffer.
   const std::string whole = Read(section, key, file);
   const std::string cut = Read(section, key, file, buffer);
@@ -122,10 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const bool written = Profile::WritePrivateProfileString(section, key, value, file);
   const std::string after = ReadAll(file);
-  FUZZ_CHECK(EntriesIn(Directory()) == 1);
+  FUZZ_CHECK(EntriesIn(dir) == 1);
   if (!written) {
     FUZZ_CHECK(after == content);
-    return 0;
+    return;
   }
   FUZZ_CHECK(Read(section, key, file) == value);
   FUZZ_CHECK(LinesNotMentioning(after, Trimmed(section), Trimmed(key)) ==
@@ -134,5 +122,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // the written key under another spelling (case, spaces) and read the new value.
   const std::string otherAfter = Read(otherSection, otherKey, file);
   if (otherAfter != otherBefore) FUZZ_CHECK(otherAfter == value);
+
+  // A number written as text reads back as that number.
+  FUZZ_CHECK(Profile::WritePrivateProfileString(section, key, std::to_string(number), file));
+  FUZZ_CHECK(Profile::GetPrivateProfileInt(section, key, number == 7 ? 8 : 7, file) == number);
+  FUZZ_CHECK(EntriesIn(dir) == 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider provider(data, size);
+  const std::string section = provider.ConsumeRandomLengthString(32);
+  const std::string key = provider.ConsumeRandomLengthString(32);
+  const std::string value = provider.ConsumeRandomLengthString(128);
+  const std::string otherSection = provider.ConsumeRandomLengthString(32);
+  const std::string otherKey = provider.ConsumeRandomLengthString(32);
+  const std::size_t buffer = provider.ConsumeIntegralInRange<std::size_t>(0, 16);
+  const int number = provider.ConsumeIntegral<int>();
+  const std::string content = provider.ConsumeRemainingBytesAsString();
+
+  const std::string dir = MakeDirectory();
+  const std::string file = dir + "/settings.qli";
+  WriteAll(file, content);
+  Check(section, key, value, otherSection, otherKey, buffer, number, content, dir, file);
+  ::unlink(file.c_str());
+  ::rmdir(dir.c_str());
   return 0;
 }

@@ -23,6 +23,11 @@ QUILLERY_CMAKE_OPTIONS=(-DCMAKE_CXX_COMPILER=clang++ -DQUILLERY_BUILD_FUZZ=ON
 quillery_build "${targets[@]/%/_fuzz}"
 
 fuzz=$QUILLERY_SOURCE_DIR/fuzz
+# The settings functions flush every write to disk; on a memory file system
+# that costs nothing, and profile_fuzz runs some thirty times as many inputs.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 failed=()
 for name in "${targets[@]}"; do
   work=$QUILLERY_BUILD_DIR/corpus/$name
@@ -35,7 +40,7 @@ for name in "${targets[@]}"; do
   if "$QUILLERY_BUILD_DIR/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -dict="$fuzz/$name.dict" -artifact_prefix="$crashes/" \
       -print_final_stats=1 "${corpora[@]}" >"$log" 2>&1; then
-    grep -E '^stat::number_of_executed_units|^Done' "$log" | sed "s/^/fuzz: $name: /" || true
+    grep -E '^Done' "$log" | tail -n 1 | sed "s/^/fuzz: $name: /" || true
   else
     tail -n 60 "$log"
     echo "fuzz: $name FAILED; input kept in $crashes (log: $log)" >&2
