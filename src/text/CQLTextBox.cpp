@@ -100,6 +100,7 @@ void CQLTextBox::LoadFile(const std::string& path) {
     decoded.text.clear();
 
     links.clear();
+    shiftDelta = 0;
     linkStart = 0;
     linkEnd = -1;
     setPlainText(text);
