@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the built program on a temporary notebook under a virtual X server,
-# waits for its main window, asks it to end (SIGTERM, as a session end does; the
+# waits for its main window, asks it to end (SIGTERM, as logging out does; the
 # program closes its window the ordinary way) and checks that it exited with 0.
 set -euo pipefail
 
@@ -9,7 +9,7 @@ for tool in xvfb-run xdotool xauth; do
   command -v "$tool" >/dev/null || { echo "smoke: $tool is not installed" >&2; exit 1; }
 done
 
-root=$(mktemp -d "${TMPDIR:-/tmp}/quillery-smoke.XXXXXX")
+root=$(mktemp -d -t quillery-smoke.XXXXXX)
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/notes"
 printf 'first note\r\n' >"$root/notes/a.txt"
