@@ -152,8 +152,9 @@ TEST(NoteFileDisk, WritingKeepsPermissionsAndWritesThroughLinks) {
 }
 
 TEST(NoteFileDisk, AFailedWriteLeavesTheNoteAlone) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   TempDir dir;
+  EXPECT_THROW(notefile::WriteFile(dir / "no/such/dir/n.txt", "x"), CFileException);
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   std::string path = dir.Write("ro/n.txt", "keep");
   ASSERT_EQ(::chmod((dir / "ro").c_str(), 0555), 0);
   EXPECT_THROW(notefile::WriteFile(path, "lost"), CFileException);
