@@ -5,7 +5,9 @@
 // changes, finished label edits and context-menu requests to its owner frame,
 // and renames on disk when a label edit ends. Points are global (screen)
 // coordinates; (-1, -1) means none.
+#include <QPersistentModelIndex>
 #include <QPoint>
+#include <QString>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -91,9 +93,12 @@ class CQLTreeView : public TreeControl {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
  private:
-  friend class LabelDelegate;
+  friend class TreeDelegate;
+  // The editor's text at commit; the rename runs once the editor has closed.
+  void CommitLabelText(const QString& text) { committedText_ = text; hasCommittedText_ = true; }
   void OnCurrentItemChanged(QTreeWidgetItem* current);
   // The end of a label edit; text is absent (nullptr) when the edit was cancelled.
   void EndLabelEdit(QTreeWidgetItem* item, const QString* text);
@@ -105,5 +110,8 @@ class CQLTreeView : public TreeControl {
   bool focus_ = false;
   QPoint pointer_{-1, -1};
   QPoint editPosition_{-1, -1};
-  QTreeWidgetItem* editedItem_ = nullptr;
+  QPersistentModelIndex editedIndex_;
+  QString committedText_;
+  bool hasCommittedText_ = false;
+  bool endingEdit_ = false;
 };

@@ -35,6 +35,9 @@ class TreeControl : public QTreeWidget {
   TreeNode SelectedNode() const;
   // Insert the top item: a folder labelled with the root path.
   TreeNode AddRootNode(std::string_view rootPath);
+  // Makes item current (null: none), expanding its ancestors and scrolling it
+  // into view first.
+  void SelectItem(QTreeWidgetItem* item);
 
   // Hit test at a point in viewport coordinates.
   QTreeWidgetItem* HitTest(QPoint point, Hit* where = nullptr) const;
@@ -49,6 +52,7 @@ class TreeControl : public QTreeWidget {
  protected:
   // The expand-button rule, then Qt's own handling of the press.
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   // Sets the flag when a press at point is on the expand button of an ancestor of
   // the selected item (paths compared without regard to case).
   void NoteCollapseClick(QPoint point);
