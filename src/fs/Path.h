@@ -2,6 +2,12 @@
 // Path operations on byte strings. None touches the file system and none fails:
 // every input, the empty string included, has a defined result. Each takes the
 // flavour as its last argument, defaulting to the native one.
+//
+// Posix reads the Windows rules with '/' for '\' and "/" in place of a drive:
+// GetDirectoryName("/a.txt") is "/", "/" is its own directory, and IsUnder
+// counts every absolute path as under "/". Only '/' separates (a colon or a
+// backslash is part of a name). MakeRelative returns the target unchanged when
+// no ancestor of baseDir contains it.
 #include <string>
 #include <string_view>
 

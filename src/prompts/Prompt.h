@@ -2,6 +2,7 @@
 // Every question and message box the program shows. Text is built here in plain
 // C++; the one place that displays a box is Prompt::Show, which hands a Request to
 // the installed handler (the Qt message box in the program, a script in tests).
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>

@@ -1,0 +1,47 @@
+# Shared set-up of the two top-level commands (sourced, not run): installs the
+# Debian packages that are missing and configures and builds in build/.
+# Quick when everything is there: a dpkg query and an incremental build.
+
+QUILLERY_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+QUILLERY_BUILD_DIR=${QUILLERY_BUILD_DIR:-$QUILLERY_SOURCE_DIR/build}
+
+# What building and testing need. Qt Widgets needs the GL headers for its CMake
+# package; the platform plugins give the program a window under X.
+QUILLERY_PACKAGES=(
+  cmake ninja-build g++ clang ccache
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool
+)
+
+quillery_install_packages() {
+  local missing=() package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+    "${missing[@]}"
+}
+
+# quillery_build [targets...]: configure once, then build the targets (all when
+# none are given). The test suite is always configured, so the run and the test
+# command share one build directory without reconfiguring each other.
+quillery_build() {
+  if [ ! -f "$QUILLERY_BUILD_DIR/build.ninja" ]; then
+    cmake -S "$QUILLERY_SOURCE_DIR" -B "$QUILLERY_BUILD_DIR" -G Ninja \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLERY_BUILD_TESTS=ON
+  fi
+  local jobs
+  jobs=$(nproc 2>/dev/null || echo 2)
+  [ "$jobs" -gt 2 ] || jobs=2
+  local targets=()
+  for target in "$@"; do targets+=(--target "$target"); done
+  cmake --build "$QUILLERY_BUILD_DIR" -j "$jobs" "${targets[@]}"
+}

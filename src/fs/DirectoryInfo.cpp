@@ -1,0 +1,72 @@
+#include "fs/DirectoryInfo.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "fs/Path.h"
+
+std::string FileInfo::Name() const { return Path::GetFileName(fullName_); }
+
+std::string FileInfo::Extension() const { return Path::GetExtension(fullName_); }
+
+std::string DirectoryInfo::Name() const { return Path::GetFileName(fullName_); }
+
+namespace {
+
+// One readdir pass. The entry type comes from d_type; only entries the file
+// system leaves untyped, and symbolic links, cost a stat. A link is listed as
+// what it points to, the way the user sees it: a link to a directory is a
+// folder, a link to a file or a dangling link is a file (so it can still be
+// seen and deleted). The recursive operations never go through a link; they do
+// not use this listing.
+void List(const std::string& path, DirectoryInfoArray* directories, FileInfoArray* files) {
+  if (path.empty()) return;
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) return;
+  const int fd = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.') continue;
+    bool isDirectory = false;
+    switch (entry->d_type) {
+      case DT_DIR:
+        isDirectory = true;
+        break;
+      case DT_UNKNOWN:
+      case DT_LNK: {
+        struct stat st {};
+        isDirectory = fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        break;
+      }
+      default:
+        break;
+    }
+    if (isDirectory) {
+      if (directories != nullptr) directories->Add(DirectoryInfo(Path::Combine(path, name)));
+    } else if (files != nullptr) {
+      files->Add(FileInfo(Path::Combine(path, name)));
+    }
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+DirectoryInfoArray DirectoryInfo::GetDirectories() const {
+  DirectoryInfoArray result;
+  List(fullName_, &result, nullptr);
+  return result;
+}
+
+FileInfoArray DirectoryInfo::GetFiles() const {
+  FileInfoArray result;
+  List(fullName_, nullptr, &result);
+  return result;
+}
+
+void DirectoryInfo::GetEntries(DirectoryInfoArray& directories, FileInfoArray& files) const {
+  directories = DirectoryInfoArray();
+  files = FileInfoArray();
+  List(fullName_, &directories, &files);
+}

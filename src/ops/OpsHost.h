@@ -1,0 +1,27 @@
+#pragma once
+// What the note operations, the manuscript transfers, link opening and path
+// insertion need of the main window. The frame implements it; tests use a small
+// host over real panes. Nothing here includes the frame's own header.
+#include <string>
+
+#include "text/TextBoxRef.h"
+#include "tree/TreeViewRef.h"
+
+class QWidget;
+
+class OpsHost {
+ public:
+  virtual ~OpsHost() = default;
+
+  // Owner of the message boxes and dialogs the operations show.
+  virtual QWidget* Window() = 0;
+  // Fresh handles on the panes, made for each use.
+  virtual TreeViewRef treeView() = 0;
+  virtual TextBoxRef textBox1() = 0;
+  virtual TextBoxRef textBox2() = 0;
+  // Makes sure the default document exists and loads it into textBox1.
+  virtual void ShowDefaultDocument() = 0;
+  virtual std::string RootDirectory() const = 0;
+  virtual std::string DefaultDocumentPath() const = 0;
+  virtual bool ShowLinks() const = 0;
+};

@@ -1,0 +1,165 @@
+#include "prompts/Prompt.h"
+
+#include <new>
+#include <utility>
+
+#include "fs/CodePage.h"
+#include "fs/Exceptions.h"
+#include "fs/PathStyle.h"
+#include "prompts/StringTable.h"
+
+namespace {
+
+Prompt::Handler& CurrentHandler() {
+  static Prompt::Handler handler;
+  return handler;
+}
+
+// The answer of a box closed without a choice: the one that stops the operation.
+int StoppingAnswer(int buttons) {
+  if (buttons == Prompt::YesNo) return Prompt::IDNO;
+  if (buttons == Prompt::OKCancel) return Prompt::IDCANCEL;
+  return Prompt::IDOK;
+}
+
+// A message shown in an error box holds at most 255 bytes (a 256-byte buffer).
+// Cutting there must not split a multibyte character: that would show a broken
+// character (or, in UTF-8, make the whole text undecodable for the box).
+std::string CutMessage(std::string message) {
+  constexpr std::size_t kMaxBytes = 255;
+  if (message.size() <= kMaxBytes) return message;
+  const CodePage cp = pathstyle::CodePageOf(PathStyle::Native);
+  std::size_t end = 0;
+  while (end < message.size()) {
+    std::size_t next = end + codepage::CharLength(message, end, cp);
+    if (next > kMaxBytes) break;
+    end = next;
+  }
+  message.resize(end);
+  return message;
+}
+
+}  // namespace
+
+Prompt::Handler Prompt::SetHandler(Handler handler) {
+  Handler previous = std::move(CurrentHandler());
+  CurrentHandler() = std::move(handler);
+  return previous;
+}
+
+int Prompt::Show(Window window, std::string_view text, std::string_view caption, int buttons,
+                 int icon) {
+  Handler& handler = CurrentHandler();
+  if (!handler) return StoppingAnswer(buttons);
+  Request request;
+  request.window = window;
+  request.text = std::string(text);
+  request.caption = std::string(caption);
+  request.buttons = buttons;
+  request.icon = icon;
+  return handler(request);
+}
+
+std::string Prompt::Join(std::string_view a, std::string_view b) {
+  if (a.empty()) return std::string(b);
+  if (b.empty()) return std::string(a);
+  std::string joined;
+  joined.reserve(a.size() + 1 + b.size());
+  joined.append(a).append(1, ' ').append(b);
+  return joined;
+}
+
+int Prompt::AskNamed(Window window, int captionId, std::string_view name, int textId) {
+  return Show(window, Join(name, LoadString(textId)), LoadString(captionId), YesNo, IconQuestion);
+}
+
+int Prompt::Ask(Window window, int captionId, int prefixId, std::string_view name, int textId) {
+  return Show(window, Join(LoadString(prefixId), Join(name, LoadString(textId))),
+              LoadString(captionId), YesNo, IconQuestion);
+}
+
+int Prompt::Inform(Window window, int captionId, int prefixId, std::string_view name,
+                   int textId) {
+  return Show(window, Join(LoadString(prefixId), Join(name, LoadString(textId))),
+              LoadString(captionId), OK, IconInformation);
+}
+
+int Prompt::InformPair(Window window, int captionId, int id1, std::string_view name1, int id2,
+                       std::string_view name2, int id3) {
+  std::string text =
+      Join(LoadString(id1), Join(name1, Join(LoadString(id2), Join(name2, LoadString(id3)))));
+  return Show(window, text, LoadString(captionId), OK, IconInformation);
+}
+
+int Prompt::Confirm(Window window, int captionId, int prefixId, std::string_view name,
+                    int textId) {
+  return Show(window, Join(LoadString(prefixId), Join(name, LoadString(textId))),
+              LoadString(captionId), OKCancel, IconInformation);
+}
+
+int Prompt::AskSaveChanges(Window window, std::string_view name) {
+  if (name == kManuscriptName) return AskNamed(window, 142, LoadString(189), 144);
+  return Ask(window, 142, 143, name, 144);
+}
+
+int Prompt::ReportCannotRename(Window window, std::string_view newName) {
+  return Inform(window, 156, 157, newName, 158);
+}
+
+int Prompt::ReportCannotCopyFolder(Window window, std::string_view folder,
+                                   std::string_view target) {
+  return InformPair(window, 159, 160, folder, 161, target, 162);
+}
+
+int Prompt::ReportCannotMoveFolder(Window window, std::string_view folder,
+                                   std::string_view target) {
+  return InformPair(window, 163, 164, folder, 165, target, 166);
+}
+
+int Prompt::ConfirmDeleteFolder(Window window, std::string_view name) {
+  return Confirm(window, 167, 168, name, 169);
+}
+
+int Prompt::ConfirmDeleteFile(Window window, std::string_view name) {
+  return Confirm(window, 170, 171, name, 172);
+}
+
+int Prompt::ConfirmCopyFolder(Window window, std::string_view name) {
+  return Confirm(window, 159, 173, name, 174);
+}
+
+int Prompt::ConfirmCopyFile(Window window, std::string_view name) {
+  return Confirm(window, 175, 176, name, 177);
+}
+
+int Prompt::ConfirmMoveFolder(Window window, std::string_view name) {
+  return Confirm(window, 163, 178, name, 179);
+}
+
+int Prompt::ConfirmMoveFile(Window window, std::string_view name) {
+  return Confirm(window, 180, 181, name, 182);
+}
+
+int Prompt::AskOverwriteFolder(Window window, std::string_view name) {
+  return Ask(window, 183, 184, name, 185);
+}
+
+int Prompt::AskOverwriteFile(Window window, std::string_view name) {
+  return Ask(window, 186, 187, name, 188);
+}
+
+int Prompt::ReportError(Window window, const CException& exception) {
+  return Show(window, CutMessage(exception.GetErrorMessage()), LoadString(140), OK,
+              IconInformation);
+}
+
+int Prompt::ReportError(Window window, const std::exception& exception) {
+  // A CException reaching here through a std::exception reference keeps its own
+  // message (an exception without one shows the empty text, not a type name).
+  if (const auto* own = dynamic_cast<const CException*>(&exception))
+    return ReportError(window, *own);
+  std::string message = dynamic_cast<const std::bad_alloc*>(&exception) != nullptr
+                            ? std::string("Out of memory.")
+                            : std::string(exception.what());
+  return Show(window, CutMessage(std::move(message)), LoadString(140), OK, IconInformation);
+}

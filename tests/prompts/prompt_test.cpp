@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "fs/Exceptions.h"
+#include "prompts/Prompt.h"
+#include "prompts/StringTable.h"
+#include "support/PromptScript.h"
+
+namespace {
+
+Prompt::Window const kOwner = reinterpret_cast<Prompt::Window>(0x1234);
+
+TEST(StringTable, LoadsEntriesByNumberAndGivesEmptyForUnknown) {
+  EXPECT_EQ(LoadString(140), "エラー");
+  EXPECT_EQ(LoadString(189), "原稿");
+  EXPECT_EQ(LoadString(57601), "選択されているファイルを開く\n開く");
+  EXPECT_EQ(LoadString(59137), "CAP");
+  EXPECT_EQ(LoadString(59139), "SCRL");
+  EXPECT_FALSE(LoadString(100).empty());
+  EXPECT_EQ(LoadString(141), "");
+  EXPECT_EQ(LoadString(32778), "");  // key-only command: no prompt
+  EXPECT_EQ(LoadString(-1), "");
+}
+
+TEST(PromptJoin, JoinsWithOneSpaceAndSkipsEmptyPieces) {
+  EXPECT_EQ(Prompt::Join("a", "b"), "a b");
+  EXPECT_EQ(Prompt::Join("", "b"), "b");
+  EXPECT_EQ(Prompt::Join("a", ""), "a");
+  EXPECT_EQ(Prompt::Join("", ""), "");
+}
+
+TEST(Prompt, ConfirmDeleteFileAsksOkCancelAndCancelStops) {
+  PromptScript script;
+  script.Answer(Prompt::IDCANCEL);
+  EXPECT_EQ(Prompt::ConfirmDeleteFile(kOwner, "memo.txt"), Prompt::IDCANCEL);
+  ASSERT_EQ(script.Asked().size(), 1u);
+  const Prompt::Request& asked = script.Asked()[0];
+  EXPECT_EQ(asked.caption, "ファイルの削除");
+  EXPECT_EQ(asked.text, "ファイル memo.txt を削除します。");
+  EXPECT_EQ(asked.buttons, Prompt::OKCancel);
+  EXPECT_EQ(asked.icon, Prompt::IconInformation);
+  EXPECT_EQ(asked.window, kOwner);
+}
+
+TEST(Prompt, CannotCopyFolderJoinsFivePieces) {
+  PromptScript script;
+  script.Answer(Prompt::IDOK);
+  Prompt::ReportCannotCopyFolder(nullptr, "A", "B");
+  ASSERT_EQ(script.Asked().size(), 1u);
+  EXPECT_EQ(script.Asked()[0].text, "フォルダ A を B にはコピーできません。");
+}
+
+TEST(Prompt, EmptyNameLeavesASingleSpace) {
+  PromptScript script;
+  script.Answer(Prompt::IDOK);
+  Prompt::ConfirmDeleteFolder(nullptr, "");
+  ASSERT_EQ(script.Asked().size(), 1u);
+  EXPECT_EQ(script.Asked()[0].text, "フォルダ を削除します。");
+}
+
+TEST(Prompt, SaveQuestionNamesTheManuscriptWithoutTheWordForFile) {
+  PromptScript script;
+  script.Answer(Prompt::IDYES).Answer(Prompt::IDNO).Answer(Prompt::IDNO);
+  EXPECT_EQ(Prompt::AskSaveChanges(nullptr, "原稿"), Prompt::IDYES);
+  EXPECT_EQ(Prompt::AskSaveChanges(nullptr, "/notes/原稿"), Prompt::IDNO);
+  EXPECT_EQ(Prompt::AskSaveChanges(nullptr, "原稿 "), Prompt::IDNO);
+  ASSERT_EQ(script.Asked().size(), 3u);
+  EXPECT_EQ(script.Asked()[0].text, "原稿 は変更されています。保存しますか？");
+  EXPECT_EQ(script.Asked()[1].text, "ファイル /notes/原稿 は変更されています。保存しますか？");
+  EXPECT_EQ(script.Asked()[2].text, "ファイル 原稿  は変更されています。保存しますか？");
+  for (const auto& asked : script.Asked()) {
+    EXPECT_EQ(asked.caption, "ファイルの保存");
+    EXPECT_EQ(asked.buttons, Prompt::YesNo);
+    EXPECT_EQ(asked.icon, Prompt::IconQuestion);
+  }
+}
+
+struct SituationCase {
+  const char* label;
+  std::function<int()> ask;
+  const char* caption;
+  const char* text;
+  int buttons;
+  int icon;
+};
+
+TEST(Prompt, EverySituationHasItsCaptionTextButtonsAndIcon) {
+  const SituationCase cases[] = {
+      {"save", [] { return Prompt::AskSaveChanges(nullptr, "a.txt"); }, "ファイルの保存",
+       "ファイル a.txt は変更されています。保存しますか？", Prompt::YesNo, Prompt::IconQuestion},
+      {"save manuscript", [] { return Prompt::AskSaveChanges(nullptr, "原稿"); },
+       "ファイルの保存", "原稿 は変更されています。保存しますか？", Prompt::YesNo,
+       Prompt::IconQuestion},
+      {"rename", [] { return Prompt::ReportCannotRename(nullptr, "n"); }, "名前の変更",
+       "名前を n に変更することはできません。", Prompt::OK, Prompt::IconInformation},
+      {"cannot copy", [] { return Prompt::ReportCannotCopyFolder(nullptr, "A", "B"); },
+       "フォルダのコピー", "フォルダ A を B にはコピーできません。", Prompt::OK,
+       Prompt::IconInformation},
+      {"cannot move", [] { return Prompt::ReportCannotMoveFolder(nullptr, "A", "B"); },
+       "フォルダの移動", "フォルダ A を B には移動できません。", Prompt::OK,
+       Prompt::IconInformation},
+      {"delete folder", [] { return Prompt::ConfirmDeleteFolder(nullptr, "d"); },
+       "フォルダの削除", "フォルダ d を削除します。", Prompt::OKCancel, Prompt::IconInformation},
+      {"delete file", [] { return Prompt::ConfirmDeleteFile(nullptr, "f"); }, "ファイルの削除",
+       "ファイル f を削除します。", Prompt::OKCancel, Prompt::IconInformation},
+      {"copy folder", [] { return Prompt::ConfirmCopyFolder(nullptr, "d"); }, "フォルダのコピー",
+       "フォルダ d をコピーします。", Prompt::OKCancel, Prompt::IconInformation},
+      {"copy file", [] { return Prompt::ConfirmCopyFile(nullptr, "f"); }, "ファイルのコピー",
+       "ファイル f をコピーします。", Prompt::OKCancel, Prompt::IconInformation},
+      {"move folder", [] { return Prompt::ConfirmMoveFolder(nullptr, "d"); }, "フォルダの移動",
+       "フォルダ d を移動します。", Prompt::OKCancel, Prompt::IconInformation},
+      {"move file", [] { return Prompt::ConfirmMoveFile(nullptr, "f"); }, "ファイルの移動",
+       "ファイル f を移動します。", Prompt::OKCancel, Prompt::IconInformation},
+      {"overwrite folder", [] { return Prompt::AskOverwriteFolder(nullptr, "d"); },
+       "フォルダの上書き", "フォルダ d と同名のフォルダまたはファイルが存在します。上書きしますか？",
+       Prompt::YesNo, Prompt::IconQuestion},
+      {"overwrite file", [] { return Prompt::AskOverwriteFile(nullptr, "f"); },
+       "ファイルの上書き", "ファイル f と同名のフォルダまたはファイルが存在します。上書きしますか？",
+       Prompt::YesNo, Prompt::IconQuestion},
+      {"error", [] { return Prompt::ReportError(nullptr, CException("boom")); }, "エラー", "boom",
+       Prompt::OK, Prompt::IconInformation},
+  };
+  for (const SituationCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    PromptScript script;
+    script.Answer(42);
+    EXPECT_EQ(c.ask(), 42);  // the answer is handed back unchanged
+    ASSERT_EQ(script.Asked().size(), 1u);
+    EXPECT_EQ(script.Asked()[0].caption, c.caption);
+    EXPECT_EQ(script.Asked()[0].text, c.text);
+    EXPECT_EQ(script.Asked()[0].buttons, c.buttons);
+    EXPECT_EQ(script.Asked()[0].icon, c.icon);
+  }
+}
+
+TEST(Prompt, ShowWithoutHandlerGivesTheStoppingAnswer) {
+  Prompt::Handler previous = Prompt::SetHandler(nullptr);
+  EXPECT_EQ(Prompt::Show(nullptr, "t", "c", Prompt::YesNo, Prompt::IconQuestion), Prompt::IDNO);
+  EXPECT_EQ(Prompt::Show(nullptr, "t", "c", Prompt::OKCancel, Prompt::IconInformation),
+            Prompt::IDCANCEL);
+  EXPECT_EQ(Prompt::Show(nullptr, "t", "c", Prompt::OK, Prompt::IconInformation), Prompt::IDOK);
+  EXPECT_EQ(Prompt::ConfirmDeleteFile(nullptr, "x"), Prompt::IDCANCEL);
+  Prompt::SetHandler(std::move(previous));
+}
+
+TEST(PromptReportError, AccessDeniedNamesTheFile) {
+  PromptScript script;
+  script.Answer(Prompt::IDOK);
+  CFileException denied(CFileException::accessDenied, EACCES, "/notes/日記/memo.txt");
+  Prompt::ReportError(nullptr, denied);
+  ASSERT_EQ(script.Asked().size(), 1u);
+  EXPECT_EQ(script.Asked()[0].caption, "エラー");
+  EXPECT_EQ(script.Asked()[0].text, "Access to /notes/日記/memo.txt was denied.");
+  EXPECT_EQ(script.Asked()[0].buttons, Prompt::OK);
+}
+
+TEST(PromptReportError, CutsAt255BytesButNeverInsideACharacter) {
+  struct Case {
+    std::string message;
+    std::string shown;
+  };
+  const std::string a254(254, 'a');
+  const std::string a255(255, 'a');
+  const Case cases[] = {
+      {a255, a255},                           // fits exactly
+      {a255 + "b", a255},                     // one byte too many
+      {a254 + "日本", a254},                   // "日" would need bytes 255-257
+      {std::string(253, 'a') + "日本", std::string(253, 'a')},
+      {std::string(252, 'a') + "日本", std::string(252, 'a') + "日"},  // ends at 255
+      {a254 + "\xF0\x9F\x93\x9D", a254},       // four-byte character
+  };
+  for (const Case& c : cases) {
+    PromptScript script;
+    script.Answer(Prompt::IDOK);
+    Prompt::ReportError(nullptr, CException(c.message));
+    ASSERT_EQ(script.Asked().size(), 1u);
+    EXPECT_EQ(script.Asked()[0].text, c.shown) << "message of " << c.message.size() << " bytes";
+  }
+}
+
+TEST(PromptReportError, StandardExceptionsShowTheirMessages) {
+  PromptScript script;
+  script.Answer(Prompt::IDOK).Answer(Prompt::IDOK).Answer(Prompt::IDOK).Answer(Prompt::IDOK);
+  Prompt::ReportError(nullptr, std::bad_alloc());
+  Prompt::ReportError(nullptr, std::runtime_error("disk on fire"));
+  Prompt::ReportError(nullptr, CMemoryException());
+  const std::exception& asStd = CException();  // no message of its own
+  Prompt::ReportError(nullptr, asStd);
+  ASSERT_EQ(script.Asked().size(), 4u);
+  EXPECT_EQ(script.Asked()[0].text, "Out of memory.");
+  EXPECT_EQ(script.Asked()[1].text, "disk on fire");
+  EXPECT_EQ(script.Asked()[2].text, "Out of memory.");
+  EXPECT_EQ(script.Asked()[3].text, "");
+  for (const auto& asked : script.Asked()) EXPECT_EQ(asked.caption, "エラー");
+}
+
+}  // namespace
