@@ -5,6 +5,7 @@
 // changes, finished label edits and context-menu requests to its owner frame,
 // and renames on disk when a label edit ends. Points are global (screen)
 // coordinates; (-1, -1) means none.
+#include <QAbstractItemDelegate>
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QString>
@@ -114,4 +115,8 @@ class CQLTreeView : public TreeControl {
   QString committedText_;
   bool hasCommittedText_ = false;
   bool endingEdit_ = false;
+  // While a label is edited a click in the tree must not take the focus from the
+  // editor (that would end the edit): the tree takes no click focus meanwhile.
+  Qt::FocusPolicy focusPolicyOutsideEdit_ = Qt::StrongFocus;
+  void RestoreFocusPolicy();
 };
