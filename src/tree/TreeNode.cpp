@@ -488,8 +488,26 @@ TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
   // One sort puts the children in order and the ones to remove at the end.
   SortChildren();
   if (removals > 0) {
+    // A selection inside a child that goes moves first, to the last child that
+    // stays (or this node), while the children are still as sorted: the frame
+    // hears of it before the removal starts, not in the middle of it.
+    if (tree_ != nullptr) {
+      for (QTreeWidgetItem* it = tree_->currentItem(); it != nullptr; it = it->parent()) {
+        if (it->parent() != item_) continue;
+        NodeItem* node = AsNode(it);
+        if (node != nullptr && node->removeMark) {
+          int stays = item_->childCount() - removals;
+          tree_->setCurrentItem(stays > 0 ? item_->child(stays - 1) : item_);
+        }
+        break;
+      }
+    }
+    // Taken off the end while they are marked; the children are read again at
+    // every step, whatever the selection change above did to them.
     QTreeWidgetItem* resultItem = result.Item();
-    for (int k = 0; k < removals; ++k) {
+    while (item_->childCount() > 0) {
+      NodeItem* last = AsNode(item_->child(item_->childCount() - 1));
+      if (last == nullptr || !last->removeMark) break;
       QTreeWidgetItem* gone = item_->takeChild(item_->childCount() - 1);
       for (QTreeWidgetItem* it = resultItem; it != nullptr; it = it->parent())
         if (it == gone) result = none;
