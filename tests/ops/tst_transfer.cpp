@@ -1,6 +1,7 @@
 // Copying and moving folders and documents into a folder chosen in the folder
 // dialog: the dialog, refusals, questions, the disk and the tree afterwards.
 #include <QTest>
+#include <algorithm>
 
 #include "fs/FileOps.h"
 #include "fs/Path.h"
@@ -49,6 +50,7 @@ class TransferTest : public QObject {
   void copiesADocumentOverAnExistingOneOnlyWithYes_data();
   void copiesADocumentOverAnExistingOneOnlyWithYes();
   void asksBeforeReplacingAnEntryTheTreeDoesNotShow();
+  void aCopyIntoItsOwnFolderChangesNothing();
   void refusesIntoItselfAndBelow_data();
   void refusesIntoItselfAndBelow();
   void acceptsASiblingWhoseNameStartsTheSame();
@@ -164,6 +166,28 @@ void TransferTest::asksBeforeReplacingAnEntryTheTreeDoesNotShow() {
         "フォルダ f と同名のフォルダまたはファイルが存在します。上書きしますか？",
         Prompt::YesNo);
   QCOMPARE(TempDir::Read(dir / "h/f"), std::string("keep me"));
+}
+
+void TransferTest::aCopyIntoItsOwnFolderChangesNothing() {
+  TempDir dir;
+  MakeNotebook(dir);
+  OpsTestHost host(dir.Path(), dir / "b.txt");
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK).Answer(Prompt::IDYES);
+  DialogScript dialogs;
+  dialogs.Then(ChooseInTree(dir.Path()));
+
+  NoteOps::CopyToFolder(host, host.Node(dir / "f"));
+
+  QCOMPARE(int(prompts.Asked().size()), 2);
+  Check(prompts.Asked()[1], "フォルダの上書き",
+        "フォルダ f と同名のフォルダまたはファイルが存在します。上書きしますか？",
+        Prompt::YesNo);
+  QCOMPARE(TempDir::Read(dir / "f/x.txt"), std::string("x"));
+  QCOMPARE(TempDir::Read(dir / "f/sub/deep.txt"), std::string("deep"));
+  QVERIFY(!Directory::Exists(dir / "f/f"));
+  const auto labels = Children(host.tree->RootNode());
+  QCOMPARE(std::count(labels.begin(), labels.end(), std::string("f")), 1L);
 }
 
 void TransferTest::refusesIntoItselfAndBelow_data() {
