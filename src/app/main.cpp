@@ -6,6 +6,7 @@
 #include "platform/QtMessageBox.h"
 
 int main(int argc, char** argv) {
+  if (auto exitCode = CQuilleryApp::HandleInfoRequest(argc, argv)) return *exitCode;
   CQuilleryApp app(argc, argv);
   QtMessageBox::Install();
 

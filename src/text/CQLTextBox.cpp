@@ -1,0 +1,723 @@
+#include "text/CQLTextBox.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <algorithm>
+#include <new>
+
+#include "fs/Exceptions.h"
+#include "fs/FileOps.h"
+#include "fs/Path.h"
+#include "links/LinkScanner.h"
+#include "platform/ModalDialog.h"
+#include "prompts/Prompt.h"
+#include "text/FontChooser.h"
+#include "text/TextOwnerFrame.h"
+#include "text/TextStrings.h"
+
+namespace {
+
+constexpr QChar kParagraph(0x2029);
+
+QString FromBytes(const std::string& s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+std::string ToBytes(const QString& s) {
+  QByteArray utf8 = s.toUtf8();
+  return std::string(utf8.constData(), std::size_t(utf8.size()));
+}
+
+// CR LF, a lone CR and a lone LF all end a paragraph; the box wants '\n'.
+QString NormaliseLineEnds(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+Prompt::Window WindowOf(const QWidget* w) { return const_cast<QWidget*>(w); }
+
+}  // namespace
+
+CQLTextBox::CQLTextBox(QWidget* parent) : QPlainTextEdit(parent) {
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  connect(document(), &QTextDocument::contentsChange, this, &CQLTextBox::OnContentsChange);
+  connect(this, &QPlainTextEdit::updateRequest, this, [this] {
+    if (!links.empty() || marksOnScreen) UpdateVisibleMarks();
+  });
+  ApplyFont();
+}
+
+CQLTextBox::~CQLTextBox() = default;
+
+void CQLTextBox::Attach(TextOwnerFrame* owner, const std::string& name) {
+  ownerFrame = owner;
+  boxName = name;
+}
+
+std::string CQLTextBox::GetTextRange(int start, int end) const {
+  const int last = document()->characterCount() - 1;
+  start = std::clamp(start, 0, last);
+  end = std::clamp(end, start, last);
+  QTextCursor c(document());
+  c.setPosition(start);
+  c.setPosition(end, QTextCursor::KeepAnchor);
+  QString text = c.selectedText();
+  text.replace(kParagraph, QLatin1Char('\r'));
+  return ToBytes(text);
+}
+
+bool CQLTextBox::IsModified() const { return document()->isModified(); }
+void CQLTextBox::SetModified(bool modified) { document()->setModified(modified); }
+
+// ---------------------------------------------------------------- documents
+
+void CQLTextBox::LoadFile(const std::string& path) {
+  // Everything is read and decoded before the box changes: a load that fails
+  // leaves path, time, text and modified flag as they were.
+  try {
+    const DateTime time = File::GetLastWriteTime(path);
+    std::optional<std::string> bytes = notefile::ReadFile(path);
+    notefile::Decoded decoded;
+    if (bytes) decoded = notefile::Decode(*bytes);
+    if (!bytes || decoded.status == notefile::Status::TooLarge) {
+      Prompt::Inform(WindowOf(this), textstrings::kTooLargeCaption, textstrings::kTooLargePrefix,
+                     path, textstrings::kTooLargeText);
+      return;
+    }
+    bytes.reset();
+    QString text = FromBytes(decoded.text);
+    decoded.text.clear();
+
+    links.clear();
+    shiftDelta = 0;
+    linkStart = 0;
+    linkEnd = -1;
+    setPlainText(text);
+    filePath = path;
+    fileTime = time;
+    noteFormat = decoded.format;
+    readOnlyNote = decoded.status == notefile::Status::Undecodable;
+    setReadOnly(readOnlyNote);
+    MarkLinks();
+    SetModified(false);
+    if (readOnlyNote)
+      Prompt::Inform(WindowOf(this), textstrings::kReadOnlyCaption, textstrings::kReadOnlyPrefix,
+                     path, textstrings::kReadOnlyText);
+  } catch (const CException& e) {
+    Prompt::ReportError(WindowOf(this), e);
+  } catch (const std::bad_alloc& e) {
+    Prompt::ReportError(WindowOf(this), e);
+  }
+}
+
+void CQLTextBox::SaveFile(const std::string& path) {
+  try {
+    if (readOnlyNote) {
+      Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption,
+                     textstrings::kCannotSavePrefix, path, textstrings::kReadOnlySaveText);
+      return;
+    }
+    QString raw = document()->toRawText();
+    raw.replace(kParagraph, QLatin1Char('\n'));
+    std::optional<std::string> bytes = notefile::Encode(ToBytes(raw), noteFormat);
+    if (!bytes) {
+      // Never write a note lossily: the text keeps its modified flag.
+      Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption,
+                     textstrings::kCannotSavePrefix, path, textstrings::kUnencodableText);
+      return;
+    }
+    notefile::WriteFile(path, *bytes);
+    SetModified(false);
+    // Our own write is not a change made by someone else: remember its time so
+    // the next focus does not reload it.
+    if (!filePath.empty() && path == filePath) fileTime = File::GetLastWriteTime(filePath);
+  } catch (const CException& e) {
+    Prompt::ReportError(WindowOf(this), e);
+  } catch (const std::bad_alloc& e) {
+    Prompt::ReportError(WindowOf(this), e);
+  }
+}
+
+void CQLTextBox::SaveIfModified(const std::string& name) {
+  if (!File::Exists(filePath)) return;
+  if (!IsModified()) return;
+  if (!name.empty() && Prompt::AskSaveChanges(WindowOf(this), name) != Prompt::IDYES) return;
+  SaveFile(filePath);
+}
+
+void CQLTextBox::SaveIfModifiedAsk() { SaveIfModified(Path::GetFileName(filePath)); }
+void CQLTextBox::SaveIfModifiedSilently() { SaveIfModified(std::string()); }
+
+void CQLTextBox::RebaseFilePath(const std::string& oldPath, const std::string& newName) {
+  filePath = Path::Rebase(filePath, oldPath, newName);
+}
+
+void CQLTextBox::ReloadIfChanged() {
+  if (filePath.empty() || reloading) return;
+  const DateTime t = File::GetLastWriteTime(filePath);
+  if (!t.IsLaterThan(fileTime)) return;
+  reloading = true;
+  if (IsModified()) {
+    // Unsaved work is never replaced without asking. No keeps it, and the new
+    // time is remembered so the question comes again only after the next change.
+    int answer = Prompt::Ask(WindowOf(this), textstrings::kReloadCaption,
+                             textstrings::kReloadPrefix, Path::GetFileName(filePath),
+                             textstrings::kReloadText);
+    if (answer != Prompt::IDYES) {
+      fileTime = t;
+      reloading = false;
+      return;
+    }
+  }
+  LoadFile(filePath);
+  // A reload that failed was reported once; do not report it again on every focus.
+  if (t.IsLaterThan(fileTime)) fileTime = t;
+  reloading = false;
+}
+
+// ---------------------------------------------------------------- editing
+
+std::string CQLTextBox::GetText() const {
+  QString raw = document()->toRawText();
+  raw.replace(kParagraph, QStringLiteral("\r\n"));
+  return ToBytes(raw);
+}
+
+std::string CQLTextBox::GetSelectedText() const {
+  QString text = textCursor().selectedText();
+  text.replace(kParagraph, QLatin1Char('\r'));
+  return ToBytes(text);
+}
+
+void CQLTextBox::InsertText(const std::string& text) {
+  if (readOnlyNote) return;
+  QTextCursor c = textCursor();
+  if (text.empty() && !c.hasSelection()) return;
+  // Not undoable: the document keeps no step for it (and drops the earlier ones,
+  // as the text they refer to is no longer what they changed).
+  document()->setUndoRedoEnabled(false);
+  c.insertText(NormaliseLineEnds(FromBytes(text)));
+  document()->setUndoRedoEnabled(true);
+  setTextCursor(c);
+  SetModified(true);
+}
+
+void CQLTextBox::InsertLinkText(const std::string& text) {
+  if (readOnlyNote || isReadOnly()) return;
+  const QString inserted = NormaliseLineEnds(FromBytes(text));
+  QTextCursor c = textCursor();
+  const int start = c.selectionStart();
+  c.insertText(inserted);  // one undo step
+  setTextCursor(c);
+  if (!ownLinks || !linksShown || inserted.isEmpty()) return;
+  const bool modified = IsModified();
+  const int end = start + int(inserted.size());
+  // Marks the edit left touching the inserted text merge with the new one.
+  NormaliseLinks();
+  auto at = std::lower_bound(links.begin(), links.end(), start,
+                             [](const std::pair<int, int>& r, int p) { return r.second < p; });
+  int s = start, e = end;
+  auto last = at;
+  while (last != links.end() && last->first <= e) {
+    s = std::min(s, last->first);
+    e = std::max(e, last->second);
+    ++last;
+  }
+  at = links.erase(at, last);
+  links.insert(at, {s, e});
+  UpdateVisibleMarks();
+  SetModified(modified);
+}
+
+void CQLTextBox::Focus() { setFocus(Qt::OtherFocusReason); }
+
+bool CQLTextBox::CanUndo() const { return document()->isUndoAvailable(); }
+void CQLTextBox::Undo() { undo(); }
+bool CQLTextBox::HasSelection() const { return textCursor().hasSelection(); }
+
+void CQLTextBox::CopyTextToClipboard(const std::string& text) const {
+  // Paragraph ends in the platform's form.
+#ifdef _WIN32
+  const QString lineEnd = QStringLiteral("\r\n");
+#else
+  const QString lineEnd = QStringLiteral("\n");
+#endif
+  QString t = NormaliseLineEnds(FromBytes(text));
+  if (lineEnd != QStringLiteral("\n")) t.replace(QLatin1Char('\n'), lineEnd);
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(t);
+}
+
+void CQLTextBox::Cut() {
+  if (!ownCut) {
+    cut();
+    return;
+  }
+  if (isReadOnly()) return;
+  std::string text = GetSelectedText();
+  QTextCursor c = textCursor();
+  c.removeSelectedText();
+  setTextCursor(c);
+  CopyTextToClipboard(text);
+}
+
+void CQLTextBox::Copy() {
+  if (!ownCopy) {
+    copy();
+    return;
+  }
+  CopyTextToClipboard(GetSelectedText());
+}
+
+bool CQLTextBox::CanPaste() const {
+  if (isReadOnly()) return false;
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+  return data && data->hasText();
+}
+
+void CQLTextBox::Paste() {
+  if (!ownPaste) {
+    paste();
+    return;
+  }
+  if (isReadOnly()) return;
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return;
+  // Plain text only; whatever formatting came with it is dropped.
+  QString text = clipboard->text();
+  if (text.isEmpty()) return;
+  QTextCursor c = textCursor();
+  c.insertText(NormaliseLineEnds(text));
+  setTextCursor(c);
+}
+
+void CQLTextBox::SelectAll() {
+  // The line at the top of the box stays there.
+  const int v = verticalScrollBar()->value();
+  const int h = horizontalScrollBar()->value();
+  selectAll();
+  verticalScrollBar()->setValue(v);
+  horizontalScrollBar()->setValue(h);
+}
+
+// ---------------------------------------------------------------- edit modes
+
+void CQLTextBox::LoadEditMode(const std::string&, const std::string&) {
+  ownCut = ownCopy = ownPaste = ownShiftDown = ownLinks = ownDragSelect = true;
+}
+
+void CQLTextBox::SaveEditMode(const std::string&, const std::string&) const {}
+
+void CQLTextBox::CopyEditModeFrom(const CQLTextBox& other) {
+  ownCut = other.ownCut;
+  ownCopy = other.ownCopy;
+  ownPaste = other.ownPaste;
+  ownShiftDown = other.ownShiftDown;
+  ownLinks = other.ownLinks;
+  ownDragSelect = other.ownDragSelect;
+}
+
+// ---------------------------------------------------------------- fonts
+
+void CQLTextBox::LoadFont(const std::string& settingsPath, const std::string& section) {
+  textFont.format = textfont::Read(settingsPath, section);
+  ApplyFont();
+}
+
+void CQLTextBox::SaveFont(const std::string& settingsPath, const std::string& section) const {
+  if (!textFont.changed) return;
+  textfont::Write(textFont.format, settingsPath, section);
+}
+
+void CQLTextBox::ChooseFont() {
+  FontChooser dialog(textFont.format);
+  if (ModalDialog::Run(dialog) != QDialog::Accepted) return;
+  textFont.format = dialog.Format();
+  textFont.changed = true;
+  ApplyFont();
+}
+
+void CQLTextBox::CopyFontFrom(const CQLTextBox& other) {
+  textFont = other.textFont;
+  ApplyFont();
+}
+
+void CQLTextBox::ApplyFont() {
+  const bool modified = IsModified();
+  setFont(fontconv::ToQFont(textFont.format));
+  QPalette p = palette();
+  p.setColor(QPalette::Text, fontconv::ToQColor(textFont.format.textColor));
+  setPalette(p);
+  SetModified(modified);
+}
+
+// ---------------------------------------------------------------- links
+//
+// A mark is display only: the sorted list `links` (used for hit tests) and,
+// for the part of the note that is on screen, one extra selection per link with
+// the link's look. Nothing goes into the document, so marking sets no modified
+// flag and leaves the undo history alone. The list follows edits
+// (OnContentsChange); the extra selections are rebuilt from it whenever the view
+// is redrawn or scrolled, and only the visible links are drawn, so a key press
+// costs the same in a small note and in one with a hundred thousand links.
+
+void CQLTextBox::ShowLinks(bool on) {
+  linksShown = on;
+  if (on)
+    MarkLinks();
+  else
+    UnmarkLinks();
+}
+
+void CQLTextBox::MarkLinks() {
+  if (!ownLinks || !linksShown) return;
+  const bool modified = IsModified();
+  const std::string text = GetText();
+  const auto spans = links::ScanLinks(text, PathStyle::Native);
+  std::vector<std::size_t> offsets;
+  offsets.reserve(spans.size() * 2);
+  for (const auto& s : spans) {
+    offsets.push_back(s.begin);
+    offsets.push_back(s.end);
+  }
+  const auto positions = links::ToCharPositions(text, offsets, PathStyle::Native);
+  std::vector<std::pair<int, int>> found;
+  found.reserve(spans.size());
+  for (std::size_t i = 0; i + 1 < positions.size(); i += 2)
+    found.emplace_back(int(positions[i]), int(positions[i + 1]));
+
+  // Marks already there stay (an edited link keeps its mark until a refresh).
+  NormaliseLinks();
+  std::vector<std::pair<int, int>> merged;
+  merged.reserve(found.size() + links.size());
+  std::merge(links.begin(), links.end(), found.begin(), found.end(), std::back_inserter(merged));
+  links.clear();
+  for (const auto& r : merged) {
+    if (r.first >= r.second) continue;
+    if (!links.empty() && r.first < links.back().second)
+      links.back().second = std::max(links.back().second, r.second);
+    else
+      links.push_back(r);
+  }
+  UpdateVisibleMarks();
+  SetModified(modified);
+}
+
+void CQLTextBox::UnmarkLinks() {
+  if (!ownLinks) return;
+  const bool modified = IsModified();
+  links.clear();
+  shiftDelta = 0;
+  UpdateVisibleMarks();
+  SetModified(modified);
+}
+
+void CQLTextBox::RefreshLinks() {
+  if (!linksShown) return;
+  UnmarkLinks();
+  MarkLinks();
+}
+
+void CQLTextBox::UpdateVisibleMarks() {
+  if (updatingMarks) return;
+  updatingMarks = true;
+  QList<QTextEdit::ExtraSelection> marks;
+  if (!links.empty()) {
+    // The characters on screen and a few around them; scrolling brings the
+    // next ones in (updateRequest).
+    constexpr int kMargin = 256;
+    const QRect view = viewport()->rect();
+    const int from = std::max(0, cursorForPosition(view.topLeft()).position() - kMargin);
+    const int to = cursorForPosition(view.bottomRight()).position() + kMargin;
+    QTextCharFormat look;
+    look.setFontUnderline(true);
+    look.setForeground(palette().color(QPalette::Link));
+    for (std::size_t i = FirstEndingAfter(from); i < links.size(); ++i) {
+      const auto r = Link(i);
+      if (r.first >= to) break;
+      QTextEdit::ExtraSelection mark;
+      mark.cursor = QTextCursor(document());
+      mark.cursor.setPosition(r.first);
+      mark.cursor.setPosition(r.second, QTextCursor::KeepAnchor);
+      mark.format = look;
+      marks.append(mark);
+    }
+  }
+  // Marks that did not change are not redrawn.
+  marksOnScreen = !marks.isEmpty();
+  setExtraSelections(marks);
+  updatingMarks = false;
+}
+
+void CQLTextBox::OnContentsChange(int position, int removed, int added) {
+  if (links.empty()) return;
+  const int cutEnd = position + removed;
+  const int delta = added - removed;
+  // Marks wholly before the change stay; marks behind it move by delta; a mark
+  // that overlaps the removed text keeps the part outside it (and grows with
+  // text typed inside it). Moving is recorded as a pending shift of every mark
+  // from index `shiftFrom` on, so typing at one place costs no pass over the
+  // list; it is carried out when the edits move elsewhere.
+  const std::size_t k = FirstEndingAfter(position);
+  std::size_t m = FirstStartingAtOrAfter(cutEnd);
+  if (shiftDelta != 0 && shiftFrom != m) NormaliseLinks();
+  std::size_t out = k;
+  for (std::size_t i = k; i < m; ++i) {  // not shifted: all below shiftFrom
+    int s = links[i].first, e = links[i].second;
+    if (s >= position) s = position + added;
+    e = e > cutEnd ? e + delta : position;
+    if (s < e) links[out++] = {s, e};
+  }
+  if (out != m) {
+    links.erase(links.begin() + std::ptrdiff_t(out), links.begin() + std::ptrdiff_t(m));
+    m = out;
+  }
+  shiftFrom = m;
+  shiftDelta += delta;
+  // The extra selections moved with the text; they are matched to the list
+  // again when the edit is drawn (updateRequest).
+}
+
+std::pair<int, int> CQLTextBox::Link(std::size_t i) const {
+  auto r = links[i];
+  if (i >= shiftFrom) {
+    r.first += shiftDelta;
+    r.second += shiftDelta;
+  }
+  return r;
+}
+
+std::size_t CQLTextBox::FirstEndingAfter(int p) const {
+  std::size_t lo = 0, hi = links.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (Link(mid).second <= p)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+std::size_t CQLTextBox::FirstStartingAtOrAfter(int p) const {
+  std::size_t lo = 0, hi = links.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (Link(mid).first < p)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+void CQLTextBox::NormaliseLinks() {
+  if (shiftDelta != 0)
+    for (std::size_t i = shiftFrom; i < links.size(); ++i) {
+      links[i].first += shiftDelta;
+      links[i].second += shiftDelta;
+    }
+  shiftDelta = 0;
+}
+
+std::vector<std::pair<int, int>> CQLTextBox::LinkRanges() const {
+  std::vector<std::pair<int, int>> out;
+  out.reserve(links.size());
+  for (std::size_t i = 0; i < links.size(); ++i) out.push_back(Link(i));
+  return out;
+}
+
+std::pair<int, int> CQLTextBox::LinkAt(int p) const {
+  const std::size_t i = FirstEndingAfter(p);
+  if (i < links.size() && Link(i).first <= p) return Link(i);
+  return {-1, -1};
+}
+
+void CQLTextBox::ActivateLink(const std::string& text) {
+  std::string kind;
+  if (links::MatchUrl(text, 0).found)
+    kind = links::KindName(links::LinkKind::Url);
+  else if (links::MatchPath(text, 0).found)
+    kind = links::KindName(links::LinkKind::Path);
+  else if (links::MatchMail(text, 0).found)
+    kind = links::KindName(links::LinkKind::Mail);
+  else
+    return;
+  if (ownerFrame) ownerFrame->OpenLink(text, filePath, kind);
+}
+
+void CQLTextBox::OpenLinkAtSelection() {
+  const QTextCursor c = textCursor();
+  const int start = c.selectionStart(), end = c.selectionEnd();
+  if (start < linkStart || linkEnd < end)
+    ActivateLink(GetTextRange(start, end));
+  else
+    ActivateLink(GetTextRange(linkStart, linkEnd));
+}
+
+bool CQLTextBox::CanOpenLink() const {
+  const QTextCursor c = textCursor();
+  const int start = c.selectionStart(), end = c.selectionEnd();
+  if (start >= linkStart && end <= linkEnd) return true;
+  return start < end;
+}
+
+// ---------------------------------------------------------------- events
+
+void CQLTextBox::focusInEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusInEvent(event);
+  // Coming back from our own context menu is no new focus.
+  if (event->reason() == Qt::PopupFocusReason && focused) return;
+  focused = true;
+  ReloadIfChanged();
+}
+
+void CQLTextBox::focusOutEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusOutEvent(event);
+  // A context menu keeps the box the target of the text commands.
+  if (event->reason() == Qt::PopupFocusReason) return;
+  focused = false;
+}
+
+int CQLTextBox::CharAtPoint(const QPoint& point) const {
+  // cursorForPosition gives the nearest caret place; the character under the
+  // point is the one after it, or before it when the point is left of the caret.
+  const QTextCursor c = cursorForPosition(point);
+  int p = c.position();
+  if (point.x() < cursorRect(c).x() && p > c.block().position()) --p;
+  return p;
+}
+
+void CQLTextBox::mousePressEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+    const auto link = LinkAt(CharAtPoint(point));
+    if (link.first >= 0) {
+      linkStart = link.first;
+      linkEnd = link.second;
+    }
+  }
+  if (event->button() == Qt::RightButton) {
+    // The context menu comes through contextMenuEvent; the text never sees the press.
+    event->accept();
+    return;
+  }
+  if (ownDragSelect && event->button() == Qt::LeftButton && !textCursor().hasSelection())
+    dragAnchor = cursorForPosition(point).position();
+  QPlainTextEdit::mousePressEvent(event);
+}
+
+void CQLTextBox::mouseMoveEvent(QMouseEvent* event) {
+  if (ownDragSelect && dragAnchor >= 0 && (event->buttons() & Qt::LeftButton)) {
+    // Character by character from the press point, not word by word.
+    const int p = cursorForPosition(event->position().toPoint()).position();
+    QTextCursor c(document());
+    c.setPosition(std::min(dragAnchor, document()->characterCount() - 1));
+    c.setPosition(p, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    ensureCursorVisible();
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::mouseMoveEvent(event);
+}
+
+void CQLTextBox::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) dragAnchor = -1;
+  QPlainTextEdit::mouseReleaseEvent(event);
+}
+
+void CQLTextBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    const auto link = LinkAt(CharAtPoint(event->position().toPoint()));
+    if (link.first >= 0) {
+      // Opens the link once; no word gets selected.
+      event->accept();
+      ActivateLink(GetTextRange(link.first, link.second));
+      return;
+    }
+  }
+  QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+void CQLTextBox::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  if (!ownerFrame) return;
+  if (boxName != "textBox1" && boxName != "textBox2") return;
+  // From the keyboard: just above and left of the box's corner.
+  const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(-1, -1))
+                                                                   : event->globalPos();
+  ownerFrame->ShowTextMenu(at);
+}
+
+void CQLTextBox::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (ownShiftDown && (event->modifiers() & Qt::ShiftModifier)) {
+    if (key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down) {
+      if (!textCursor().hasSelection()) keyAnchor = textCursor().position();
+    }
+    if (key == Qt::Key_Down) {
+      ShiftDown();
+      event->accept();
+      return;
+    }
+  }
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (event->modifiers() & Qt::ShiftModifier) &&
+      !isReadOnly()) {
+    // A line break inside a paragraph has no place in a plain-text note: it is a
+    // paragraph end like any other.
+    QTextCursor c = textCursor();
+    c.insertText(QStringLiteral("\n"));
+    setTextCursor(c);
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+bool CQLTextBox::ShiftDown() {
+  // Extend by exactly one display line, keeping the moving end's column.
+  const QTextCursor cur = textCursor();
+  const int start = cur.selectionStart(), end = cur.selectionEnd();
+  const int moving = start == keyAnchor ? end : start;
+  QTextDocument* doc = document();
+  QAbstractTextDocumentLayout* layout = doc->documentLayout();
+  QTextBlock block = doc->findBlock(moving);
+  if (!block.isValid()) return false;
+  layout->blockBoundingRect(block);  // lays the paragraph out if it is not yet
+  QTextLayout* tl = block.layout();
+  const int rel = moving - block.position();
+  const QTextLine line = tl->lineForTextPosition(rel);
+  if (!line.isValid()) return false;
+  const qreal x = line.cursorToX(rel);
+  QTextBlock nextBlock = block;
+  QTextLine next;
+  if (line.lineNumber() + 1 < tl->lineCount()) {
+    next = tl->lineAt(line.lineNumber() + 1);
+  } else {
+    nextBlock = block.next();
+    while (nextBlock.isValid() && !nextBlock.isVisible()) nextBlock = nextBlock.next();
+    if (!nextBlock.isValid()) return false;  // the last line: nothing changes
+    layout->blockBoundingRect(nextBlock);
+    if (nextBlock.layout()->lineCount() == 0) return false;
+    next = nextBlock.layout()->lineAt(0);
+  }
+  const int target = nextBlock.position() + next.xToCursor(x);
+  QTextCursor c(doc);
+  c.setPosition(std::min(keyAnchor, doc->characterCount() - 1));
+  c.setPosition(target, QTextCursor::KeepAnchor);
+  setTextCursor(c);
+  ensureCursorVisible();
+  return true;
+}
