@@ -1,6 +1,7 @@
 #pragma once
 // One directory's subdirectories and files, a snapshot taken at the call. Names
 // beginning with '.' are skipped; nothing is sorted or filtered by extension.
+// A symbolic link is listed as what it points to (a dangling one as a file).
 #include <cstddef>
 #include <string>
 #include <vector>

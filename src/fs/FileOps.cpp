@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -90,7 +91,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 // A new, empty, hidden temporary file in dirFd (its name begins with '.', so a
 // leftover never shows in a listing).
 int CreateTempAt(int dirFd, std::string& name) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = ".quillery-" + std::to_string(getpid()) + "-" +
            std::to_string(static_cast<unsigned long>(std::time(nullptr))) + "-" +

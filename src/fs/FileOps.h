@@ -12,7 +12,8 @@ void Move(std::string_view src, std::string_view dst);
 // Never follows a symbolic link: a link inside the tree is removed, not entered.
 void Delete(std::string_view path, bool recursive);
 // Copies everything inside srcDir into the existing dstDir; never descends
-// through a symbolic link.
+// through a symbolic link: a link inside srcDir is copied as a link, and a link
+// in dstDir is not written through.
 void CopyContents(std::string_view srcDir, std::string_view dstDir);
 }  // namespace Directory
 

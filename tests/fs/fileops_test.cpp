@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +149,35 @@ TEST(FileMove, FolderNeverReplacesAnExistingName) {
   const std::string file = dir.Write("f.txt", "f");
   File::Move(file, dir / "renamed");
   EXPECT_TRUE(File::Exists(file));
+}
+
+// Another file system: the shared-memory mount where Linux has one.
+TEST(FileMove, AcrossFileSystemsCopiesThenDeletes) {
+  TempDir dir;
+  std::string other = "/dev/shm/quillery-move-XXXXXX";
+  struct stat here {}, there {};
+  if (stat("/dev/shm", &there) != 0 || stat(dir.Path().c_str(), &here) != 0 ||
+      here.st_dev == there.st_dev || mkdtemp(other.data()) == nullptr)
+    GTEST_SKIP() << "no second file system to move to";
+  const std::string src = dir.Write("a.txt", "travels");
+  ASSERT_EQ(chmod(src.c_str(), 0640), 0);
+  const std::string dst = other + "/a.txt";
+  {
+    const int fd = creat(dst.c_str(), 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  File::Move(src, dst);
+  EXPECT_FALSE(File::Exists(src));
+  EXPECT_EQ(TempDir::Read(dst), "travels");
+  EXPECT_EQ(Mode(dst), 0640u);
+  // A folder is not moved to another file system; it stays where it was.
+  dir.Write("folder/b.txt", "b");
+  Directory::Move(dir / "folder", other + "/folder");
+  EXPECT_TRUE(File::Exists(dir / "folder/b.txt"));
+  EXPECT_FALSE(Directory::Exists(other + "/folder"));
+  std::error_code ec;
+  fs::remove_all(other, ec);
 }
 
 TEST(FileDelete, RaisesWithCauseAndFileName) {
