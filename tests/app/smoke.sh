@@ -9,7 +9,7 @@ for tool in xvfb-run xdotool xauth; do
   command -v "$tool" >/dev/null || { echo "smoke: $tool is not installed" >&2; exit 1; }
 done
 
-root=$(mktemp -d "${TMPDIR:-/tmp}/quillery-smoke.XXXXXX")
+root=$(mktemp -d -t quillery-smoke.XXXXXX)
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/notes"
 printf 'first note\r\n' >"$root/notes/a.txt"
