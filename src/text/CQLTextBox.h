@@ -1,0 +1,130 @@
+#pragma once
+// The view of both text boxes: the note box ("textBox1") and the manuscript box
+// ("textBox2"). It keeps its file, font, link state and edit-mode switches and
+// handles its own focus, link clicks, Shift+Down, drag selection and context
+// menu. The rest of the program reaches it through TextBoxRef.
+//
+// Strings crossing this class are byte strings in the system's code page
+// (UTF-8 here); positions are character positions of the box (UTF-16 units, a
+// paragraph end counting one).
+#include <QPlainTextEdit>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fs/DateTime.h"
+#include "text/NoteFile.h"
+#include "text/TextFont.h"
+
+class TextOwnerFrame;
+
+class CQLTextBox : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit CQLTextBox(QWidget* parent = nullptr);
+  ~CQLTextBox() override;
+
+  void Attach(TextOwnerFrame* ownerFrame, const std::string& boxName);
+  std::string GetTextRange(int start, int end) const;
+
+  // Documents
+  void LoadFile(const std::string& path);
+  void SaveFile(const std::string& path);
+  void SaveIfModified(const std::string& name);
+  void SaveIfModifiedAsk();
+  void SaveIfModifiedSilently();
+  void RebaseFilePath(const std::string& oldPath, const std::string& newName);
+  void ReloadIfChanged();
+
+  // Text and editing
+  std::string GetText() const;          // paragraph ends as CR LF
+  std::string GetSelectedText() const;  // paragraph ends as a lone CR
+  void InsertText(const std::string& text);  // not undoable
+  bool IsFocused() const { return focused; }
+  void Focus();
+  bool CanUndo() const;
+  void Undo();
+  bool HasSelection() const;
+  void Cut();
+  void Copy();
+  bool CanPaste() const;
+  void Paste();
+  void SelectAll();
+
+  // Edit-mode switches
+  void LoadEditMode(const std::string& settingsPath, const std::string& section);
+  void SaveEditMode(const std::string& settingsPath, const std::string& section) const;
+  void CopyEditModeFrom(const CQLTextBox& other);
+
+  // Fonts
+  void LoadFont(const std::string& settingsPath, const std::string& section);
+  void SaveFont(const std::string& settingsPath, const std::string& section) const;
+  void ChooseFont();
+  void CopyFontFrom(const CQLTextBox& other);
+  void ApplyFont();
+  const TextFont& Font() const { return font; }
+
+  // Links
+  void ShowLinks(bool on);
+  void MarkLinks();
+  void UnmarkLinks();
+  void RefreshLinks();
+  bool CanRefreshLinks() const { return ownLinks && linksShown; }
+  bool OwnLinksEnabled() const { return ownLinks; }
+  void ActivateLink(const std::string& text);
+  void OpenLinkAtSelection();
+  bool CanOpenLink() const;
+  // The marked ranges [start, end), in order; for hit tests and tests.
+  std::vector<std::pair<int, int>> LinkRanges() const;
+  // The marked range holding character position p, or (-1, -1).
+  std::pair<int, int> LinkAt(int p) const;
+
+  // State, for the frame and for tests
+  const std::string& FilePath() const { return filePath; }
+  const DateTime& FileTime() const { return fileTime; }
+  const std::string& BoxName() const { return boxName; }
+  bool IsModified() const;
+  void SetModified(bool modified);
+  bool IsReadOnlyNote() const { return readOnlyNote; }
+  const notefile::Format& NoteFormat() const { return noteFormat; }
+  std::pair<int, int> RememberedLink() const { return {linkStart, linkEnd}; }
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void OnContentsChange(int position, int removed, int added);
+  void ApplyLinkFormats(int firstBlock, int lastBlock);
+  void ClearLinkFormats();
+  int CharAtPoint(const QPoint& viewportPoint) const;
+  void CopyTextToClipboard(const std::string& text) const;
+  bool ShiftDown();
+
+  bool focused = false;
+  std::string filePath;
+  DateTime fileTime;
+  TextOwnerFrame* ownerFrame = nullptr;
+  std::string boxName;
+  TextFont font;
+  int linkStart = 0;
+  int linkEnd = -1;
+  bool linksShown = false;
+  int keyAnchor = 0;
+  bool ownCut = true, ownCopy = true, ownPaste = true, ownShiftDown = true, ownLinks = true,
+       ownDragSelect = true;
+  int dragAnchor = -1;
+
+  notefile::Format noteFormat;  // how the note's bytes were found; used to write it back
+  bool readOnlyNote = false;    // the note could not be decoded: shown, never saved
+  bool reloading = false;       // a reload question is open
+  bool applyingMarks = false;   // our own layout changes, not edits of the text
+  std::vector<std::pair<int, int>> links;  // marked ranges, sorted, not overlapping
+};

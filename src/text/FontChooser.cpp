@@ -1,0 +1,137 @@
+#include "text/FontChooser.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+struct NamedColour {
+  const char* name;
+  std::uint32_t colorRef;
+};
+// The sixteen basic colours, as a font dialog of the desktop offers them.
+constexpr NamedColour kColours[] = {
+    {"黒", 0x000000},   {"マルーン", 0x000080}, {"緑", 0x008000},   {"オリーブ", 0x008080},
+    {"紺", 0x800000},   {"紫", 0x800080},       {"青緑", 0x808000}, {"灰色", 0x808080},
+    {"銀", 0xC0C0C0},   {"赤", 0x0000FF},       {"ライム", 0x00FF00}, {"黄", 0x00FFFF},
+    {"青", 0xFF0000},   {"赤紫", 0xFF00FF},     {"水色", 0xFFFF00}, {"白", 0xFFFFFF},
+};
+
+// Pitch in the low bits (1 fixed, 2 variable), family in the high bits.
+constexpr std::uint8_t kFixedPitch = 1, kVariablePitch = 2;
+constexpr std::uint8_t kRoman = 0x10, kSwiss = 0x20, kModern = 0x30, kScript = 0x40,
+                       kDecorative = 0x50;
+constexpr std::uint8_t kShiftJisCharSet = 128, kAnsiCharSet = 0;
+
+}  // namespace
+
+namespace fontconv {
+
+QColor ToQColor(std::uint32_t c) {
+  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+std::uint32_t ToColorRef(const QColor& color) {
+  return std::uint32_t(color.red()) | (std::uint32_t(color.green()) << 8) |
+         (std::uint32_t(color.blue()) << 16);
+}
+
+QFont ToQFont(const CharFormat& f) {
+  QFont font;
+  font.setFamilies({QString::fromUtf8(f.faceName.data(), qsizetype(f.faceName.size()))});
+  // A height of 0 or less is left to the widget's own size.
+  if (f.height > 0) font.setPointSizeF(f.height / 20.0);
+  font.setBold(f.effects & CharFormat::Bold);
+  font.setItalic(f.effects & CharFormat::Italic);
+  font.setUnderline(f.effects & CharFormat::Underline);
+  font.setStrikeOut(f.effects & CharFormat::StrikeOut);
+  switch (f.pitchAndFamily & 0xF0) {
+    case kRoman: font.setStyleHint(QFont::Serif); break;
+    case kSwiss: font.setStyleHint(QFont::SansSerif); break;
+    case kModern: font.setStyleHint(QFont::Monospace); break;
+    case kScript: font.setStyleHint(QFont::Cursive); break;
+    case kDecorative: font.setStyleHint(QFont::Fantasy); break;
+    default: break;
+  }
+  if ((f.pitchAndFamily & 0x03) == kFixedPitch) font.setFixedPitch(true);
+  return font;
+}
+
+CharFormat FromQFont(const QFont& font, const QColor& color) {
+  CharFormat f;
+  f.mask = CharFormat::kMask;
+  f.offset = 0;
+  f.faceName = textfont::CutFaceName(font.family().toStdString());
+  f.height = font.pointSizeF() > 0 ? int(std::lround(font.pointSizeF() * 20)) : 0;
+  f.effects = 0;
+  if (font.bold()) f.effects |= CharFormat::Bold;
+  if (font.italic()) f.effects |= CharFormat::Italic;
+  if (font.underline()) f.effects |= CharFormat::Underline;
+  if (font.strikeOut()) f.effects |= CharFormat::StrikeOut;
+  f.textColor = ToColorRef(color);
+  const bool fixed = QFontDatabase::isFixedPitch(font.family());
+  f.pitchAndFamily = fixed ? std::uint8_t(kFixedPitch | kModern) : kVariablePitch;
+  const auto systems = QFontDatabase::writingSystems(font.family());
+  f.charSet = systems.contains(QFontDatabase::Japanese) ? kShiftJisCharSet : kAnsiCharSet;
+  return f;
+}
+
+}  // namespace fontconv
+
+FontChooser::FontChooser(const CharFormat& format, QWidget* parent)
+    : QDialog(parent), initial_(format) {
+  setWindowTitle(QStringLiteral("フォント"));
+  fonts_ = new QFontDialog(this);
+  fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+  fonts_->setWindowFlags(Qt::Widget);
+  fonts_->setCurrentFont(fontconv::ToQFont(format));
+
+  colours_ = new QComboBox(this);
+  for (const auto& c : kColours) {
+    QPixmap swatch(16, 16);
+    swatch.fill(fontconv::ToQColor(c.colorRef));
+    colours_->addItem(QIcon(swatch), QString::fromUtf8(c.name), QVariant::fromValue(c.colorRef));
+  }
+  SetCurrentColor(fontconv::ToQColor(format.textColor));
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* colourRow = new QFormLayout;
+  colourRow->addRow(QStringLiteral("色(&C):"), colours_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(fonts_);
+  layout->addLayout(colourRow);
+  layout->addWidget(buttons);
+}
+
+QFont FontChooser::CurrentFont() const { return fonts_->currentFont(); }
+void FontChooser::SetCurrentFont(const QFont& font) { fonts_->setCurrentFont(font); }
+
+QColor FontChooser::CurrentColor() const {
+  return fontconv::ToQColor(colours_->currentData().toUInt());
+}
+
+void FontChooser::SetCurrentColor(const QColor& color) {
+  const QVariant ref = QVariant::fromValue(fontconv::ToColorRef(color));
+  int index = colours_->findData(ref);
+  if (index < 0) {
+    // A colour of the settings that is not in the list stays as it is.
+    QPixmap swatch(16, 16);
+    swatch.fill(color);
+    colours_->addItem(QIcon(swatch), QStringLiteral("その他"), ref);
+    index = colours_->count() - 1;
+  }
+  colours_->setCurrentIndex(index);
+}
+
+CharFormat FontChooser::Format() const {
+  return fontconv::FromQFont(CurrentFont(), CurrentColor());
+}

@@ -1,0 +1,285 @@
+#include "text/NoteFile.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileDevice>
+#include <QSaveFile>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "fs/Exceptions.h"
+
+namespace notefile {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// Length of the valid UTF-8 sequence at i, or 0 when there is none (overlong
+// forms, surrogates and values above U+10FFFF are not valid).
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  return n;
+}
+
+// Valid UTF-8 with every bad byte replaced by U+FFFD: the read-only display.
+std::string LossyUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t n = Utf8SequenceLength(s, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Convert(const char* to, const char* from, std::string_view in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(in.size() * 2 + 16, '\0');
+  char* src = const_cast<char*>(in.data());
+  std::size_t srcLeft = in.size();
+  std::size_t done = 0;
+  bool ok = true;
+  while (srcLeft > 0) {
+    char* dst = out.data() + done;
+    std::size_t dstLeft = out.size() - done;
+    std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    done = out.size() - dstLeft;
+    if (r == static_cast<std::size_t>(-1)) {
+      if (errno == E2BIG) {
+        out.resize(out.size() * 2);
+        continue;
+      }
+      ok = false;  // EILSEQ or EINVAL: not valid, or no counterpart
+      break;
+    }
+    // glibc counts characters converted "irreversibly" (substituted); refuse those.
+    if (r != 0) {
+      ok = false;
+      break;
+    }
+  }
+  iconv_close(cd);
+  if (!ok) return std::nullopt;
+  out.resize(done);
+  return out;
+}
+
+// Paragraph ends to '\n'; the first style met is the note's style.
+std::string SplitLineEnds(std::string_view s, LineEnd& style) {
+  std::string out;
+  out.reserve(s.size());
+  bool found = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\r') {
+      bool pair = i + 1 < s.size() && s[i + 1] == '\n';
+      if (!found) style = pair ? LineEnd::CrLf : LineEnd::Cr;
+      found = true;
+      if (pair) ++i;
+      out += '\n';
+    } else if (c == '\n') {
+      if (!found) style = LineEnd::Lf;
+      found = true;
+      out += '\n';
+    } else {
+      out += c;
+    }
+  }
+  if (!found) style = LineEnd::CrLf;
+  return out;
+}
+
+std::string JoinLineEnds(std::string_view s, LineEnd style) {
+  if (style == LineEnd::Lf) return std::string(s);
+  std::string_view end = style == LineEnd::CrLf ? std::string_view("\r\n") : "\r";
+  std::string out;
+  out.reserve(s.size() + s.size() / 16);
+  for (char c : s) {
+    if (c == '\n')
+      out += end;
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    // Fast path over ASCII.
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t n = Utf8SequenceLength(bytes, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::size_t CountChars(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++n;  // each character start
+    if (c >= 0xF0) ++n;           // outside the BMP: two UTF-16 units
+  }
+  return n;
+}
+
+std::optional<std::string> Cp932ToUtf8(std::string_view bytes) {
+  return Convert("UTF-8", "CP932", bytes);
+}
+
+std::optional<std::string> Utf8ToCp932(std::string_view text) {
+  return Convert("CP932", "UTF-8", text);
+}
+
+Decoded Decode(std::string_view bytes) {
+  Decoded d;
+  std::string_view body = bytes;
+  std::string utf8;
+  if (body.substr(0, kBom.size()) == kBom) {
+    d.format.bom = true;
+    body.remove_prefix(kBom.size());
+  }
+  if (IsValidUtf8(body)) {
+    d.format.encoding = Encoding::Utf8;
+    utf8.assign(body);
+  } else if (!d.format.bom) {
+    // Notes from Windows: CP932, taken only when it converts back to the very
+    // same bytes, so that saving can never change what was not edited.
+    auto converted = Cp932ToUtf8(body);
+    auto back = converted ? Utf8ToCp932(*converted) : std::nullopt;
+    if (back && *back == body) {
+      d.format.encoding = Encoding::Cp932;
+      utf8 = std::move(*converted);
+    } else {
+      d.status = Status::Undecodable;
+      utf8 = LossyUtf8(body);
+    }
+  } else {
+    d.status = Status::Undecodable;
+    utf8 = LossyUtf8(body);
+  }
+  d.text = SplitLineEnds(utf8, d.format.lineEnd);
+  if (CountChars(d.text) > kMaxChars) {
+    d.status = Status::TooLarge;
+    d.text.clear();
+  }
+  return d;
+}
+
+std::optional<std::string> Encode(std::string_view text, const Format& format) {
+  std::string joined = JoinLineEnds(text, format.lineEnd);
+  std::string out;
+  if (format.bom) out = kBom;
+  if (format.encoding == Encoding::Utf8) {
+    if (!IsValidUtf8(joined)) return std::nullopt;
+    out += joined;
+    return out;
+  }
+  auto converted = Utf8ToCp932(joined);
+  if (!converted) return std::nullopt;
+  out += *converted;
+  return out;
+}
+
+std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    throw CFileException(CFileException::CauseFromErrno(err), err, path);
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    throw CFileException(CFileException::CauseFromErrno(err), err, path);
+  }
+  if (S_ISDIR(st.st_mode)) throw CFileException(CFileException::accessDenied, EISDIR, path);
+  if (st.st_size > 0 && static_cast<std::size_t>(st.st_size) > maxBytes) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      throw CFileException(CFileException::CauseFromErrno(err), err, path);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    // A file that grows while it is read is still held to the limit.
+    if (bytes.size() > maxBytes) return std::nullopt;
+  }
+  return bytes;
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  // Write through a symbolic link: the link stays, its target gets the text.
+  std::string target = path;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) {
+    auto resolved = std::filesystem::weakly_canonical(path, ec);
+    if (!ec) target = resolved.string();
+  }
+  QSaveFile file(QFile::decodeName(QByteArray::fromStdString(target)));
+  // Never fall back to writing in place: a half-written note is worse than none.
+  file.setDirectWriteFallback(false);
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly)) {
+    int err = errno ? errno : EACCES;
+    throw CFileException(CFileException::CauseFromErrno(err), err, path);
+  }
+  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+      static_cast<qint64>(bytes.size())) {
+    int err = errno ? errno : EIO;
+    file.cancelWriting();
+    throw CFileException(CFileException::CauseFromErrno(err), err, path);
+  }
+  if (!file.commit()) {
+    int err = errno ? errno : EIO;
+    throw CFileException(CFileException::CauseFromErrno(err), err, path);
+  }
+}
+
+}  // namespace notefile

@@ -1,0 +1,69 @@
+#pragma once
+// Note files: how their bytes become the box's text and back. A note is UTF-8
+// (with or without a byte-order mark) or, when it is not valid UTF-8, CP932 as
+// notes written on Windows are. The encoding, the mark and the line-end style
+// found are remembered and used again when the note is written, so a note loaded
+// and saved without editing keeps its bytes. Plain C++; paths are byte strings.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace notefile {
+
+// A box holds at most this many characters (UTF-16 units, a line end counting one).
+inline constexpr std::size_t kMaxChars = 16777215;
+
+enum class Encoding { Utf8, Cp932 };
+enum class LineEnd { CrLf, Lf, Cr };
+
+struct Format {
+  Encoding encoding = Encoding::Utf8;
+  bool bom = false;
+  LineEnd lineEnd = LineEnd::CrLf;  // a note with no line end yet gets CR LF
+  friend bool operator==(const Format&, const Format&) = default;
+};
+
+enum class Status {
+  Ok,           // editable: decoding and encoding back give the same bytes
+  Undecodable,  // neither UTF-8 nor CP932 that round-trips: show read-only, never save
+  TooLarge,     // more than kMaxChars characters: refuse
+};
+
+struct Decoded {
+  Status status = Status::Ok;
+  Format format;
+  // UTF-8 with '\n' between paragraphs. For an undecodable note, a display form
+  // with U+FFFD for the bytes that could not be read.
+  std::string text;
+};
+
+Decoded Decode(std::string_view bytes);
+
+// The file's bytes for a text (UTF-8, '\n' between paragraphs) in a format, or
+// nothing when the text holds a character the encoding cannot represent.
+std::optional<std::string> Encode(std::string_view text, const Format& format);
+
+bool IsValidUtf8(std::string_view bytes);
+// Characters of a text as the box counts them ('\n' text; UTF-16 units).
+std::size_t CountChars(std::string_view text);
+
+// CP932 <-> UTF-8; nothing when the input is not valid in its encoding or has no
+// counterpart in the other.
+std::optional<std::string> Cp932ToUtf8(std::string_view bytes);
+std::optional<std::string> Utf8ToCp932(std::string_view text);
+
+// The largest file that can hold kMaxChars characters; bigger files are refused
+// without being read.
+inline constexpr std::size_t kMaxBytes = 3 * kMaxChars + 3;
+
+// Reads a whole file. Throws CFileException when it cannot be opened or read;
+// gives nothing when it is larger than maxBytes.
+std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes = kMaxBytes);
+
+// Writes a whole file atomically (a temporary file in the same directory renamed
+// over it), keeping the permissions of the file it replaces; a symbolic link is
+// written through to its target, the link itself stays. Throws CFileException.
+void WriteFile(const std::string& path, std::string_view bytes);
+
+}  // namespace notefile

@@ -1,0 +1,51 @@
+#include "text/TextBoxRef.h"
+
+#include "text/CQLTextBox.h"
+
+void TextBoxRef::Attach(TextOwnerFrame* ownerFrame, const std::string& boxName) const {
+  box_->Attach(ownerFrame, boxName);
+}
+void TextBoxRef::LoadFile(const std::string& path) const { box_->LoadFile(path); }
+void TextBoxRef::SaveFile(const std::string& path) const { box_->SaveFile(path); }
+void TextBoxRef::SaveIfModified(const std::string& name) const { box_->SaveIfModified(name); }
+void TextBoxRef::SaveIfModifiedAsk() const { box_->SaveIfModifiedAsk(); }
+void TextBoxRef::SaveIfModifiedSilently() const { box_->SaveIfModifiedSilently(); }
+void TextBoxRef::RebaseFilePath(const std::string& oldPath, const std::string& newName) const {
+  box_->RebaseFilePath(oldPath, newName);
+}
+std::string TextBoxRef::GetText() const { return box_->GetText(); }
+std::string TextBoxRef::GetSelectedText() const { return box_->GetSelectedText(); }
+void TextBoxRef::InsertText(const std::string& text) const { box_->InsertText(text); }
+bool TextBoxRef::IsFocused() const { return box_->IsFocused(); }
+void TextBoxRef::Focus() const { box_->Focus(); }
+bool TextBoxRef::CanUndo() const { return box_->CanUndo(); }
+void TextBoxRef::Undo() const { box_->Undo(); }
+bool TextBoxRef::HasSelection() const { return box_->HasSelection(); }
+void TextBoxRef::Cut() const { box_->Cut(); }
+void TextBoxRef::Copy() const { box_->Copy(); }
+bool TextBoxRef::CanPaste() const { return box_->CanPaste(); }
+void TextBoxRef::Paste() const { box_->Paste(); }
+void TextBoxRef::SelectAll() const { box_->SelectAll(); }
+void TextBoxRef::LoadEditMode(const std::string& settingsPath, const std::string& section) const {
+  box_->LoadEditMode(settingsPath, section);
+}
+void TextBoxRef::SaveEditMode(const std::string& settingsPath, const std::string& section) const {
+  box_->SaveEditMode(settingsPath, section);
+}
+void TextBoxRef::CopyEditModeFrom(const TextBoxRef& other) const {
+  box_->CopyEditModeFrom(*other.box_);
+}
+void TextBoxRef::ChooseFont() const { box_->ChooseFont(); }
+void TextBoxRef::CopyFontFrom(const TextBoxRef& other) const { box_->CopyFontFrom(*other.box_); }
+void TextBoxRef::LoadFont(const std::string& settingsPath, const std::string& section) const {
+  box_->LoadFont(settingsPath, section);
+}
+void TextBoxRef::SaveFont(const std::string& settingsPath, const std::string& section) const {
+  box_->SaveFont(settingsPath, section);
+}
+void TextBoxRef::ShowLinks(bool on) const { box_->ShowLinks(on); }
+bool TextBoxRef::OwnLinksEnabled() const { return box_->OwnLinksEnabled(); }
+bool TextBoxRef::CanRefreshLinks() const { return box_->CanRefreshLinks(); }
+void TextBoxRef::RefreshLinks() const { box_->RefreshLinks(); }
+bool TextBoxRef::CanOpenLink() const { return box_->CanOpenLink(); }
+void TextBoxRef::OpenLinkAtSelection() const { box_->OpenLinkAtSelection(); }

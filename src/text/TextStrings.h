@@ -1,0 +1,24 @@
+#pragma once
+// String-table numbers of the text boxes' own questions and reports (their texts
+// are in res/strings.inc).
+namespace textstrings {
+
+// Reload question: caption, "ファイル", name, question.
+inline constexpr int kReloadCaption = 200;
+inline constexpr int kReloadPrefix = 201;
+inline constexpr int kReloadText = 202;
+// A note that is neither UTF-8 nor CP932: opened read-only.
+inline constexpr int kReadOnlyCaption = 203;
+inline constexpr int kReadOnlyPrefix = 204;
+inline constexpr int kReadOnlyText = 205;
+// A note too large for a box: refused.
+inline constexpr int kTooLargeCaption = 206;
+inline constexpr int kTooLargePrefix = 207;
+inline constexpr int kTooLargeText = 208;
+// Saving refused: the note is read-only, or holds characters its encoding lacks.
+inline constexpr int kCannotSaveCaption = 209;
+inline constexpr int kCannotSavePrefix = 210;
+inline constexpr int kReadOnlySaveText = 211;
+inline constexpr int kUnencodableText = 212;
+
+}  // namespace textstrings

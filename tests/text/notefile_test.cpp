@@ -1,0 +1,161 @@
+#include "text/NoteFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "fs/Exceptions.h"
+#include "support/TempDir.h"
+
+using notefile::Encoding;
+using notefile::LineEnd;
+using notefile::Status;
+
+namespace {
+
+struct RoundTripCase {
+  const char* name;
+  std::string bytes;
+  Encoding encoding;
+  bool bom;
+  LineEnd lineEnd;
+  std::string text;  // what the box shows, '\n' between paragraphs, UTF-8
+};
+
+// 表 (0x95 0x5C) and ソ (0x83 0x5C) end in the backslash byte.
+const std::string kSjis = "\x95\x5C\x8E\xA6\\\x83\x5C";  // 表示\ソ
+const std::string kSjisUtf8 = "表示\\ソ";
+
+const RoundTripCase kCases[] = {
+    {"utf8_crlf", "a\r\nあ\r\n", Encoding::Utf8, false, LineEnd::CrLf, "a\nあ\n"},
+    {"utf8_lf", "a\nあ\n", Encoding::Utf8, false, LineEnd::Lf, "a\nあ\n"},
+    {"utf8_no_final_line_end", "a\r\nあ", Encoding::Utf8, false, LineEnd::CrLf, "a\nあ"},
+    {"utf8_bom", "\xEF\xBB\xBFx\ny", Encoding::Utf8, true, LineEnd::Lf, "x\ny"},
+    {"utf8_bom_only", "\xEF\xBB\xBF", Encoding::Utf8, true, LineEnd::CrLf, ""},
+    {"empty", "", Encoding::Utf8, false, LineEnd::CrLf, ""},
+    {"no_line_end_yet", "one line", Encoding::Utf8, false, LineEnd::CrLf, "one line"},
+    {"lone_cr", "a\rb\r", Encoding::Utf8, false, LineEnd::Cr, "a\nb\n"},
+    {"outside_bmp", "\xF0\x9F\x98\x80\n", Encoding::Utf8, false, LineEnd::Lf, "\xF0\x9F\x98\x80\n"},
+    {"cp932_trail_5c_crlf", kSjis + "\r\n" + kSjis, Encoding::Cp932, false, LineEnd::CrLf,
+     kSjisUtf8 + "\n" + kSjisUtf8},
+    {"cp932_lf_final", kSjis + "\n", Encoding::Cp932, false, LineEnd::Lf, kSjisUtf8 + "\n"},
+    {"cp932_halfwidth_kana", "\xB1\xB2\r\n", Encoding::Cp932, false, LineEnd::CrLf,
+     "ｱｲ\n"},
+};
+
+}  // namespace
+
+TEST(NoteFile, DecodesAndWritesBackTheSameBytes) {
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    notefile::Decoded d = notefile::Decode(c.bytes);
+    ASSERT_EQ(d.status, Status::Ok);
+    EXPECT_EQ(d.format.encoding, c.encoding);
+    EXPECT_EQ(d.format.bom, c.bom);
+    EXPECT_EQ(d.format.lineEnd, c.lineEnd);
+    EXPECT_EQ(d.text, c.text);
+    auto back = notefile::Encode(d.text, d.format);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, c.bytes);
+  }
+}
+
+TEST(NoteFile, MixedLineEndsTakeTheFirstStyle) {
+  notefile::Decoded d = notefile::Decode("a\nb\r\nc");
+  EXPECT_EQ(d.format.lineEnd, LineEnd::Lf);
+  EXPECT_EQ(d.text, "a\nb\nc");
+  EXPECT_EQ(*notefile::Encode(d.text, d.format), "a\nb\nc");
+}
+
+TEST(NoteFile, BytesThatDoNotRoundTripAreReadOnly) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      // Not UTF-8, and no CP932 either (0xFF is no CP932 byte).
+      {"not_cp932", "abc\xFF\xFE"},
+      // A BOM promises UTF-8; what follows is not.
+      {"bom_then_invalid", "\xEF\xBB\xBF\x95\x5C"},
+      // NEC-selected IBM extension: valid CP932, but converts back to the IBM
+      // code, so saving would change the bytes.
+      {"cp932_duplicate_code", "\xED\x40"},
+      // A lead byte with no trail at the end.
+      {"truncated_lead_byte", "ab\x95"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    notefile::Decoded d = notefile::Decode(c.bytes);
+    EXPECT_EQ(d.status, Status::Undecodable);
+    EXPECT_TRUE(notefile::IsValidUtf8(d.text));  // still shown, with replacement marks
+  }
+}
+
+TEST(NoteFile, RefusesMoreCharactersThanABoxHolds) {
+  std::string atLimit(notefile::kMaxChars, 'a');
+  EXPECT_EQ(notefile::Decode(atLimit).status, Status::Ok);
+  // A CR LF pair is one character.
+  std::string pairs(2 * notefile::kMaxChars, '\r');
+  for (std::size_t i = 1; i < pairs.size(); i += 2) pairs[i] = '\n';
+  EXPECT_EQ(notefile::Decode(pairs).status, Status::Ok);
+  atLimit += 'a';
+  notefile::Decoded d = notefile::Decode(atLimit);
+  EXPECT_EQ(d.status, Status::TooLarge);
+  EXPECT_TRUE(d.text.empty());
+}
+
+TEST(NoteFile, CountsCharactersAsTheBoxDoes) {
+  EXPECT_EQ(notefile::CountChars("a\nあ"), 3u);
+  EXPECT_EQ(notefile::CountChars("\xF0\x9F\x98\x80"), 2u);  // a surrogate pair
+}
+
+TEST(NoteFile, TextTheEncodingCannotHoldIsNotWritten) {
+  notefile::Format cp932{Encoding::Cp932, false, LineEnd::CrLf};
+  EXPECT_FALSE(notefile::Encode("表\xF0\x9F\x98\x80", cp932).has_value());
+  EXPECT_EQ(*notefile::Encode("表\na", cp932), "\x95\x5C\r\na");
+  notefile::Format utf8{Encoding::Utf8, false, LineEnd::CrLf};
+  EXPECT_FALSE(notefile::Encode("bad\xFF", utf8).has_value());
+}
+
+TEST(NoteFileDisk, ReadsWholeFilesAndRefusesLargeOnesUnread) {
+  TempDir dir;
+  std::string path = dir.Write("n.txt", "0123456789");
+  EXPECT_EQ(*notefile::ReadFile(path), "0123456789");
+  EXPECT_EQ(*notefile::ReadFile(path, 10), "0123456789");
+  EXPECT_FALSE(notefile::ReadFile(path, 9).has_value());
+  EXPECT_THROW(notefile::ReadFile(dir / "missing.txt"), CFileException);
+  EXPECT_THROW(notefile::ReadFile(dir.Path()), CFileException);
+}
+
+TEST(NoteFileDisk, WritingKeepsPermissionsAndWritesThroughLinks) {
+  TempDir dir;
+  std::string target = dir.Write("notes/real.txt", "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  std::string link = dir / "link.txt";
+  ASSERT_EQ(::symlink("notes/real.txt", link.c_str()), 0);
+
+  notefile::WriteFile(link, "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(TempDir::Read(target), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  // Nothing is left behind next to the note.
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir / "notes")) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(NoteFileDisk, AFailedWriteLeavesTheNoteAlone) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  TempDir dir;
+  std::string path = dir.Write("ro/n.txt", "keep");
+  ASSERT_EQ(::chmod((dir / "ro").c_str(), 0555), 0);
+  EXPECT_THROW(notefile::WriteFile(path, "lost"), CFileException);
+  EXPECT_EQ(TempDir::Read(path), "keep");
+}
