@@ -1,5 +1,6 @@
 #include "tree/CQLTreeView.h"
 
+#include <QAbstractItemDelegate>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -242,7 +243,7 @@ void CQLTreeView::Rename() {
 void CQLTreeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
   if (endingEdit_) return;
   QTreeWidgetItem* item = editedIndex_.isValid() ? itemFromIndex(editedIndex_) : nullptr;
-  const bool committed = hasCommittedText_ && hint != QAbstractItemDelegate::RevertModelData;
+  const bool committed = hasCommittedText_ && hint != QAbstractItemDelegate::RevertModelCache;
   const QString text = committedText_;
   hasCommittedText_ = false;
   TreeControl::closeEditor(editor, hint);

@@ -5,6 +5,7 @@
 // changes, finished label edits and context-menu requests to its owner frame,
 // and renames on disk when a label edit ends. Points are global (screen)
 // coordinates; (-1, -1) means none.
+#include <QAbstractItemDelegate>
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QString>
