@@ -300,33 +300,33 @@ void CQLTextBox::CopyEditModeFrom(const CQLTextBox& other) {
 // ---------------------------------------------------------------- fonts
 
 void CQLTextBox::LoadFont(const std::string& settingsPath, const std::string& section) {
-  font.format = textfont::Read(settingsPath, section);
+  textFont.format = textfont::Read(settingsPath, section);
   ApplyFont();
 }
 
 void CQLTextBox::SaveFont(const std::string& settingsPath, const std::string& section) const {
-  if (!font.changed) return;
-  textfont::Write(font.format, settingsPath, section);
+  if (!textFont.changed) return;
+  textfont::Write(textFont.format, settingsPath, section);
 }
 
 void CQLTextBox::ChooseFont() {
-  FontChooser dialog(font.format);
+  FontChooser dialog(textFont.format);
   if (ModalDialog::Run(dialog) != QDialog::Accepted) return;
-  font.format = dialog.Format();
-  font.changed = true;
+  textFont.format = dialog.Format();
+  textFont.changed = true;
   ApplyFont();
 }
 
 void CQLTextBox::CopyFontFrom(const CQLTextBox& other) {
-  font = other.font;
+  textFont = other.textFont;
   ApplyFont();
 }
 
 void CQLTextBox::ApplyFont() {
   const bool modified = IsModified();
-  setFont(fontconv::ToQFont(font.format));
+  setFont(fontconv::ToQFont(textFont.format));
   QPalette p = palette();
-  p.setColor(QPalette::Text, fontconv::ToQColor(font.format.textColor));
+  p.setColor(QPalette::Text, fontconv::ToQColor(textFont.format.textColor));
   setPalette(p);
   SetModified(modified);
 }

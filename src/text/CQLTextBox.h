@@ -63,7 +63,7 @@ class CQLTextBox : public QPlainTextEdit {
   void ChooseFont();
   void CopyFontFrom(const CQLTextBox& other);
   void ApplyFont();
-  const TextFont& Font() const { return font; }
+  const TextFont& Font() const { return textFont; }
 
   // Links
   void ShowLinks(bool on);
@@ -113,7 +113,7 @@ class CQLTextBox : public QPlainTextEdit {
   DateTime fileTime;
   TextOwnerFrame* ownerFrame = nullptr;
   std::string boxName;
-  TextFont font;
+  TextFont textFont;  // the box's font (QWidget::font is the one shown)
   int linkStart = 0;
   int linkEnd = -1;
   bool linksShown = false;

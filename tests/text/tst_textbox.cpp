@@ -1,0 +1,556 @@
+// The text box as the frame uses it: loading, saving and its questions,
+// reloading on focus, the clipboard, select all, Shift+Down, drag selection,
+// the context menu and the font.
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QContextMenuEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <chrono>
+#include <filesystem>
+
+#include "fs/FileOps.h"
+#include "platform/ModalDialog.h"
+#include "platform/Profile.h"
+#include "support/PromptScript.h"
+#include "support/TempDir.h"
+#include "text/CQLTextBox.h"
+#include "text/FontChooser.h"
+#include "text/TextBoxRef.h"
+#include "text/TextOwnerFrame.h"
+
+namespace {
+
+class FakeFrame : public TextOwnerFrame {
+ public:
+  struct Opened {
+    std::string link, document, kind;
+  };
+  std::vector<Opened> opened;
+  std::vector<QPoint> menus;
+  void OpenLink(const std::string& link, const std::string& document,
+                const std::string& kind) override {
+    opened.push_back({link, document, kind});
+  }
+  void ShowTextMenu(const QPoint& at) override { menus.push_back(at); }
+  std::string RootDirectory() const override { return "/notes"; }
+};
+
+// Moves a file's time by some seconds, as another program's write would.
+void Touch(const std::string& path, int seconds) {
+  namespace fs = std::filesystem;
+  fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(seconds));
+}
+
+QString Shown(const CQLTextBox& box) { return box.toPlainText(); }
+
+void SendFocusIn(CQLTextBox& box) {
+  QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(&box, &in);
+}
+
+QPoint CharCentre(const CQLTextBox& box, int position) {
+  QTextCursor a(box.document());
+  a.setPosition(position);
+  QTextCursor b(box.document());
+  b.setPosition(position + 1);
+  QRect ra = box.cursorRect(a), rb = box.cursorRect(b);
+  return QPoint((ra.x() + rb.x()) / 2, ra.center().y());
+}
+
+int DisplayLine(const CQLTextBox& box, int position) {
+  QTextBlock block = box.document()->findBlock(position);
+  int line = 0;
+  for (QTextBlock b = box.document()->firstBlock(); b != block; b = b.next())
+    line += b.layout()->lineCount();
+  return line + block.layout()->lineForTextPosition(position - block.position()).lineNumber();
+}
+
+}  // namespace
+
+class TextBoxTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void loadsAndSavesTheSameBytes();
+  void saveQuestionNamesTheFileOrTheManuscript();
+  void deletedFileIsNeitherSavedNorAskedAbout();
+  void failedLoadKeepsTheBoxAsItWas();
+  void undecodableNoteIsReadOnlyAndNeverSaved();
+  void unencodableTextIsNotSaved();
+  void reloadsOnFocusWithoutUnsavedChanges();
+  void reloadAsksBeforeDiscardingUnsavedChanges();
+  void ownSaveIsNotReloaded();
+  void clipboardGetsPlatformLineEndsAndWholeCharacters();
+  void cutAndPlainPaste();
+  void insertTextIsNotUndoable();
+  void selectAllKeepsTheView();
+  void shiftDownMovesOneDisplayLine();
+  void shiftDownOnTheLastLineDoesNothing();
+  void dragSelectsFromThePressedCharacter();
+  void contextMenuGoesToTheOwner();
+  void fontDialogSetsBothBoxesAndTheSettings();
+  void cancelledFontDialogChangesNothing();
+  void loadedFontAndEmptyFaceName();
+};
+
+void TextBoxTest::loadsAndSavesTheSameBytes() {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"crlf", "一\r\n二\r\n"},
+      {"lf without final line end", "one\ntwo"},
+      {"bom", "\xEF\xBB\xBF" "a\r\nb"},
+      {"cp932 with 0x5C trail bytes", "\x95\x5C\x83\x5C\\\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string path = dir.Write("n.txt", c.bytes);
+    CQLTextBox box;
+    box.LoadFile(path);
+    QCOMPARE(box.FilePath(), path);
+    QVERIFY(!box.IsModified());
+    // Typing and removing it again leaves the text as it was, but modified.
+    QTest::keyClick(&box, Qt::Key_X);
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QVERIFY2(box.IsModified(), c.name);
+    box.SaveIfModifiedSilently();
+    QVERIFY2(!box.IsModified(), c.name);
+    QCOMPARE(TempDir::Read(path), c.bytes);
+  }
+  // The text as the frame sees it: CR LF between paragraphs.
+  std::string path = dir.Write("lf.txt", "a\nあ");
+  CQLTextBox box;
+  box.LoadFile(path);
+  QCOMPARE(box.GetText(), std::string("a\r\nあ"));
+}
+
+void TextBoxTest::saveQuestionNamesTheFileOrTheManuscript() {
+  TempDir dir;
+  std::string path = dir.Write("sub/note.txt", "x");
+  CQLTextBox box;
+  TextBoxRef ref(&box);
+  ref.LoadFile(path);
+  ref.InsertText("new ");
+
+  PromptScript script;
+  script.Answer(Prompt::IDNO);
+  ref.SaveIfModifiedAsk();
+  QCOMPARE(script.Asked().size(), std::size_t(1));
+  QCOMPARE(script.Asked()[0].caption, std::string("ファイルの保存"));
+  QCOMPARE(script.Asked()[0].text, std::string("ファイル note.txt は変更されています。保存しますか？"));
+  QCOMPARE(script.Asked()[0].buttons, int(Prompt::YesNo));
+  QCOMPARE(script.Asked()[0].window, static_cast<Prompt::Window>(&box));
+  QVERIFY(box.IsModified());  // No keeps the text modified
+  QCOMPARE(TempDir::Read(path), std::string("x"));
+
+  script.Clear();
+  script.Answer(Prompt::IDYES);
+  ref.SaveIfModified("原稿");
+  QCOMPARE(script.Asked().size(), std::size_t(1));
+  QCOMPARE(script.Asked()[0].text, std::string("原稿 は変更されています。保存しますか？"));
+  QVERIFY(!box.IsModified());
+  QCOMPARE(TempDir::Read(path), std::string("new x"));
+
+  // Nothing modified: nothing asked.
+  script.Clear();
+  ref.SaveIfModifiedAsk();
+  QVERIFY(script.Asked().empty());
+}
+
+void TextBoxTest::deletedFileIsNeitherSavedNorAskedAbout() {
+  TempDir dir;
+  std::string path = dir.Write("note.txt", "x");
+  CQLTextBox box;
+  box.LoadFile(path);
+  box.InsertText("y");
+  std::filesystem::remove(path);
+  PromptScript script;
+  box.SaveIfModifiedAsk();
+  box.SaveIfModified("原稿");
+  box.SaveIfModifiedSilently();
+  QVERIFY(script.Asked().empty());
+  QVERIFY(!File::Exists(path));
+  QVERIFY(box.IsModified());
+}
+
+void TextBoxTest::failedLoadKeepsTheBoxAsItWas() {
+  TempDir dir;
+  std::string first = dir.Write("first.txt", "first");
+  CQLTextBox box;
+  box.LoadFile(first);
+  box.InsertText("edited ");
+  const DateTime time = box.FileTime();
+
+  PromptScript script;
+  script.Answer(Prompt::IDOK);
+  box.LoadFile(dir / "missing.txt");
+  QCOMPARE(script.Asked().size(), std::size_t(1));
+  QCOMPARE(script.Asked()[0].caption, std::string("エラー"));
+  QVERIFY(script.Asked()[0].text.find("missing.txt") != std::string::npos);
+  QCOMPARE(box.FilePath(), first);
+  QVERIFY(box.FileTime() == time);
+  QCOMPARE(Shown(box), QString("edited first"));
+  QVERIFY(box.IsModified());
+
+  // A later save writes the text to its own file, not to the one that failed.
+  box.SaveIfModifiedSilently();
+  QCOMPARE(TempDir::Read(first), std::string("edited first"));
+  QCOMPARE(TempDir::Read(dir / "missing.txt"), std::string("<missing>"));
+}
+
+void TextBoxTest::undecodableNoteIsReadOnlyAndNeverSaved() {
+  TempDir dir;
+  std::string path = dir.Write("bad.txt", "ok\xFF\xFE");
+  CQLTextBox box;
+  PromptScript script;
+  script.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
+  box.LoadFile(path);
+  QCOMPARE(script.Asked().size(), std::size_t(1));
+  QCOMPARE(script.Asked()[0].caption, std::string("読み取り専用"));
+  QVERIFY(script.Asked()[0].text.find("bad.txt") != std::string::npos);
+  QVERIFY(box.IsReadOnlyNote());
+  QVERIFY(box.isReadOnly());
+  QCOMPARE(box.FilePath(), path);
+  box.InsertText("lost");
+  QVERIFY(!box.IsModified());
+  box.SaveFile(path);
+  QCOMPARE(script.Asked().size(), std::size_t(2));
+  QCOMPARE(script.Asked()[1].caption, std::string("ファイルを保存できません"));
+  QCOMPARE(TempDir::Read(path), std::string("ok\xFF\xFE"));
+}
+
+void TextBoxTest::unencodableTextIsNotSaved() {
+  TempDir dir;
+  std::string path = dir.Write("sjis.txt", "\x95\x5C");
+  CQLTextBox box;
+  box.LoadFile(path);
+  QCOMPARE(box.NoteFormat().encoding, notefile::Encoding::Cp932);
+  box.InsertText("\xF0\x9F\x98\x80");  // no such character in CP932
+  PromptScript script;
+  script.Answer(Prompt::IDOK);
+  box.SaveIfModifiedSilently();
+  QCOMPARE(script.Asked().size(), std::size_t(1));
+  QVERIFY(script.Asked()[0].text.find("Shift_JIS") != std::string::npos);
+  QVERIFY(box.IsModified());
+  QCOMPARE(TempDir::Read(path), std::string("\x95\x5C"));
+}
+
+void TextBoxTest::reloadsOnFocusWithoutUnsavedChanges() {
+  TempDir dir;
+  std::string path = dir.Write("n.txt", "old");
+  CQLTextBox box;
+  box.LoadFile(path);
+  dir.Write("n.txt", "new");
+  Touch(path, 10);
+  PromptScript script;
+  SendFocusIn(box);
+  QVERIFY(box.IsFocused());
+  QVERIFY(script.Asked().empty());
+  QCOMPARE(Shown(box), QString("new"));
+  QVERIFY(!box.IsModified());
+  QVERIFY(box.FileTime() == File::GetLastWriteTime(path));
+
+  // A deleted file is not reloaded; the box keeps its text.
+  std::filesystem::remove(path);
+  SendFocusIn(box);
+  QCOMPARE(Shown(box), QString("new"));
+}
+
+void TextBoxTest::reloadAsksBeforeDiscardingUnsavedChanges() {
+  TempDir dir;
+  std::string path = dir.Write("n.txt", "old");
+  CQLTextBox box;
+  box.LoadFile(path);
+  box.InsertText("mine ");
+  dir.Write("n.txt", "theirs");
+  Touch(path, 10);
+
+  PromptScript script;
+  script.Answer(Prompt::IDNO);
+  SendFocusIn(box);
+  QCOMPARE(script.Asked().size(), std::size_t(1));
+  QCOMPARE(script.Asked()[0].caption, std::string("ファイルの再読み込み"));
+  QCOMPARE(script.Asked()[0].text,
+           std::string("ファイル n.txt はほかのプログラムで変更されています。"
+                       "保存していない変更を破棄して読み込み直しますか？"));
+  QCOMPARE(script.Asked()[0].buttons, int(Prompt::YesNo));
+  QCOMPARE(Shown(box), QString("mine old"));
+  QVERIFY(box.IsModified());
+
+  // Not asked again until the file changes again.
+  SendFocusIn(box);
+  QCOMPARE(script.Asked().size(), std::size_t(1));
+
+  Touch(path, 10);
+  script.Answer(Prompt::IDYES);
+  SendFocusIn(box);
+  QCOMPARE(script.Asked().size(), std::size_t(2));
+  QCOMPARE(Shown(box), QString("theirs"));
+  QVERIFY(!box.IsModified());
+  QCOMPARE(script.Unanswered(), 0);
+}
+
+void TextBoxTest::ownSaveIsNotReloaded() {
+  TempDir dir;
+  std::string path = dir.Write("n.txt", "a");
+  Touch(path, -100);
+  CQLTextBox box;
+  box.LoadFile(path);
+  box.InsertText("b");
+  box.SaveIfModifiedSilently();
+  QVERIFY(box.FileTime() == File::GetLastWriteTime(path));
+  box.InsertText("c");
+  PromptScript script;
+  SendFocusIn(box);
+  QVERIFY(script.Asked().empty());
+  QCOMPARE(Shown(box), QString("bca"));
+}
+
+void TextBoxTest::clipboardGetsPlatformLineEndsAndWholeCharacters() {
+  CQLTextBox box;
+  box.setPlainText("first\nsecond");
+  box.SelectAll();
+  QCOMPARE(box.GetSelectedText(), std::string("first\rsecond"));
+  box.Copy();
+  QCOMPARE(QGuiApplication::clipboard()->text(), QString("first\nsecond"));
+
+  box.setPlainText("xあい");
+  QTextCursor c(box.document());
+  c.setPosition(0);
+  c.setPosition(2, QTextCursor::KeepAnchor);
+  box.setTextCursor(c);
+  box.Copy();
+  QCOMPARE(QGuiApplication::clipboard()->text(), QString("xあ"));
+  QCOMPARE(box.GetSelectedText(), std::string("xあ"));
+}
+
+void TextBoxTest::cutAndPlainPaste() {
+  CQLTextBox box;
+  box.setPlainText("abc");
+  QTextCursor c(box.document());
+  c.setPosition(1);
+  c.setPosition(2, QTextCursor::KeepAnchor);
+  box.setTextCursor(c);
+  QVERIFY(box.HasSelection());
+  box.Cut();
+  QCOMPARE(Shown(box), QString("ac"));
+  QCOMPARE(QGuiApplication::clipboard()->text(), QString("b"));
+  QVERIFY(box.CanUndo());
+
+  auto* data = new QMimeData;
+  data->setHtml("<b>bold</b>");
+  data->setText("one\r\ntwo");
+  QGuiApplication::clipboard()->setMimeData(data);
+  QVERIFY(box.CanPaste());
+  box.Paste();
+  QCOMPARE(Shown(box), QString("aone\ntwoc"));
+  QCOMPARE(box.document()->blockCount(), 2);
+  QCOMPARE(box.document()->firstBlock().charFormat().fontWeight(),
+           box.document()->lastBlock().charFormat().fontWeight());
+  box.Undo();
+  QCOMPARE(Shown(box), QString("ac"));
+}
+
+void TextBoxTest::insertTextIsNotUndoable() {
+  CQLTextBox box;
+  box.setPlainText("ab");
+  QTextCursor c(box.document());
+  c.setPosition(1);
+  box.setTextCursor(c);
+  box.InsertText("x\r\ny");
+  QCOMPARE(Shown(box), QString("ax\nyb"));
+  QVERIFY(box.IsModified());
+  QVERIFY(!box.CanUndo());
+}
+
+void TextBoxTest::selectAllKeepsTheView() {
+  CQLTextBox box;
+  box.resize(300, 200);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QStringList lines;
+  for (int i = 0; i < 500; ++i) lines << QString("line %1").arg(i);
+  box.setPlainText(lines.join('\n'));
+  QScrollBar* bar = box.verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  const int before = bar->value();
+  QVERIFY(before > 0);
+  box.SelectAll();
+  QCOMPARE(bar->value(), before);
+  QCOMPARE(box.textCursor().selectionStart(), 0);
+  QCOMPARE(box.textCursor().selectionEnd(), box.document()->characterCount() - 1);
+}
+
+void TextBoxTest::shiftDownMovesOneDisplayLine() {
+  CQLTextBox box;
+  box.resize(300, 400);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.setPlainText(QString("word ").repeated(120) + "\nend");
+  QVERIFY(box.document()->firstBlock().layout()->lineCount() >= 4);
+  QTextCursor c(box.document());
+  c.setPosition(7);
+  box.setTextCursor(c);
+  const int x = box.cursorRect().x();
+
+  QTest::keyClick(&box, Qt::Key_Down, Qt::ShiftModifier);
+  QCOMPARE(box.textCursor().anchor(), 7);
+  QCOMPARE(DisplayLine(box, box.textCursor().position()), 1);
+  QTest::keyClick(&box, Qt::Key_Down, Qt::ShiftModifier);
+  QCOMPARE(box.textCursor().anchor(), 7);
+  QCOMPARE(DisplayLine(box, box.textCursor().position()), 2);
+  // Below the starting column (within one character).
+  QVERIFY(qAbs(box.cursorRect().x() - x) <= box.fontMetrics().horizontalAdvance('w'));
+}
+
+void TextBoxTest::shiftDownOnTheLastLineDoesNothing() {
+  CQLTextBox box;
+  box.resize(300, 200);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.setPlainText("first\nlast line");
+  QTextCursor c(box.document());
+  c.setPosition(8);
+  box.setTextCursor(c);
+  QTest::keyClick(&box, Qt::Key_Down, Qt::ShiftModifier);
+  QVERIFY(!box.textCursor().hasSelection());
+  QCOMPARE(box.textCursor().position(), 8);
+}
+
+void TextBoxTest::dragSelectsFromThePressedCharacter() {
+  CQLTextBox box;
+  box.resize(400, 200);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.setPlainText("alpha beta gamma");
+  QWidget* vp = box.viewport();
+  const QPoint from = CharCentre(box, 8) - QPoint(1, 0);  // inside "beta"
+  const QPoint to = CharCentre(box, 13);                  // inside "gamma"
+  QMouseEvent press(QEvent::MouseButtonPress, from, vp->mapToGlobal(from), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &press);
+  QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(vp, &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, to, vp->mapToGlobal(to), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &release);
+  QCOMPARE(box.textCursor().selectionStart(), 8);
+  QCOMPARE(box.textCursor().selectionEnd(), 13);
+}
+
+void TextBoxTest::contextMenuGoesToTheOwner() {
+  FakeFrame frame;
+  CQLTextBox box;
+  box.resize(200, 100);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QContextMenuEvent unattached(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(105, 205));
+  QApplication::sendEvent(box.viewport(), &unattached);
+  QVERIFY(frame.menus.empty());
+
+  box.Attach(&frame, "textBox2");
+  QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(105, 205));
+  QApplication::sendEvent(box.viewport(), &mouse);
+  QCOMPARE(frame.menus.size(), std::size_t(1));
+  QCOMPARE(frame.menus[0], QPoint(105, 205));
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), box.mapToGlobal(QPoint(0, 0)));
+  QApplication::sendEvent(box.viewport(), &key);
+  QCOMPARE(frame.menus.size(), std::size_t(2));
+  QCOMPARE(frame.menus[1], box.mapToGlobal(QPoint(-1, -1)));
+
+  box.Attach(&frame, "other");
+  QApplication::sendEvent(box.viewport(), &mouse);
+  QCOMPARE(frame.menus.size(), std::size_t(2));
+}
+
+void TextBoxTest::fontDialogSetsBothBoxesAndTheSettings() {
+  TempDir dir;
+  const std::string ini = dir / "Quillery.qli";
+  CQLTextBox box1, box2;
+  TextBoxRef one(&box1), two(&box2);
+  box1.setPlainText("text");
+  box1.SetModified(true);
+  QVERIFY(!box2.IsModified());
+
+  // Nothing chosen yet: no font keys are written.
+  one.SaveFont(ini, "Font");
+  QCOMPARE(TempDir::Read(ini), std::string("<missing>"));
+
+  auto previous = ModalDialog::SetRunner([](QDialog& dialog) {
+    auto* chooser = qobject_cast<FontChooser*>(&dialog);
+    if (!chooser) return int(QDialog::Rejected);
+    // A family that has a bold face, as a user would pick in the list.
+    QString family;
+    for (const QString& name : QFontDatabase::families())
+      if (QFontDatabase::styles(name).contains("Bold")) {
+        family = name;
+        break;
+      }
+    QFont f(family);
+    f.setBold(true);
+    f.setUnderline(true);
+    f.setPointSize(15);
+    chooser->SetCurrentFont(f);
+    chooser->SetCurrentColor(QColor(255, 0, 0));
+    return int(QDialog::Accepted);
+  });
+  one.ChooseFont();
+  two.CopyFontFrom(one);
+  ModalDialog::SetRunner(previous);
+
+  QVERIFY(box1.Font().changed);
+  QCOMPARE(box1.Font().format.effects, std::uint32_t(CharFormat::Bold | CharFormat::Underline));
+  QCOMPARE(box1.Font().format.textColor, 255u);
+  QCOMPARE(box1.Font().format.height, 300);
+  QVERIFY(box2.Font() == box1.Font());
+  QVERIFY(box2.font().bold());
+  QVERIFY(box2.font().underline());
+  QCOMPARE(box2.palette().color(QPalette::Text), QColor(255, 0, 0));
+  // The font changes no modified flag, set or clear.
+  QVERIFY(box1.IsModified());
+  QVERIFY(!box2.IsModified());
+
+  one.SaveFont(ini, "Font");
+  QCOMPARE(Profile::GetPrivateProfileInt("Font", "Effects", -1, ini), 5);
+  QCOMPARE(Profile::GetPrivateProfileInt("Font", "TextColor", -1, ini), 255);
+  QCOMPARE(Profile::GetPrivateProfileInt("Font", "Height", -1, ini), 300);
+}
+
+void TextBoxTest::cancelledFontDialogChangesNothing() {
+  CQLTextBox box;
+  const TextFont before = box.Font();
+  const QFont shown = box.font();
+  auto previous = ModalDialog::SetRunner([](QDialog&) { return int(QDialog::Rejected); });
+  box.ChooseFont();
+  ModalDialog::SetRunner(previous);
+  QVERIFY(box.Font() == before);
+  QCOMPARE(box.font(), shown);
+}
+
+void TextBoxTest::loadedFontAndEmptyFaceName() {
+  TempDir dir;
+  const std::string ini = dir.Write("s.qli",
+                                    "[Font]\nEffects=2\nHeight=280\nTextColor=65280\n"
+                                    "CharSet=0\nPitchAndFamily=0\nFaceName=Serif\n"
+                                    "[Empty]\nEffects=1\nHeight=400\nFaceName=\n");
+  CQLTextBox box;
+  box.LoadFont(ini, "Font");
+  QVERIFY(!box.Font().changed);
+  QCOMPARE(box.font().family(), QString("Serif"));
+  QVERIFY(box.font().italic());
+  QCOMPARE(box.font().pointSizeF(), 14.0);
+  QCOMPARE(box.palette().color(QPalette::Text), QColor(0, 255, 0));
+  box.LoadFont(ini, "Empty");
+  QVERIFY(box.Font().format == TextFont::DefaultFormat());
+  QCOMPARE(box.font().pointSizeF(), 12.0);
+  QVERIFY(!box.font().bold());
+}
+
+QTEST_MAIN(TextBoxTest)
+#include "tst_textbox.moc"

@@ -1,0 +1,267 @@
+// Links in a text box: where the marks fall, that marking leaves the text's
+// state alone, that marks follow edits, and what clicks on them do.
+#include <QApplication>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include "support/PromptScript.h"
+#include "support/TempDir.h"
+#include "text/CQLTextBox.h"
+#include "text/TextBoxRef.h"
+#include "text/TextOwnerFrame.h"
+
+namespace {
+
+class FakeFrame : public TextOwnerFrame {
+ public:
+  struct Opened {
+    std::string link, document, kind;
+  };
+  std::vector<Opened> opened;
+  void OpenLink(const std::string& link, const std::string& document,
+                const std::string& kind) override {
+    opened.push_back({link, document, kind});
+  }
+  void ShowTextMenu(const QPoint&) override {}
+  std::string RootDirectory() const override { return "/notes"; }
+};
+
+using Ranges = std::vector<std::pair<int, int>>;
+
+std::pair<int, int> RangeOf(const CQLTextBox& box, const QString& text) {
+  int at = box.toPlainText().indexOf(text);
+  return {at, at + int(text.size())};
+}
+
+// The formats the paragraphs' layouts hold, as absolute ranges.
+Ranges Drawn(const CQLTextBox& box) {
+  Ranges out;
+  for (QTextBlock b = box.document()->firstBlock(); b.isValid(); b = b.next())
+    for (const auto& f : b.layout()->formats())
+      out.emplace_back(b.position() + f.start, b.position() + f.start + f.length);
+  return out;
+}
+
+QPoint CharCentre(const CQLTextBox& box, int position) {
+  QTextCursor a(box.document());
+  a.setPosition(position);
+  QTextCursor b(box.document());
+  b.setPosition(position + 1);
+  QRect ra = box.cursorRect(a), rb = box.cursorRect(b);
+  return QPoint((ra.x() + rb.x()) / 2, ra.center().y());
+}
+
+}  // namespace
+
+class TextLinksTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void marksFallOnCharacterPositions();
+  void showingAndHidingKeepTheModifiedFlagAndUndo();
+  void marksFollowEdits();
+  void refreshFindsNewLinks();
+  void doubleClickOpensTheLinkOnce();
+  void singleClickRemembersTheLink();
+  void openLinkAtSelection();
+};
+
+void TextLinksTest::marksFallOnCharacterPositions() {
+  TempDir dir;
+  // CR LF line ends, Japanese, a character outside the BMP before a link.
+  std::string path = dir.Write("n.txt",
+                               "日本 http://x/y ok\r\n"
+                               "い ./a/b.txt\r\n"
+                               "\xF0\x9F\x98\x80 me@ex.com");
+  CQLTextBox box;
+  TextBoxRef ref(&box);
+  ref.ShowLinks(true);
+  ref.LoadFile(path);
+  const Ranges expected = {RangeOf(box, "http://x/y"), RangeOf(box, "./a/b.txt"),
+                           RangeOf(box, "me@ex.com")};
+  QCOMPARE(expected[0], std::make_pair(3, 13));
+  QCOMPARE(box.LinkRanges(), expected);
+  QCOMPARE(Drawn(box), expected);
+  QVERIFY(!box.IsModified());
+  QCOMPARE(box.LinkAt(12), expected[0]);
+  QCOMPARE(box.LinkAt(13), std::make_pair(-1, -1));
+  QCOMPARE(box.GetTextRange(expected[2].first, expected[2].second), std::string("me@ex.com"));
+
+  ref.ShowLinks(false);
+  QVERIFY(box.LinkRanges().empty());
+  QVERIFY(Drawn(box).empty());
+  QVERIFY(!ref.CanRefreshLinks());
+  QVERIFY(ref.OwnLinksEnabled());
+}
+
+void TextLinksTest::showingAndHidingKeepTheModifiedFlagAndUndo() {
+  CQLTextBox box;
+  box.setPlainText("see http://a/b");
+  QTextCursor c(box.document());
+  c.movePosition(QTextCursor::End);
+  box.setTextCursor(c);
+  QTest::keyClick(&box, Qt::Key_X);
+  QVERIFY(box.IsModified());
+  QVERIFY(box.CanUndo());
+  c = box.textCursor();
+  c.setPosition(1);
+  c.setPosition(3, QTextCursor::KeepAnchor);
+  box.setTextCursor(c);
+
+  box.ShowLinks(true);
+  QCOMPARE(box.LinkRanges(), Ranges({{4, 15}}));  // the typed x joined the address
+  QVERIFY(box.IsModified());
+  QVERIFY(box.CanUndo());  // the history stays: marks are no edit
+  QCOMPARE(box.textCursor().anchor(), 1);
+  QCOMPARE(box.textCursor().position(), 3);
+  box.ShowLinks(false);
+  QVERIFY(box.IsModified());
+
+  box.SetModified(false);
+  box.ShowLinks(true);
+  QVERIFY(!box.IsModified());
+  box.ShowLinks(false);
+  QVERIFY(!box.IsModified());
+}
+
+void TextLinksTest::marksFollowEdits() {
+  CQLTextBox box;
+  box.setPlainText("a http://x/y b\nmail me@ex.com\n");
+  box.ShowLinks(true);
+  const Ranges before = box.LinkRanges();
+  QCOMPARE(before.size(), std::size_t(2));
+
+  QTextCursor c(box.document());
+  c.setPosition(0);
+  box.setTextCursor(c);
+  QTest::keyClick(&box, Qt::Key_Z);  // before everything: both move by one
+  QCOMPARE(box.LinkRanges(), Ranges({{before[0].first + 1, before[0].second + 1},
+                                     {before[1].first + 1, before[1].second + 1}}));
+  QCOMPARE(Drawn(box), box.LinkRanges());
+
+  // A paragraph end typed before the address: the mark moves to the new
+  // paragraph and stays on the same characters.
+  c.setPosition(2);
+  box.setTextCursor(c);
+  QTest::keyClick(&box, Qt::Key_Return);
+  QCOMPARE(box.LinkRanges()[0], RangeOf(box, "http://x/y"));
+  QCOMPARE(box.LinkRanges()[1], RangeOf(box, "me@ex.com"));
+  QCOMPARE(Drawn(box), box.LinkRanges());
+
+  // Deleting the end of the address shortens its mark.
+  const auto link = box.LinkRanges()[0];
+  c.setPosition(link.second - 2);
+  c.setPosition(link.second + 2, QTextCursor::KeepAnchor);  // "/y b"
+  box.setTextCursor(c);
+  QTest::keyClick(&box, Qt::Key_Delete);
+  QCOMPARE(box.LinkRanges()[0], std::make_pair(link.first, link.second - 2));
+  QCOMPARE(box.LinkRanges()[1], RangeOf(box, "me@ex.com"));
+  QCOMPARE(Drawn(box), box.LinkRanges());
+
+  // Undo brings the text back; the marks stay in step with it.
+  box.Undo();
+  QCOMPARE(box.LinkRanges()[1], RangeOf(box, "me@ex.com"));
+  QCOMPARE(Drawn(box), box.LinkRanges());
+}
+
+void TextLinksTest::refreshFindsNewLinks() {
+  CQLTextBox box;
+  box.setPlainText("plain ");
+  box.ShowLinks(true);
+  QVERIFY(box.LinkRanges().empty());
+  QVERIFY(box.CanRefreshLinks());
+  QTextCursor c(box.document());
+  c.movePosition(QTextCursor::End);
+  box.setTextCursor(c);
+  for (char ch : std::string("http://n")) QTest::keyClick(&box, ch);
+  QVERIFY(box.LinkRanges().empty());  // typing does not scan
+  box.RefreshLinks();
+  QCOMPARE(box.LinkRanges(), Ranges({{6, 14}}));
+}
+
+void TextLinksTest::doubleClickOpensTheLinkOnce() {
+  TempDir dir;
+  std::string path = dir.Write("n.txt", "go http://a/b now");
+  FakeFrame frame;
+  CQLTextBox box;
+  box.Attach(&frame, "textBox1");
+  box.resize(400, 200);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.ShowLinks(true);
+  box.LoadFile(path);
+
+  QTest::mouseDClick(box.viewport(), Qt::LeftButton, {}, CharCentre(box, 6));
+  QCOMPARE(frame.opened.size(), std::size_t(1));
+  QCOMPARE(frame.opened[0].link, std::string("http://a/b"));
+  QCOMPARE(frame.opened[0].document, path);
+  QCOMPARE(frame.opened[0].kind, std::string("url"));
+  QVERIFY(!box.textCursor().hasSelection());
+
+  // Ordinary text: the word is selected, nothing opens.
+  QTest::mouseDClick(box.viewport(), Qt::LeftButton, {}, CharCentre(box, 15));
+  QCOMPARE(frame.opened.size(), std::size_t(1));
+  QCOMPARE(box.textCursor().selectedText(), QString("now"));
+}
+
+void TextLinksTest::singleClickRemembersTheLink() {
+  FakeFrame frame;
+  CQLTextBox box;
+  box.Attach(&frame, "textBox2");
+  box.resize(400, 200);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.setPlainText("go http://a/b now");
+  box.ShowLinks(true);
+  QCOMPARE(box.RememberedLink(), std::make_pair(0, -1));
+  QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, CharCentre(box, 8));
+  QCOMPARE(box.RememberedLink(), std::make_pair(3, 13));
+  QVERIFY(frame.opened.empty());
+  QVERIFY(!box.textCursor().hasSelection());
+  // A click elsewhere keeps what was remembered.
+  QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, CharCentre(box, 15));
+  QCOMPARE(box.RememberedLink(), std::make_pair(3, 13));
+}
+
+void TextLinksTest::openLinkAtSelection() {
+  FakeFrame frame;
+  CQLTextBox box;
+  box.Attach(&frame, "textBox1");
+  box.resize(400, 200);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.setPlainText("see http://a and more\nme@ex.com");
+  box.ShowLinks(true);
+  QVERIFY(!box.CanOpenLink());  // no selection, no remembered link
+
+  // A selected text is opened whole when it starts with a link.
+  QTextCursor c(box.document());
+  c.setPosition(4);
+  c.setPosition(21, QTextCursor::KeepAnchor);
+  box.setTextCursor(c);
+  QVERIFY(box.CanOpenLink());
+  box.OpenLinkAtSelection();
+  QCOMPARE(frame.opened.size(), std::size_t(1));
+  QCOMPARE(frame.opened[0].link, std::string("http://a and more"));
+
+  // Not starting with a link: nothing opens.
+  c.setPosition(0);
+  c.setPosition(12, QTextCursor::KeepAnchor);
+  box.setTextCursor(c);
+  box.OpenLinkAtSelection();
+  QCOMPARE(frame.opened.size(), std::size_t(1));
+
+  // The caret inside a clicked link opens the whole link; a bare mail address
+  // is of kind "mail".
+  QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, CharCentre(box, 25));
+  QVERIFY(!box.textCursor().hasSelection());
+  QVERIFY(box.CanOpenLink());
+  box.OpenLinkAtSelection();
+  QCOMPARE(frame.opened.size(), std::size_t(2));
+  QCOMPARE(frame.opened[1].link, std::string("me@ex.com"));
+  QCOMPARE(frame.opened[1].kind, std::string("mail"));
+}
+
+QTEST_MAIN(TextLinksTest)
+#include "tst_textlinks.moc"
