@@ -1,6 +1,6 @@
 #pragma once
 // The application object: parses the command line and keeps the one path it
-// takes from it. Ends the run cleanly when the session asks it to (SIGTERM,
+// takes from it. Ends the run cleanly when the system asks it to (SIGTERM,
 // SIGINT, SIGHUP): the windows are closed as if the user had closed them.
 #include <QApplication>
 #include <string>
