@@ -10,13 +10,14 @@
 namespace {
 
 constexpr const char* kPendingProperty = "quilleryPendingFirst";
+constexpr const char* kFilterProperty = "quilleryPendingFilter";
 constexpr int kMinimumPane = 10;
 
+// The room the panes share: the splitter's own length less its handles.
 int Extent(const QSplitter* splitter) {
-  const QList<int> sizes = splitter->sizes();
-  int total = 0;
-  for (int size : sizes) total += size;
-  return total;
+  const int length =
+      splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
+  return std::max(length - splitter->handleWidth() * (splitter->count() - 1), 0);
 }
 
 void Apply(QSplitter* splitter, int first) {
@@ -60,7 +61,8 @@ void SplitterSize::SetFirst(QSplitter* splitter, int size) {
     Apply(splitter, size);
     return;
   }
-  if (splitter->findChild<PendingSizeFilter*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
+  if (!splitter->property(kFilterProperty).toBool()) {
+    splitter->setProperty(kFilterProperty, true);
     splitter->installEventFilter(new PendingSizeFilter(splitter));
   }
   splitter->setProperty(kPendingProperty, size);

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
 #include <memory>
 
 #include "app/CAboutDlg.h"
