@@ -209,6 +209,35 @@ void CQLTextBox::InsertText(const std::string& text) {
   SetModified(true);
 }
 
+void CQLTextBox::InsertLinkText(const std::string& text) {
+  if (readOnlyNote || isReadOnly()) return;
+  const QString inserted = NormaliseLineEnds(FromBytes(text));
+  QTextCursor c = textCursor();
+  const int start = c.selectionStart();
+  c.insertText(inserted);  // one undo step
+  setTextCursor(c);
+  if (!ownLinks || !linksShown || inserted.isEmpty()) return;
+  const bool modified = IsModified();
+  const int end = start + int(inserted.size());
+  // Marks the edit left around the insertion point merge with the new one.
+  auto at = std::lower_bound(links.begin(), links.end(), start,
+                             [](const std::pair<int, int>& r, int p) { return r.second < p; });
+  int s = start, e = end;
+  auto last = at;
+  while (last != links.end() && last->first <= e) {
+    s = std::min(s, last->first);
+    e = std::max(e, last->second);
+    ++last;
+  }
+  at = links.erase(at, last);
+  links.insert(at, {s, e});
+  const QTextBlock first = document()->findBlock(s);
+  QTextBlock lastBlock = document()->findBlock(e);
+  if (!lastBlock.isValid()) lastBlock = document()->lastBlock();
+  ApplyLinkFormats(first.blockNumber(), lastBlock.blockNumber());
+  SetModified(modified);
+}
+
 void CQLTextBox::Focus() { setFocus(Qt::OtherFocusReason); }
 
 bool CQLTextBox::CanUndo() const { return document()->isUndoAvailable(); }

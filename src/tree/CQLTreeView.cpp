@@ -142,6 +142,12 @@ void CQLTreeView::mousePressEvent(QMouseEvent* event) {
       if (QTreeWidgetItem* still = itemFromIndex(index)) still->setData(0, kDropHighlightRole, QVariant());
     return;
   }
+  if (QLineEdit* editor = LabelEditor()) {
+    // Any other click in the tree ends the edit, keeping the text typed.
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+  RestoreFocusPolicy();
   if (event->button() == Qt::LeftButton && IsOnItem(global) && ownerFrame_ != nullptr)
     pointer_ = global;
   TreeControl::mousePressEvent(event);
@@ -221,6 +227,8 @@ bool CQLTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
     editPosition_ = pointer_;
     editedIndex_ = QPersistentModelIndex(index);
     hasCommittedText_ = false;
+    focusPolicyOutsideEdit_ = focusPolicy();
+    setFocusPolicy(Qt::TabFocus);
   }
   return opened;
 }
@@ -247,11 +255,17 @@ void CQLTreeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
   const QString text = committedText_;
   hasCommittedText_ = false;
   TreeControl::closeEditor(editor, hint);
+  RestoreFocusPolicy();
   // The editor is closed before the disk is touched, so a message box about the
   // rename cannot end the edit a second time.
   endingEdit_ = true;
   EndLabelEdit(item, committed ? &text : nullptr);
   endingEdit_ = false;
+}
+
+void CQLTreeView::RestoreFocusPolicy() {
+  if (!IsLabelEditing() && focusPolicy() != focusPolicyOutsideEdit_)
+    setFocusPolicy(focusPolicyOutsideEdit_);
 }
 
 void CQLTreeView::EndLabelEdit(QTreeWidgetItem* item, const QString* text) {
