@@ -2,6 +2,7 @@
 // save and the open command.
 #include "app/CMainFrame.h"
 #include "app/CQuilleryApp.h"
+#include "ops/LinkOps.h"
 #include "platform/Shell.h"
 
 void CMainFrame::OnTreeSelectionChanged(TreeNode node) {
@@ -42,5 +43,7 @@ void CMainFrame::OpenTarget() {
   Shell::Open(path);
 }
 
-void CMainFrame::OpenLink(const std::string& /*link*/, const std::string& /*documentPath*/,
-                          const std::string& /*kind*/) {}
+void CMainFrame::OpenLink(const std::string& link, const std::string& documentPath,
+                          const std::string& kind) {
+  Guarded([&] { LinkOps::OpenLink(*this, link, documentPath, kind); });
+}

@@ -14,6 +14,9 @@
 #include "app/CommandTable.h"
 #include "app/Help.h"
 #include "app/MenuBuilder.h"
+#include "ops/LinkOps.h"
+#include "ops/Manuscript.h"
+#include "ops/NoteOps.h"
 #include "text/CQLTextBox.h"
 #include "tree/CQLTreeView.h"
 
@@ -70,7 +73,7 @@ void CMainFrame::RegisterCommands() {
   Register(ID_NEW_DOCUMENT, [tree] { TreeCommands::OnNewDocument(tree()); });
   Register(ID_RENAME, [tree] { TreeCommands::OnRename(tree()); }, targetNotRoot);
   Register(ID_OVERWRITE_SAVE, [this] { OverwriteSave(); });
-  Register(ID_SAVE_MANUSCRIPT_AS, [] {});
+  Register(ID_SAVE_MANUSCRIPT_AS, [this] { Manuscript::OnSaveManuscriptAs(*this); });
   Register(ID_APP_EXIT, [this] { close(); });
 
   // Edit
@@ -79,13 +82,15 @@ void CMainFrame::RegisterCommands() {
   Register(ID_EDIT_COPY, onFocused(&TextBoxRef::Copy), focused(&TextBoxRef::HasSelection));
   Register(ID_EDIT_PASTE, onFocused(&TextBoxRef::Paste), focused(&TextBoxRef::CanPaste));
   Register(ID_EDIT_SELECT_ALL, onFocused(&TextBoxRef::SelectAll), textFocused);
-  Register(ID_DELETE, [] {}, targetNotRoot);
-  Register(ID_COPY_TO_FOLDER, [] {}, targetNotRoot);
-  Register(ID_MOVE_TO_FOLDER, [] {}, targetNotRoot);
-  Register(ID_COPY_TO_MANUSCRIPT, [] {}, [this] { return textBox1().HasSelection(); });
-  Register(ID_MOVE_TO_MANUSCRIPT, [] {}, [this] { return textBox1().HasSelection(); });
-  Register(ID_COPY_ALL_TO_MANUSCRIPT, [] {});
-  Register(ID_INSERT_PATH, [] {}, textFocused);
+  Register(ID_DELETE, [this] { NoteOps::OnDelete(*this); }, targetNotRoot);
+  Register(ID_COPY_TO_FOLDER, [this] { NoteOps::OnCopyToFolder(*this); }, targetNotRoot);
+  Register(ID_MOVE_TO_FOLDER, [this] { NoteOps::OnMoveToFolder(*this); }, targetNotRoot);
+  auto canTransfer = [this] { return Manuscript::CanTransferSelection(*this); };
+  Register(ID_COPY_TO_MANUSCRIPT, [this] { Manuscript::OnCopyToManuscript(*this); }, canTransfer);
+  Register(ID_MOVE_TO_MANUSCRIPT, [this] { Manuscript::OnMoveToManuscript(*this); }, canTransfer);
+  Register(ID_COPY_ALL_TO_MANUSCRIPT, [this] { Manuscript::OnCopyAllToManuscript(*this); });
+  Register(ID_INSERT_PATH, [this] { LinkOps::OnInsertPath(*this); },
+           [this] { return LinkOps::CanInsertPath(*this); });
 
   // View
   Register(
@@ -105,8 +110,8 @@ void CMainFrame::RegisterCommands() {
       [this] { return textBox1().OwnLinksEnabled() && showLinks; });
   Register(ID_REFRESH_LINKS, onFocused(&TextBoxRef::RefreshLinks),
            focused(&TextBoxRef::CanRefreshLinks));
-  Register(ID_OPEN_LINK, onFocused(&TextBoxRef::OpenLinkAtSelection),
-           focused(&TextBoxRef::CanOpenLink));
+  Register(ID_OPEN_LINK, [this] { LinkOps::OnOpenLink(*this); },
+           [this] { return LinkOps::CanOpenLink(*this); });
 
   // Help
   Register(ID_HELP_FINDER, [] { OpenHelp(HelpTopic::Contents); });

@@ -168,6 +168,14 @@ void MainCommandsTest::deleteKeyOnTheRootDoesNothing() {
   frame->treeView().SelectNode(root.FindByPath(docA));
   QVERIFY(frame->Commands().IsEnabled(ID_DELETE));
   QVERIFY(frame->Commands().IsEnabled(ID_COPY_TO_FOLDER));
+  // ... and the key reaches the delete command: it asks first.
+  prompts.Answer(Prompt::IDCANCEL);
+  frame->treeView().View()->setFocus();
+  QTRY_VERIFY(frame->treeView().HasFocus());
+  Press(Qt::Key_D);
+  QCOMPARE(int(prompts.Asked().size()), 1);
+  QCOMPARE(prompts.Asked()[0].caption, std::string("ファイルの削除"));
+  QCOMPARE(TempDir::Read(docA), std::string("alpha\r\n"));
 }
 
 void MainCommandsTest::copyKeyWithTheTreeFocusedDoesNothing() {
