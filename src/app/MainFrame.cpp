@@ -61,6 +61,8 @@ CMainFrame::CMainFrame(const std::string& commandLinePath, const std::string& cu
 
   ConnectCommandUpdates();
   UpdateCommandStates();
+  // The tree is the window's active pane: it has the keyboard first.
+  treeView().View()->setFocus(Qt::OtherFocusReason);
 }
 
 CMainFrame::~CMainFrame() {
