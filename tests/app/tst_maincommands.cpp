@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <memory>
 
@@ -91,6 +92,7 @@ class MainCommandsTest : public QObject {
   void openOnAFolderExpandsIt();
   void openOnADocumentHandsItToTheDesktop();
   void aboutBoxShowsTheVersionRecord();
+  void treeMenuChoiceRunsAfterTheMenuReturns();
 
  private:
   void Press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier);
@@ -338,6 +340,28 @@ void MainCommandsTest::aboutBoxShowsTheVersionRecord() {
   QCOMPARE(version, QStringLiteral("Quillery Version 1.0.4.0"));
   QVERIFY(!copyright.isEmpty());
   ModalDialog::SetRunner(std::move(previous));
+}
+
+void MainCommandsTest::treeMenuChoiceRunsAfterTheMenuReturns() {
+  // The tree view still needs its pointer position when the menu call
+  // returns, so the chosen command is queued and reported, not run inside.
+  const int before = CountDirectories(*dir / "notes");
+  QTimer::singleShot(100, this, [] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      QTest::keyClick(menu, Qt::Key_F);  // 新規フォルダ作成 (&F)
+    }
+  });
+  const int chosen = frame->ShowTreeMenuAndPost(10, 10);
+  QCOMPARE(chosen, int(ID_NEW_FOLDER));
+  QCOMPARE(CountDirectories(*dir / "notes"), before);
+  QTRY_COMPARE(CountDirectories(*dir / "notes"), before + 1);
+  // A dismissed menu gives 0 and runs nothing.
+  QTimer::singleShot(100, this, [] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      QTest::keyClick(menu, Qt::Key_Escape);
+    }
+  });
+  QCOMPARE(frame->ShowTreeMenuAndPost(10, 10), 0);
 }
 
 QTEST_MAIN(MainCommandsTest)
