@@ -139,6 +139,9 @@ void CMainFrame::OnCommitData(QSessionManager& manager) {
   } else {
     ClosingSequence(false);
   }
+  // The session may yet be cancelled and the window go on: a later close then
+  // runs the sequence again (it asks only about what is still modified).
+  closed = false;
 }
 
 // --- Placement

@@ -11,6 +11,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CTextFrame.h"
+#include "platform/Shell.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
@@ -52,6 +53,7 @@ class MainFrameTest : public QObject {
   void windowOffEveryScreenIsMovedOntoThePrimary();
   void placeOnScreensRules();
   void closingAsksAboutModifiedTexts();
+  void openWithARelativeRootHandsOverAnAbsolutePath();
   void sessionEndWithoutInteractionSavesSilently();
 };
 
@@ -296,6 +298,30 @@ void MainFrameTest::sessionEndWithoutInteractionSavesSilently() {
   QCOMPARE(TempDir::Read(doc), std::string("edited"));
   QCOMPARE(TempDir::Read(dir / "main.txt"), std::string("draft"));
   QVERIFY(TempDir::Read(dir / "Quillery.qli").find("[Main Window]") != std::string::npos);
+}
+
+void MainFrameTest::openWithARelativeRootHandsOverAnAbsolutePath() {
+  TempDir dir;
+  const std::string doc = dir.Write("notes/a.txt", "A");
+  dir.Write("notes/Quillery.qli", "[Directory]\nSelected=notes/a.txt\n");
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(dir.Path()));
+  std::vector<std::string> opened;
+  Shell::Opener recorder = Shell::SetOpener([&opened](const std::string& target) {
+    opened.push_back(target);
+    return true;
+  });
+  {
+    auto frame = Start("notes", dir.Path());
+    QCOMPARE(frame->textBox1().Box()->FilePath(), std::string("notes/a.txt"));
+    QVERIFY(frame->RunCommand(57601));
+  }
+  Shell::SetOpener(std::move(recorder));
+  QDir::setCurrent(previous);
+  QCOMPARE(int(opened.size()), 1);
+  QCOMPARE(QDir(QString::fromStdString(opened.front())).canonicalPath(),
+           QDir(QString::fromStdString(doc)).canonicalPath());
+  QVERIFY(opened.front().front() == '/');
 }
 
 QTEST_MAIN(MainFrameTest)
