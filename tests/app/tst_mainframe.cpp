@@ -48,6 +48,7 @@ class MainFrameTest : public QObject {
   void settingsRoundTrip();
   void settingsReadingEdgeCases_data();
   void settingsReadingEdgeCases();
+  void selectedLongerThanTheBufferIsCut();
   void titleShowsTheRootAsResolved_data();
   void titleShowsTheRootAsResolved();
   void windowOffEveryScreenIsMovedOntoThePrimary();
@@ -203,6 +204,19 @@ void MainFrameTest::settingsReadingEdgeCases() {
   auto frame = Start(dir.Path());
   QCOMPARE(frame->ShowLinks(), links);
   QCOMPARE(frame->treeView().SelectedNode() == frame->treeView().RootNode(), rootSelected);
+}
+
+void MainFrameTest::selectedLongerThanTheBufferIsCut() {
+  // A stored selection is read as into a 260-byte buffer: a longer path is cut
+  // and then names nothing, so the root is selected.
+  TempDir dir;
+  const std::string deep =
+      dir.Write(std::string(120, 'x') + "/" + std::string(120, 'y') + "/a.txt", "deep");
+  QVERIFY(deep.size() > 259);
+  dir.Write("Quillery.qli", "[Directory]\nSelected=" + deep + "\n");
+  auto frame = Start(dir.Path());
+  QVERIFY(frame->treeView().SelectedNode() == frame->treeView().RootNode());
+  QCOMPARE(frame->textBox1().Box()->FilePath(), dir / "default.txt");
 }
 
 void MainFrameTest::titleShowsTheRootAsResolved_data() {
