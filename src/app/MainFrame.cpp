@@ -66,7 +66,15 @@ CMainFrame::CMainFrame(const std::string& commandLinePath, const std::string& cu
 }
 
 CMainFrame::~CMainFrame() {
+  // The panes outlive this part of the object while the base class deletes
+  // them: nothing they do on the way may call back into the frame.
   if (router != nullptr) qApp->removeEventFilter(router);
+  disconnect(qApp, nullptr, this, nullptr);
+  disconnect(QApplication::clipboard(), nullptr, this, nullptr);
+  treeView().SetOwnerFrame(nullptr);
+  treeView().View()->disconnect(this);
+  textBox1().Box()->disconnect(this);
+  textBox2().Box()->disconnect(this);
 }
 
 void CMainFrame::CreateClient() {
