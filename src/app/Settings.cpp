@@ -177,16 +177,15 @@ void CMainFrame::PlaceFrame(int left, int top, int width, int height) {
   raise();
 }
 
-void CMainFrame::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
+void CMainFrame::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // The window manager frames the window after it is first shown and tells us
+  // by moving it; from then on the frame's share of the outer size is known.
+  // Without it every run would grow the window by its frame.
   if (!pendingOuterSize.isValid()) return;
-  QTimer::singleShot(0, this, [this] {
-    if (!pendingOuterSize.isValid()) return;
-    const QSize frame = frameGeometry().size() - size();
-    if (frame.width() > 0 || frame.height() > 0) {
-      resize(std::max(pendingOuterSize.width() - frame.width(), 1),
-             std::max(pendingOuterSize.height() - frame.height(), 1));
-    }
-    pendingOuterSize = QSize();
-  });
+  const QSize frame = frameGeometry().size() - size();
+  if (frame.width() <= 0 && frame.height() <= 0) return;
+  const QSize outer = pendingOuterSize;
+  pendingOuterSize = QSize();
+  resize(std::max(outer.width() - frame.width(), 1), std::max(outer.height() - frame.height(), 1));
 }
