@@ -96,9 +96,7 @@ bool CQLTreeView::IsLabelEditing() const { return LabelEditor() != nullptr; }
 
 QLineEdit* CQLTreeView::LabelEditor() const {
   if (state() != QAbstractItemView::EditingState || !editedIndex_.isValid()) return nullptr;
-  return qobject_cast<QLineEdit*>(indexWidget(editedIndex_)) != nullptr
-             ? qobject_cast<QLineEdit*>(indexWidget(editedIndex_))
-             : viewport()->findChild<QLineEdit*>();
+  return qobject_cast<QLineEdit*>(indexWidget(editedIndex_));
 }
 
 bool CQLTreeView::IsDropHighlighted(const TreeNode& node) const {

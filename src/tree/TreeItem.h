@@ -19,8 +19,13 @@ class NodeItem : public QTreeWidgetItem {
   // Set on children about to be removed by a synchronisation: they sort last so
   // that they can be taken off the end in one sweep.
   bool removeMark = false;
+  // Set during a synchronisation when the listing named this child exactly.
+  bool seen = false;
 
   bool operator<(const QTreeWidgetItem& other) const override;
+  // The label and image roles are answered from the members (no copy per item).
+  QVariant data(int column, int role) const override;
+  void setData(int column, int role, const QVariant& value) override;
 
  private:
   std::string label_;
@@ -32,6 +37,8 @@ namespace treeitem {
 
 // The raw label and normal image of any item (NodeItem or not).
 std::string Label(const QTreeWidgetItem* item);
+// The same without a copy for our items; storage holds the label of others.
+std::string_view LabelView(const QTreeWidgetItem* item, std::string& storage);
 int Image(const QTreeWidgetItem* item);
 // Comparison of two lowered labels as multibyte strings: a multibyte character
 // compared as one unit.

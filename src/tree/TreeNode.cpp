@@ -20,16 +20,33 @@
 
 NodeItem::NodeItem(std::string_view label, int image) : QTreeWidgetItem(kType), image_(image) {
   setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
-  setData(0, TreeControl::kImageRole, image);
   SetLabel(label);
 }
 
 void NodeItem::SetLabel(std::string_view label) {
   label_.assign(label);
   key_ = Path::ToLower(label_);
-  setData(0, TreeControl::kLabelRole,
-          QByteArray(label_.data(), static_cast<qsizetype>(label_.size())));
   setText(0, TreeLabel::Display(label_));
+}
+
+QVariant NodeItem::data(int column, int role) const {
+  if (column == 0 && role == TreeControl::kLabelRole)
+    return QByteArray(label_.data(), static_cast<qsizetype>(label_.size()));
+  if (column == 0 && role == TreeControl::kImageRole) return image_;
+  return QTreeWidgetItem::data(column, role);
+}
+
+void NodeItem::setData(int column, int role, const QVariant& value) {
+  if (column == 0 && role == TreeControl::kLabelRole) {
+    SetLabel(value.toByteArray().toStdString());
+    return;
+  }
+  if (column == 0 && role == TreeControl::kImageRole) {
+    image_ = value.toInt();
+    emitDataChanged();
+    return;
+  }
+  QTreeWidgetItem::setData(column, role, value);
 }
 
 bool NodeItem::operator<(const QTreeWidgetItem& other) const {
@@ -51,6 +68,13 @@ std::string Label(const QTreeWidgetItem* item) {
   if (item == nullptr) return {};
   if (item->type() == NodeItem::kType) return static_cast<const NodeItem*>(item)->Label();
   return item->data(0, TreeControl::kLabelRole).toByteArray().toStdString();
+}
+
+std::string_view LabelView(const QTreeWidgetItem* item, std::string& storage) {
+  if (item != nullptr && item->type() == NodeItem::kType)
+    return static_cast<const NodeItem*>(item)->Label();
+  storage = Label(item);
+  return storage;
 }
 
 int Image(const QTreeWidgetItem* item) {
@@ -118,10 +142,6 @@ void RemoveBelow(QTreeWidgetItem* item, const std::string& itemPath, std::string
     if (child->childCount() > 0 && Path::StartsWith(path, childPath))
       RemoveBelow(child, childPath, path);
   }
-}
-
-std::string IndexKey(const std::string& label, bool ignoreCase) {
-  return ignoreCase ? Path::ToLower(label) : label;
 }
 
 }  // namespace
@@ -264,6 +284,52 @@ bool TreeNode::BeginEdit() const {
 
 // --- Population
 
+namespace {
+
+// Children by label for one synchronisation: open addressing over a flat array,
+// so a lookup costs one probe sequence and no allocation. Keys are views that
+// outlive the pass (item labels, or lowered copies kept by the caller).
+class LabelIndex {
+ public:
+  explicit LabelIndex(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < expected * 2) size <<= 1;
+    slots_.resize(size);
+    mask_ = size - 1;
+  }
+  QTreeWidgetItem* Find(std::string_view key) const {
+    const std::size_t hash = std::hash<std::string_view>()(key);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.item == nullptr) return nullptr;
+      if (slot.hash == hash && slot.key == key) return slot.item;
+    }
+  }
+  // Keeps the first item of a key, as a walk over the children would find it.
+  void Add(std::string_view key, QTreeWidgetItem* item) {
+    const std::size_t hash = std::hash<std::string_view>()(key);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.item == nullptr) {
+        slot = {hash, key, item};
+        return;
+      }
+      if (slot.hash == hash && slot.key == key) return;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    std::string_view key;
+    QTreeWidgetItem* item = nullptr;
+  };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+}  // namespace
+
 TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
                                 bool ignoreCase) const {
   const TreeNode none(tree_, nullptr);
@@ -276,29 +342,55 @@ TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
 
   const bool wasExpanded = item_->isExpanded();
 
-  // One listing gives both arrays; every decision below is made from it.
+  // One listing gives both arrays; every decision below is made from it. Names
+  // are views into the listing's own strings.
   DirectoryInfoArray directories;
   FileInfoArray files;
   DirectoryInfo(path).GetEntries(directories, files);
-  std::vector<std::string> dirNames;
-  std::vector<std::string> fileNames;
+  auto nameOf = [](const std::string& full) {
+    return std::string_view(full).substr(
+        static_cast<std::size_t>(Path::LastSeparatorIndex(full) + 1));
+  };
+  std::vector<std::string_view> dirNames;
+  std::vector<std::string_view> fileNames;
   dirNames.reserve(directories.GetSize());
   fileNames.reserve(files.GetSize());
-  for (const DirectoryInfo& d : directories) dirNames.push_back(d.Name());
-  for (const FileInfo& f : files) fileNames.push_back(f.Name());
-  std::unordered_set<std::string_view> listed;
-  listed.reserve(dirNames.size() + fileNames.size());
-  for (const std::string& n : dirNames) listed.insert(n);
-  for (const std::string& n : fileNames) listed.insert(n);
+  for (const DirectoryInfo& d : directories) dirNames.push_back(nameOf(d.FullName()));
+  for (const FileInfo& f : files) fileNames.push_back(nameOf(f.FullName()));
 
-  // Children by label (lowered when case is ignored), the first one winning as a
-  // walk over the children would find it.
+  // Keys: the items' own labels, or lowered copies when case is ignored (kept in
+  // `owned`, reserved so that the views into it stay put).
   const int count = item_->childCount();
-  std::unordered_map<std::string, QTreeWidgetItem*> index;
-  index.reserve(static_cast<std::size_t>(count) + dirNames.size() + fileNames.size());
+  const std::size_t expected =
+      static_cast<std::size_t>(count) + dirNames.size() + fileNames.size();
+  std::vector<std::string> owned;
+  owned.reserve(expected + static_cast<std::size_t>(count));
+  auto keep = [&](std::string text) -> std::string_view {
+    owned.push_back(std::move(text));
+    return owned.back();
+  };
+  auto keyOf = [&](std::string_view label) -> std::string_view {
+    return ignoreCase ? keep(Path::ToLower(label)) : label;
+  };
+  auto labelOf = [&](QTreeWidgetItem* child) -> std::string_view {
+    if (NodeItem* node = AsNode(child)) return node->Label();
+    return keep(treeitem::Label(child));
+  };
+
+  LabelIndex index(expected);
   for (int i = 0; i < count; ++i) {
     QTreeWidgetItem* child = item_->child(i);
-    index.emplace(IndexKey(treeitem::Label(child), ignoreCase), child);
+    if (NodeItem* node = AsNode(child)) node->seen = false;
+    index.Add(keyOf(labelOf(child)), child);
+  }
+
+  // With case ignored, the whole listing by name (to tell whether a child
+  // matched only without regard to case still has its own entry).
+  std::unordered_set<std::string_view> listed;
+  if (ignoreCase) {
+    listed.reserve(dirNames.size() + fileNames.size());
+    listed.insert(dirNames.begin(), dirNames.end());
+    listed.insert(fileNames.begin(), fileNames.end());
   }
 
   // Finds or makes the child for a listed name. A child matched only without
@@ -306,27 +398,28 @@ TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
   // it names an existing entry (and is not removed below while it may be the
   // node asked for).
   QList<QTreeWidgetItem*> added;
-  auto childFor = [&](const std::string& name, int image) -> QTreeWidgetItem* {
-    std::string key = IndexKey(name, ignoreCase);
-    auto it = index.find(key);
-    if (it != index.end()) {
-      QTreeWidgetItem* child = it->second;
-      if (ignoreCase) {
-        std::string label = treeitem::Label(child);
-        if (label != name && listed.find(label) == listed.end())
-          TreeNode(tree_, child).SetText(name);
-      }
-      return child;
+  auto childFor = [&](std::string_view name, int image) -> QTreeWidgetItem* {
+    std::string lowered = ignoreCase ? Path::ToLower(name) : std::string();
+    QTreeWidgetItem* child = index.Find(ignoreCase ? std::string_view(lowered) : name);
+    if (child == nullptr) {
+      auto* made = new NodeItem(name, image);
+      made->seen = true;
+      index.Add(keyOf(made->Label()), made);
+      added.push_back(made);
+      return made;
     }
-    auto* child = new NodeItem(name, image);
-    index.emplace(std::move(key), child);
-    added.push_back(child);
+    NodeItem* node = AsNode(child);
+    if (ignoreCase) {
+      std::string label = treeitem::Label(child);
+      if (label != name && listed.find(label) == listed.end()) TreeNode(tree_, child).SetText(name);
+    }
+    if (node != nullptr && node->Label() == name) node->seen = true;
     return child;
   };
 
   TreeNode result = none;
   std::vector<QTreeWidgetItem*> onTheWay;
-  for (const std::string& name : dirNames) {
+  for (std::string_view name : dirNames) {
     QTreeWidgetItem* child = childFor(name, kFolderImage);
     if (wanted) {
       std::string childPath = Path::Combine(path, treeitem::Label(child));
@@ -346,26 +439,44 @@ TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
     if (found.IsValid()) result = found;
   }
 
+  bool otherFiles = false;  // files the passes above did not look at
   if (withDocuments) {
-    for (const std::string& name : fileNames) {
-      if (!Path::IsDocumentExtension(Path::GetExtension(name))) continue;
+    for (std::string_view name : fileNames) {
+      if (!Path::IsDocumentExtension(Path::GetExtension(name))) {
+        otherFiles = true;
+        continue;
+      }
       QTreeWidgetItem* child = childFor(name, kDocumentImage);
       if (wanted && Path::Equals(Path::Combine(path, treeitem::Label(child)), target, ignoreCase))
         result = TreeNode(tree_, child);
     }
     if (!added.isEmpty()) item_->addChildren(added);
+  } else {
+    otherFiles = !fileNames.empty();
   }
 
-  // What has gone: a child whose name the listing holds exists; any other is
-  // asked of the disk (hidden names, links, a file system that ignores case).
+  // What has gone. A child the listing named exactly exists. Any other one is
+  // looked up among the listed names the passes above skipped (a folder node
+  // whose name is now a plain file stays), and failing that asked of the disk
+  // (hidden names, a file system that ignores case).
+  std::unordered_set<std::string_view> others;
+  bool othersBuilt = false;
   int removals = 0;
   for (int i = 0; i < item_->childCount(); ++i) {
     QTreeWidgetItem* child = item_->child(i);
-    std::string label = treeitem::Label(child);
-    if (listed.find(label) != listed.end()) continue;
+    NodeItem* node = AsNode(child);
+    if (node != nullptr && node->seen) continue;
+    std::string storage;
+    std::string_view label = treeitem::LabelView(child, storage);
+    if (!othersBuilt) {
+      othersBuilt = true;
+      others.insert(dirNames.begin(), dirNames.end());
+      if (otherFiles) others.insert(fileNames.begin(), fileNames.end());
+    }
+    if (others.find(label) != others.end()) continue;
     std::string childPath = Path::Combine(path, label);
     if (File::Exists(childPath) || Directory::Exists(childPath)) continue;
-    if (NodeItem* node = AsNode(child)) {
+    if (node != nullptr) {
       node->removeMark = true;
       ++removals;
     } else {
@@ -377,8 +488,26 @@ TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
   // One sort puts the children in order and the ones to remove at the end.
   SortChildren();
   if (removals > 0) {
+    // A selection inside a child that goes moves first, to the last child that
+    // stays (or this node), while the children are still as sorted: the frame
+    // hears of it before the removal starts, not in the middle of it.
+    if (tree_ != nullptr) {
+      for (QTreeWidgetItem* it = tree_->currentItem(); it != nullptr; it = it->parent()) {
+        if (it->parent() != item_) continue;
+        NodeItem* node = AsNode(it);
+        if (node != nullptr && node->removeMark) {
+          int stays = item_->childCount() - removals;
+          tree_->setCurrentItem(stays > 0 ? item_->child(stays - 1) : item_);
+        }
+        break;
+      }
+    }
+    // Taken off the end while they are marked; the children are read again at
+    // every step, whatever the selection change above did to them.
     QTreeWidgetItem* resultItem = result.Item();
-    for (int k = 0; k < removals; ++k) {
+    while (item_->childCount() > 0) {
+      NodeItem* last = AsNode(item_->child(item_->childCount() - 1));
+      if (last == nullptr || !last->removeMark) break;
       QTreeWidgetItem* gone = item_->takeChild(item_->childCount() - 1);
       for (QTreeWidgetItem* it = resultItem; it != nullptr; it = it->parent())
         if (it == gone) result = none;

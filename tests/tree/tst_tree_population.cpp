@@ -138,6 +138,36 @@ class TreePopulationTest : public QObject {
     QVERIFY(shut.IsExpanded());
   }
 
+  // The selected document vanishes: the selection moves to the last child that
+  // stays, and the frame hears of it once, even when it reacts by reading the
+  // same folder again.
+  void removingTheSelectedNodeMovesTheSelectionFirst() {
+    TempDir dir;
+    for (const char* f : {"a.txt", "b.txt", "c.txt", "d.txt"}) dir.Write(f, "");
+    CQLTreeView view;
+    RecordingOwner owner(&view);
+    view.SetOwnerFrame(&owner);
+    view.LoadTree(dir.Path(), dir / "c.txt", true);
+    owner.selections.clear();
+    owner.onSelection = [](TreeNode node) {
+      if (node.IsValid()) node.Parent().Refresh(true, true);
+    };
+    std::filesystem::remove(dir / "c.txt");
+    std::filesystem::remove(dir / "d.txt");
+    view.RootNode().Refresh(false, true);
+    QCOMPARE(ChildLabels(view.RootNode()), (Labels{"a.txt", "b.txt"}));
+    QCOMPARE(owner.selections, (Labels{dir / "b.txt"}));
+    QCOMPARE(view.SelectedNode().FullPath(), dir / "b.txt");
+
+    // Everything goes: the folder itself is selected.
+    owner.onSelection = nullptr;
+    std::filesystem::remove(dir / "a.txt");
+    std::filesystem::remove(dir / "b.txt");
+    view.RootNode().Refresh(false, true);
+    QCOMPARE(view.RootNode().ChildCount(), 0);
+    QCOMPARE(view.SelectedNode(), view.RootNode());
+  }
+
   void nodesWhosePathStillExistsStay() {
     TempDir dir;
     dir.MakeDir("was-folder");
