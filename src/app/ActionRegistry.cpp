@@ -60,6 +60,9 @@ QAction* ActionRegistry::Action(int id) {
   // included; a command without a tip shows its prompt instead.
   action->setToolTip(!tip.isEmpty() ? tip : prompt);
   if (const char* icon = Resources::ToolbarIcon(id)) action->setIcon(QIcon(QString::fromUtf8(icon)));
+  // The icons belong to the toolbar; the menus stay text only, as their
+  // resources are.
+  action->setIconVisibleInMenu(false);
   connect(action, &QAction::triggered, this, [this, id] { emit Triggered(id); });
   actions_.emplace(id, action);
   return action;

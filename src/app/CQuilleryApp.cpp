@@ -6,7 +6,10 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
+#include <iostream>
 #include <vector>
+
+#include "app/VersionInfo.h"
 
 namespace {
 
@@ -24,6 +27,9 @@ void OnSignal(int) {
 }  // namespace
 
 CQuilleryApp::CQuilleryApp(int& argc, char** argv) : QApplication(argc, argv) {
+  // Lets the desktop match our windows to the installed desktop entry (its
+  // icon and name), also on Wayland.
+  setDesktopFileName(QStringLiteral("io.github.quillery.Quillery"));
   // QApplication has removed its own options (-platform, -style, ...) from argv
   // by now, so their values are not mistaken for the path.
   commandLinePath = ParseCommandLine(RawArguments(argc, argv));
@@ -49,6 +55,53 @@ std::string CQuilleryApp::ParseCommandLine(const std::vector<std::string>& argum
     if (!isSwitch) return argument;
   }
   return {};
+}
+
+CQuilleryApp::InfoRequest CQuilleryApp::FindInfoRequest(
+    const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--help") return InfoRequest::Help;
+    if (argument == "--version") return InfoRequest::Version;
+  }
+  return InfoRequest::None;
+}
+
+std::string CQuilleryApp::UsageText() {
+  return "Usage: quillery [NOTES-DIRECTORY | SETTINGS-FILE.qli]\n"
+         "使い方: quillery [ノートのディレクトリ | 設定ファイル.qli]\n"
+         "\n"
+         "Shows a directory of plain-text notes as a tree, with the selected note\n"
+         "and the manuscript main.txt beside it. Without an argument the current\n"
+         "directory is opened; a path ending in .qli names a settings file, and\n"
+         "its directory is opened.\n"
+         "ノートのディレクトリをツリーで表示し、選んだノートと原稿 main.txt を\n"
+         "並べて編集します。引数がなければカレントディレクトリを開きます。\n"
+         ".qli で終わるパスは設定ファイルで、そのディレクトリを開きます。\n"
+         "\n"
+         "  --help     print this help and exit / このヘルプを表示して終了\n"
+         "  --version  print the version and exit / バージョンを表示して終了\n";
+}
+
+std::string CQuilleryApp::VersionText() {
+  return GetProductName() + " " + GetProductVersion() + "\n";
+}
+
+std::optional<int> CQuilleryApp::HandleInfoRequest(int argc, char** argv) {
+  return HandleInfoRequest(RawArguments(argc, argv), std::cout, std::cerr);
+}
+
+std::optional<int> CQuilleryApp::HandleInfoRequest(const std::vector<std::string>& arguments,
+                                                   std::ostream& out, std::ostream& err) {
+  const InfoRequest request = FindInfoRequest(arguments);
+  if (request == InfoRequest::None) return std::nullopt;
+  out << (request == InfoRequest::Help ? UsageText() : VersionText());
+  out.flush();
+  // A full disk or a closed pipe must not pass for a printed answer.
+  if (!out) {
+    err << "quillery: cannot write to standard output\n";
+    return 1;
+  }
+  return 0;
 }
 
 std::vector<std::string> CQuilleryApp::RawArguments(int argc, char** argv) {

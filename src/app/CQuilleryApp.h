@@ -3,6 +3,8 @@
 // takes from it. Ends the run cleanly when the system asks it to (SIGTERM,
 // SIGINT, SIGHUP): the windows are closed as if the user had closed them.
 #include <QApplication>
+#include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,26 @@ class CQuilleryApp : public QApplication {
   // excluded.
   static std::string ParseCommandLine(const std::vector<std::string>& arguments,
                                       PathStyle style = PathStyle::Native);
+
+  // The two switches that answer in the terminal instead of opening a window.
+  enum class InfoRequest { None, Help, Version };
+
+  // "--help" or "--version", whichever comes first among the arguments (program
+  // name excluded); None when neither is there. Every other switch is ignored.
+  static InfoRequest FindInfoRequest(const std::vector<std::string>& arguments);
+
+  // The short usage printed by --help, and the line printed by --version
+  // (product name and version from the version record).
+  static std::string UsageText();
+  static std::string VersionText();
+
+  // Called first thing in main(), before any window or display exists: answers
+  // --help and --version on standard output and gives the exit code (0, or 1
+  // when the text could not be written); nullopt when the program is to start
+  // normally. The second form writes to the streams given.
+  static std::optional<int> HandleInfoRequest(int argc, char** argv);
+  static std::optional<int> HandleInfoRequest(const std::vector<std::string>& arguments,
+                                              std::ostream& out, std::ostream& err);
 
   // The arguments after the program name, as the bytes the system passed.
   static std::vector<std::string> RawArguments(int argc, char** argv);

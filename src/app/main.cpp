@@ -8,6 +8,7 @@
 #include "platform/QtMessageBox.h"
 
 int main(int argc, char** argv) {
+  if (auto exitCode = CQuilleryApp::HandleInfoRequest(argc, argv)) return *exitCode;
   CQuilleryApp app(argc, argv);
   QtMessageBox::Install();
   QApplication::setApplicationName(QString::fromUtf8(GetProductName().c_str()));

@@ -164,4 +164,16 @@ std::string ToLower(std::string_view text, CodePage cp) {
   return out;
 }
 
+std::string CutAtCharacter(std::string text, std::size_t maxBytes, CodePage cp) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t next = end + CharLength(text, end, cp);
+    if (next > maxBytes) break;
+    end = next;
+  }
+  text.resize(end);
+  return text;
+}
+
 }  // namespace codepage

@@ -20,6 +20,10 @@ bool IsLeadByte(unsigned char byte, CodePage cp);
 // the end of the text). A malformed UTF-8 sequence counts as one byte.
 std::size_t CharLength(std::string_view text, std::size_t i, CodePage cp);
 
+// The longest prefix of at most maxBytes bytes that ends on a character
+// boundary: a buffer cut that never leaves half a character behind.
+std::string CutAtCharacter(std::string text, std::size_t maxBytes, CodePage cp);
+
 // ASCII A-Z, and the full-width Latin, Greek and Cyrillic capitals (both code
 // pages); in UTF-8 also Latin-1, Latin Extended-A, Greek and Cyrillic capitals.
 std::string ToLower(std::string_view text, CodePage cp);

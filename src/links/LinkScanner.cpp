@@ -2,47 +2,23 @@
 
 #include <array>
 
+#include "fs/CodePage.h"
+
 namespace links {
 namespace {
-
-// The code page facts are kept local so that the recognisers stay a small,
-// self-contained piece: Shift-JIS lead bytes for Windows, well-formed UTF-8
-// sequences for Posix.
 
 unsigned char ByteAt(std::string_view text, std::size_t p) {
   return static_cast<unsigned char>(text[p]);
 }
 
-bool IsCp932Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsCp932Lead(unsigned char b) { return codepage::IsLeadByte(b, CodePage::Cp932); }
 
 // Length of the well-formed UTF-8 multibyte sequence starting at p, or 0 when
 // the byte there does not open one (ASCII, a stray continuation byte, an
 // overlong form, a surrogate, a cut-off sequence). Such bytes are taken alone.
 std::size_t Utf8MultiLength(std::string_view text, std::size_t p) {
-  const unsigned char b = ByteAt(text, p);
-  std::size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() - p < len) return 0;
-  const unsigned char second = ByteAt(text, p + 1);
-  if (second < lo || second > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k) {
-    const unsigned char c = ByteAt(text, p + k);
-    if (c < 0x80 || c > 0xBF) return 0;
-  }
-  return len;
+  const std::size_t len = codepage::CharLength(text, p, CodePage::Utf8);
+  return len > 1 ? len : 0;
 }
 
 // Length of the multibyte character at p in the style's code page, or 0.

@@ -145,20 +145,6 @@ bool Lookup(std::string_view section, std::string_view key, const std::string& f
   return true;
 }
 
-// Cut to at most maxBytes without splitting a character of the native code page.
-std::string CutAtCharacter(std::string text, std::size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
-  const CodePage cp = pathstyle::CodePageOf(PathStyle::Native);
-  std::size_t end = 0;
-  while (end < text.size()) {
-    std::size_t next = end + codepage::CharLength(text, end, cp);
-    if (next > maxBytes) break;
-    end = next;
-  }
-  text.resize(end);
-  return text;
-}
-
 // Optional sign, then "0x"/"0X" and hex digits or decimal digits, up to the first
 // other character; no digits read as 0. Out-of-range values stop at the int
 // limits rather than wrapping into a number of the other sign.
@@ -282,7 +268,8 @@ std::string Profile::GetPrivateProfileString(std::string_view section, std::stri
   if (bufferSize == 0) return {};
   std::string value;
   if (!Lookup(section, key, fileName, value)) value = std::string(defaultValue);
-  return CutAtCharacter(std::move(value), bufferSize - 1);
+  return codepage::CutAtCharacter(std::move(value), bufferSize - 1,
+                                  pathstyle::CodePageOf(PathStyle::Native));
 }
 
 bool Profile::WritePrivateProfileString(std::string_view section, std::string_view key,

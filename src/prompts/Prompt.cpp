@@ -22,21 +22,11 @@ int StoppingAnswer(int buttons) {
   return Prompt::IDOK;
 }
 
-// A message shown in an error box holds at most 255 bytes (a 256-byte buffer).
-// Cutting there must not split a multibyte character: that would show a broken
-// character (or, in UTF-8, make the whole text undecodable for the box).
+// A message shown in an error box holds at most 255 bytes (a 256-byte buffer),
+// cut on a character boundary so the box never shows half a character.
 std::string CutMessage(std::string message) {
-  constexpr std::size_t kMaxBytes = 255;
-  if (message.size() <= kMaxBytes) return message;
-  const CodePage cp = pathstyle::CodePageOf(PathStyle::Native);
-  std::size_t end = 0;
-  while (end < message.size()) {
-    std::size_t next = end + codepage::CharLength(message, end, cp);
-    if (next > kMaxBytes) break;
-    end = next;
-  }
-  message.resize(end);
-  return message;
+  return codepage::CutAtCharacter(std::move(message), 255,
+                                  pathstyle::CodePageOf(PathStyle::Native));
 }
 
 }  // namespace

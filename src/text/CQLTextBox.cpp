@@ -52,6 +52,9 @@ CQLTextBox::CQLTextBox(QWidget* parent) : QPlainTextEdit(parent) {
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   connect(document(), &QTextDocument::contentsChange, this, &CQLTextBox::OnContentsChange);
+  connect(this, &QPlainTextEdit::updateRequest, this, [this] {
+    if (!links.empty() || marksOnScreen) UpdateVisibleMarks();
+  });
   ApplyFont();
 }
 
@@ -97,6 +100,7 @@ void CQLTextBox::LoadFile(const std::string& path) {
     decoded.text.clear();
 
     links.clear();
+    shiftDelta = 0;
     linkStart = 0;
     linkEnd = -1;
     setPlainText(text);
@@ -362,12 +366,13 @@ void CQLTextBox::ApplyFont() {
 
 // ---------------------------------------------------------------- links
 //
-// A mark is display only: a format range in the layout of the paragraph that
-// holds it, plus the sorted list `links` used for hit tests. Nothing goes into
-// the document, so marking sets no modified flag and leaves the undo history
-// alone. The list follows edits (OnContentsChange) and only the paragraphs an
-// edit touches get their layout formats again, so typing costs the same in a
-// small note and in a large one.
+// A mark is display only: the sorted list `links` (used for hit tests) and,
+// for the part of the note that is on screen, one extra selection per link with
+// the link's look. Nothing goes into the document, so marking sets no modified
+// flag and leaves the undo history alone. The list follows edits
+// (OnContentsChange); the extra selections are rebuilt from it whenever the view
+// is redrawn or scrolled, and only the visible links are drawn, so a key press
+// costs the same in a small note and in one with a hundred thousand links.
 
 void CQLTextBox::ShowLinks(bool on) {
   linksShown = on;
@@ -395,6 +400,7 @@ void CQLTextBox::MarkLinks() {
     found.emplace_back(int(positions[i]), int(positions[i + 1]));
 
   // Marks already there stay (an edited link keeps its mark until a refresh).
+  NormaliseLinks();
   std::vector<std::pair<int, int>> merged;
   merged.reserve(found.size() + links.size());
   std::merge(links.begin(), links.end(), found.begin(), found.end(), std::back_inserter(merged));
@@ -406,7 +412,7 @@ void CQLTextBox::MarkLinks() {
     else
       links.push_back(r);
   }
-  ApplyLinkFormats(0, document()->blockCount() - 1);
+  UpdateVisibleMarks();
   SetModified(modified);
 }
 
@@ -414,7 +420,8 @@ void CQLTextBox::UnmarkLinks() {
   if (!ownLinks) return;
   const bool modified = IsModified();
   links.clear();
-  ApplyLinkFormats(0, document()->blockCount() - 1);
+  shiftDelta = 0;
+  UpdateVisibleMarks();
   SetModified(modified);
 }
 
@@ -424,95 +431,118 @@ void CQLTextBox::RefreshLinks() {
   MarkLinks();
 }
 
-void CQLTextBox::ApplyLinkFormats(int firstBlock, int lastBlock) {
-  QTextDocument* doc = document();
-  QTextBlock block = doc->findBlockByNumber(firstBlock);
-  if (!block.isValid()) return;
-  QTextCharFormat mark;
-  mark.setFontUnderline(true);
-  mark.setForeground(palette().color(QPalette::Link));
-
-  const int from = block.position();
-  int to = from;
-  auto it = links.begin();
-  for (; block.isValid() && block.blockNumber() <= lastBlock; block = block.next()) {
-    const int start = block.position();
-    const int end = start + block.length();
-    to = end;
-    it = std::lower_bound(it, links.end(), start,
-                          [](const std::pair<int, int>& r, int p) { return r.second <= p; });
-    QList<QTextLayout::FormatRange> ranges;
-    for (auto j = it; j != links.end() && j->first < end; ++j) {
-      const int s = std::max(j->first, start);
-      const int e = std::min(j->second, end - 1);  // never the paragraph end itself
-      if (s < e) ranges.append(QTextLayout::FormatRange{s - start, e - s, mark});
+void CQLTextBox::UpdateVisibleMarks() {
+  if (updatingMarks) return;
+  updatingMarks = true;
+  QList<QTextEdit::ExtraSelection> marks;
+  if (!links.empty()) {
+    // The characters on screen and a few around them; scrolling brings the
+    // next ones in (updateRequest).
+    constexpr int kMargin = 256;
+    const QRect view = viewport()->rect();
+    const int from = std::max(0, cursorForPosition(view.topLeft()).position() - kMargin);
+    const int to = cursorForPosition(view.bottomRight()).position() + kMargin;
+    QTextCharFormat look;
+    look.setFontUnderline(true);
+    look.setForeground(palette().color(QPalette::Link));
+    for (std::size_t i = FirstEndingAfter(from); i < links.size(); ++i) {
+      const auto r = Link(i);
+      if (r.first >= to) break;
+      QTextEdit::ExtraSelection mark;
+      mark.cursor = QTextCursor(document());
+      mark.cursor.setPosition(r.first);
+      mark.cursor.setPosition(r.second, QTextCursor::KeepAnchor);
+      mark.format = look;
+      marks.append(mark);
     }
-    QTextLayout* layout = block.layout();
-    if (!ranges.isEmpty() || !layout->formats().isEmpty()) layout->setFormats(ranges);
   }
-  // Lay the paragraphs out again with their new formats; this is no edit.
-  applyingMarks = true;
-  doc->markContentsDirty(from, to - from);
-  applyingMarks = false;
-  viewport()->update();
+  // Marks that did not change are not redrawn.
+  marksOnScreen = !marks.isEmpty();
+  setExtraSelections(marks);
+  updatingMarks = false;
 }
 
 void CQLTextBox::OnContentsChange(int position, int removed, int added) {
-  if (applyingMarks || links.empty()) return;
+  if (links.empty()) return;
   const int cutEnd = position + removed;
   const int delta = added - removed;
-  // Marks wholly before the change stay; later ones move; a mark that overlaps
-  // the removed text keeps the part outside it (and grows with text typed inside).
-  auto first = std::lower_bound(links.begin(), links.end(), position,
-                                [](const std::pair<int, int>& r, int p) { return r.second <= p; });
-  auto out = first;
-  for (auto it = first; it != links.end(); ++it) {
-    int s = it->first, e = it->second;
-    if (s >= cutEnd) {
-      s += delta;
-      e += delta;
-    } else {
-      if (s >= position) s = position + added;
-      e = e > cutEnd ? e + delta : position;
-    }
-    if (s < e) *out++ = {s, e};
+  // Marks wholly before the change stay; marks behind it move by delta; a mark
+  // that overlaps the removed text keeps the part outside it (and grows with
+  // text typed inside it). Moving is recorded as a pending shift of every mark
+  // from index `shiftFrom` on, so typing at one place costs no pass over the
+  // list; it is carried out when the edits move elsewhere.
+  const std::size_t k = FirstEndingAfter(position);
+  std::size_t m = FirstStartingAtOrAfter(cutEnd);
+  if (shiftDelta != 0 && shiftFrom != m) NormaliseLinks();
+  std::size_t out = k;
+  for (std::size_t i = k; i < m; ++i) {  // not shifted: all below shiftFrom
+    int s = links[i].first, e = links[i].second;
+    if (s >= position) s = position + added;
+    e = e > cutEnd ? e + delta : position;
+    if (s < e) links[out++] = {s, e};
   }
-  links.erase(out, links.end());
-
-  // Only the paragraphs the edit touched need their formats again; the layout
-  // is redone for them right after this signal.
-  QTextDocument* doc = document();
-  QTextBlock a = doc->findBlock(position);
-  QTextBlock b = doc->findBlock(position + added);
-  if (!a.isValid()) return;
-  if (!b.isValid()) b = doc->lastBlock();
-  QTextCharFormat mark;
-  mark.setFontUnderline(true);
-  mark.setForeground(palette().color(QPalette::Link));
-  auto it = links.begin();
-  for (QTextBlock block = a; block.isValid(); block = block.next()) {
-    const int start = block.position();
-    const int end = start + block.length();
-    it = std::lower_bound(it, links.end(), start,
-                          [](const std::pair<int, int>& r, int p) { return r.second <= p; });
-    QList<QTextLayout::FormatRange> ranges;
-    for (auto j = it; j != links.end() && j->first < end; ++j) {
-      const int s = std::max(j->first, start);
-      const int e = std::min(j->second, end - 1);
-      if (s < e) ranges.append(QTextLayout::FormatRange{s - start, e - s, mark});
-    }
-    QTextLayout* layout = block.layout();
-    if (!ranges.isEmpty() || !layout->formats().isEmpty()) layout->setFormats(ranges);
-    if (block == b) break;
+  if (out != m) {
+    links.erase(links.begin() + std::ptrdiff_t(out), links.begin() + std::ptrdiff_t(m));
+    m = out;
   }
+  shiftFrom = m;
+  shiftDelta += delta;
+  // The extra selections moved with the text; they are matched to the list
+  // again when the edit is drawn (updateRequest).
 }
 
-std::vector<std::pair<int, int>> CQLTextBox::LinkRanges() const { return links; }
+std::pair<int, int> CQLTextBox::Link(std::size_t i) const {
+  auto r = links[i];
+  if (i >= shiftFrom) {
+    r.first += shiftDelta;
+    r.second += shiftDelta;
+  }
+  return r;
+}
+
+std::size_t CQLTextBox::FirstEndingAfter(int p) const {
+  std::size_t lo = 0, hi = links.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (Link(mid).second <= p)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+std::size_t CQLTextBox::FirstStartingAtOrAfter(int p) const {
+  std::size_t lo = 0, hi = links.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (Link(mid).first < p)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+void CQLTextBox::NormaliseLinks() {
+  if (shiftDelta != 0)
+    for (std::size_t i = shiftFrom; i < links.size(); ++i) {
+      links[i].first += shiftDelta;
+      links[i].second += shiftDelta;
+    }
+  shiftDelta = 0;
+}
+
+std::vector<std::pair<int, int>> CQLTextBox::LinkRanges() const {
+  std::vector<std::pair<int, int>> out;
+  out.reserve(links.size());
+  for (std::size_t i = 0; i < links.size(); ++i) out.push_back(Link(i));
+  return out;
+}
 
 std::pair<int, int> CQLTextBox::LinkAt(int p) const {
-  auto it = std::upper_bound(links.begin(), links.end(), p,
-                             [](int v, const std::pair<int, int>& r) { return v < r.second; });
-  if (it != links.end() && it->first <= p && p < it->second) return *it;
+  const std::size_t i = FirstEndingAfter(p);
+  if (i < links.size() && Link(i).first <= p) return Link(i);
   return {-1, -1};
 }
 

@@ -106,8 +106,11 @@ class CQLTextBox : public QPlainTextEdit {
 
  private:
   void OnContentsChange(int position, int removed, int added);
-  void ApplyLinkFormats(int firstBlock, int lastBlock);
-  void ClearLinkFormats();
+  void UpdateVisibleMarks();
+  std::pair<int, int> Link(std::size_t i) const;  // with the pending shift
+  std::size_t FirstEndingAfter(int p) const;
+  std::size_t FirstStartingAtOrAfter(int p) const;
+  void NormaliseLinks();
   int CharAtPoint(const QPoint& viewportPoint) const;
   void CopyTextToClipboard(const std::string& text) const;
   bool ShiftDown();
@@ -129,6 +132,9 @@ class CQLTextBox : public QPlainTextEdit {
   notefile::Format noteFormat;  // how the note's bytes were found; used to write it back
   bool readOnlyNote = false;    // the note could not be decoded: shown, never saved
   bool reloading = false;       // a reload question is open
-  bool applyingMarks = false;   // our own layout changes, not edits of the text
+  bool updatingMarks = false;   // the extra selections are being rebuilt
+  bool marksOnScreen = false;   // some extra selections are set
   std::vector<std::pair<int, int>> links;  // marked ranges, sorted, not overlapping
+  std::size_t shiftFrom = 0;  // links from this index on are stored shiftDelta too early
+  int shiftDelta = 0;
 };

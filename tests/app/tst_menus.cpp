@@ -215,6 +215,7 @@ class TestMenus : public QObject {
     for (int id : ToolbarCommands()) {
       QAction* action = actions.Action(id);
       QVERIFY2(!action->icon().pixmap(QSize(16, 16)).isNull(), qPrintable(QString::number(id)));
+      QVERIFY(!action->isIconVisibleInMenu());
       QCOMPARE(action->toolTip(), QStringLiteral("tip %1").arg(id).replace("tip 57634", "コピー"));
     }
   }

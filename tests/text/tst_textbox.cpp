@@ -197,6 +197,18 @@ void TextBoxTest::failedLoadKeepsTheBoxAsItWas() {
   QCOMPARE(Shown(box), QString("edited first"));
   QVERIFY(box.IsModified());
 
+  // A note with more characters than a box holds is refused, never cut.
+  std::string big = dir.Write("big.txt", std::string(notefile::kMaxChars + 1, 'a'));
+  script.Answer(Prompt::IDOK);
+  box.LoadFile(big);
+  QCOMPARE(script.Asked().size(), std::size_t(2));
+  QCOMPARE(script.Asked()[1].caption, std::string("ファイルを開けません"));
+  QCOMPARE(script.Asked()[1].text, "ファイル " + big +
+                                       " は大きすぎるため開けません。開けるのは 16,777,215 "
+                                       "文字までです。");
+  QCOMPARE(box.FilePath(), first);
+  QCOMPARE(Shown(box), QString("edited first"));
+
   // A later save writes the text to its own file, not to the one that failed.
   box.SaveIfModifiedSilently();
   QCOMPARE(TempDir::Read(first), std::string("edited first"));

@@ -1,9 +1,12 @@
 // Links in a text box: where the marks fall, that marking leaves the text's
 // state alone, that marks follow edits, and what clicks on them do.
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
+#include <cstring>
 
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
@@ -34,12 +37,12 @@ std::pair<int, int> RangeOf(const CQLTextBox& box, const QString& text) {
   return {at, at + int(text.size())};
 }
 
-// The formats the paragraphs' layouts hold, as absolute ranges.
+// The marks as drawn: the box's extra selections, as ranges.
 Ranges Drawn(const CQLTextBox& box) {
   Ranges out;
-  for (QTextBlock b = box.document()->firstBlock(); b.isValid(); b = b.next())
-    for (const auto& f : b.layout()->formats())
-      out.emplace_back(b.position() + f.start, b.position() + f.start + f.length);
+  for (const auto& mark : box.extraSelections())
+    out.emplace_back(mark.cursor.selectionStart(), mark.cursor.selectionEnd());
+  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -61,6 +64,8 @@ class TextLinksTest : public QObject {
   void marksFallOnCharacterPositions();
   void showingAndHidingKeepTheModifiedFlagAndUndo();
   void marksFollowEdits();
+  void marksFollowEditsAnywhere();
+  void onlyLinksOnScreenAreDrawn();
   void refreshFindsNewLinks();
   void doubleClickOpensTheLinkOnce();
   void singleClickRemembersTheLink();
@@ -163,6 +168,74 @@ void TextLinksTest::marksFollowEdits() {
   box.Undo();
   QCOMPARE(box.LinkRanges()[1], RangeOf(box, "me@ex.com"));
   QCOMPARE(Drawn(box), box.LinkRanges());
+}
+
+// Many edits at changing places: the marks stay on the characters they were
+// on, as a plain pass over the list after each edit says.
+void TextLinksTest::marksFollowEditsAnywhere() {
+  CQLTextBox box;
+  QString text;
+  for (int i = 0; i < 40; ++i) text += QString("l%1 http://h/%1 x\n").arg(i);
+  box.setPlainText(text);
+  box.ShowLinks(true);
+  Ranges model = box.LinkRanges();
+  QCOMPARE(model.size(), std::size_t(40));
+  auto apply = [&model](int position, int removed, int added) {
+    Ranges next;
+    for (auto [s, e] : model) {
+      if (e <= position) {
+      } else if (s >= position + removed) {
+        s += added - removed;
+        e += added - removed;
+      } else {
+        if (s >= position) s = position + added;
+        e = e > position + removed ? e + added - removed : position;
+      }
+      if (s < e) next.emplace_back(s, e);
+    }
+    model = next;
+  };
+  // (position, characters removed, text added): typing at one place, then
+  // elsewhere before and behind it, deleting whole links and across lines.
+  const struct {
+    int position, removed;
+    const char* added;
+  } edits[] = {{100, 0, "ab"}, {102, 0, "c"}, {5, 0, "z"}, {300, 0, "\n"}, {50, 30, ""},
+               {0, 0, "q"},    {200, 0, "yy"}, {10, 3, "w"}, {400, 60, "k"}, {201, 0, "i"},
+               {3, 0, "\n\n"}};
+  for (const auto& edit : edits) {
+    QTextCursor c(box.document());
+    c.setPosition(edit.position);
+    c.setPosition(edit.position + edit.removed, QTextCursor::KeepAnchor);
+    c.insertText(edit.added);
+    apply(edit.position, edit.removed, int(strlen(edit.added)));
+    QCOMPARE(box.LinkRanges(), model);
+    for (const auto& r : model) QCOMPARE(box.LinkAt(r.first), r);
+  }
+}
+
+void TextLinksTest::onlyLinksOnScreenAreDrawn() {
+  CQLTextBox box;
+  box.resize(300, 150);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QString text;
+  for (int i = 0; i < 3000; ++i) text += QString("line %1 http://h/%1\n").arg(i);
+  box.setPlainText(text);
+  box.ShowLinks(true);
+  QCOMPARE(box.LinkRanges().size(), std::size_t(3000));
+  Ranges drawn = Drawn(box);
+  QVERIFY(!drawn.empty());
+  QVERIFY(drawn.size() < 100);
+  QCOMPARE(drawn.front(), box.LinkRanges().front());
+  // Scrolling to the end brings the last links in.
+  box.verticalScrollBar()->setValue(box.verticalScrollBar()->maximum());
+  QApplication::processEvents();
+  drawn = Drawn(box);
+  QVERIFY(!drawn.empty());
+  QCOMPARE(drawn.back(), box.LinkRanges().back());
+  box.ShowLinks(false);
+  QVERIFY(Drawn(box).empty());
 }
 
 void TextLinksTest::refreshFindsNewLinks() {
