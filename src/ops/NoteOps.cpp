@@ -69,6 +69,7 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
   if (!target.IsValid()) return;
   Guarded(host, [&] {
     const std::string source = target.FullPath();
+    const std::string selectedPath = selected.FullPath();
     const bool isFolder = target.IsFolder();
     const bool isDocument = !isFolder && target.IsDocument();
     const std::string label = target.Text();
@@ -156,7 +157,13 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
         box1.RebaseFilePath(source, destinationPath);
     }
     destination.AddNewEntries();
-    const TreeNode next = selected.SelectionAfterRemoving(target);
+    // The tree was read from disk again since the command began (the dialog's
+    // folder, the destination): the nodes are looked up afresh by their paths.
+    root = tree.RootNode();
+    const TreeNode movedNode = root.FindByPath(source);
+    const TreeNode selectedNode = selectedPath.empty() ? TreeNode() : root.FindByPath(selectedPath);
+    const TreeNode next =
+        movedNode.IsValid() ? selectedNode.SelectionAfterRemoving(movedNode) : selectedNode;
     RemoveAndSelect(host, source, next, isDocument);
   });
 }

@@ -223,7 +223,8 @@ void CQLTextBox::InsertLinkText(const std::string& text) {
   if (!ownLinks || !linksShown || inserted.isEmpty()) return;
   const bool modified = IsModified();
   const int end = start + int(inserted.size());
-  // Marks the edit left around the insertion point merge with the new one.
+  // Marks the edit left touching the inserted text merge with the new one.
+  NormaliseLinks();
   auto at = std::lower_bound(links.begin(), links.end(), start,
                              [](const std::pair<int, int>& r, int p) { return r.second < p; });
   int s = start, e = end;
@@ -235,10 +236,7 @@ void CQLTextBox::InsertLinkText(const std::string& text) {
   }
   at = links.erase(at, last);
   links.insert(at, {s, e});
-  const QTextBlock first = document()->findBlock(s);
-  QTextBlock lastBlock = document()->findBlock(e);
-  if (!lastBlock.isValid()) lastBlock = document()->lastBlock();
-  ApplyLinkFormats(first.blockNumber(), lastBlock.blockNumber());
+  UpdateVisibleMarks();
   SetModified(modified);
 }
 
