@@ -8,6 +8,7 @@
 #include "fs/Path.h"
 #include "tree/CQLTreeView.h"
 #include "tree/TreeDelegate.h"
+#include "tree/TreeIcons.h"
 #include "tree/TreeItem.h"
 
 // --- TreeDelegate
@@ -83,6 +84,7 @@ TreeControl::TreeControl(QWidget* parent) : QTreeWidget(parent) {
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setIconSize(QSize(16, 16));
   setItemDelegate(new TreeDelegate(this));
+  images_ = TreeIcons::ImageList();
   connect(this, &QTreeWidget::itemCollapsed, this, &TreeControl::OnCollapsed);
 }
 

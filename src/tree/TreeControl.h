@@ -28,6 +28,7 @@ class TreeControl : public QTreeWidget {
 
   explicit TreeControl(QWidget* parent = nullptr);
 
+  // The image list (TreeIcons::ImageList() until replaced).
   void SetImageList(const QList<QIcon>& images);
   const QList<QIcon>& ImageList() const { return images_; }
 

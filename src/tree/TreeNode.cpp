@@ -229,9 +229,16 @@ void TreeNode::ExpandAndSort() const {
 }
 
 void TreeNode::SortChildren() const {
+  if (item_ == nullptr || item_->childCount() < 2) return;
+  // Children already in order (a folder read for the first time, whose new
+  // items were sorted before insertion) need no pass of the model's sort.
+  bool ordered = true;
+  for (int i = 1, n = item_->childCount(); i < n && ordered; ++i)
+    ordered = !(*item_->child(i) < *item_->child(i - 1));
+  if (ordered) return;
   // The model's own sort moves rows without removing them, so the children's
   // expansion state and selection survive; each comparison reads cached keys.
-  if (item_ != nullptr && item_->childCount() > 1) item_->sortChildren(0, Qt::AscendingOrder);
+  item_->sortChildren(0, Qt::AscendingOrder);
 }
 
 TreeNode TreeNode::CreateFolder(std::string_view path) const {
@@ -428,10 +435,16 @@ TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
         onTheWay.push_back(child);
     }
   }
-  if (!added.isEmpty()) {
+  auto insertAdded = [&] {
+    if (added.isEmpty()) return;
+    // In order before they go in: a folder read for the first time then needs
+    // no sort afterwards.
+    std::sort(added.begin(), added.end(),
+              [](QTreeWidgetItem* a, QTreeWidgetItem* b) { return *a < *b; });
     item_->addChildren(added);
     added.clear();
-  }
+  };
+  insertAdded();
   // Only the folders on the way to the target are read; for the others the
   // listing already says they exist and the target cannot lie inside them.
   for (QTreeWidgetItem* child : onTheWay) {
@@ -450,7 +463,7 @@ TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
       if (wanted && Path::Equals(Path::Combine(path, treeitem::Label(child)), target, ignoreCase))
         result = TreeNode(tree_, child);
     }
-    if (!added.isEmpty()) item_->addChildren(added);
+    insertAdded();
   } else {
     otherFiles = !fileNames.empty();
   }
