@@ -272,6 +272,9 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   }
   struct stat old {};
   const bool hadFile = ::stat(target.c_str(), &old) == 0;
+  // A note the user may not write stays as it is, even where the folder would
+  // let us replace it.
+  if (hadFile && ::access(target.c_str(), W_OK) != 0) fail(errno);
 
   // The new text goes into a hidden file beside the note and is renamed over
   // it once it is whole and on disk: the note is always the old or the new
