@@ -200,5 +200,18 @@ shown=$(tr -d "\r" <"$root/Quillery.qli" | sed -n "s|^Selected=$root/||p")
 # A folder selected shows the default document.
 [ -d "$root/$shown" ] && shown=default.txt
 expect "$shown" "typed before logout"
+# --- SIGTERM while the save question is open: the text is saved, the program ends
+step="SIGTERM with the save question open"
+start "$root"
+keys ctrl+t ctrl+a
+type_text "typed while asked"
+keys ctrl+shift+t Up
+dialog "ファイルの保存"
+kill -TERM "$pid"
+wait_for stopped || fail "the program did not end after SIGTERM"
+wait "$pid" || fail "the program exited with status $? after SIGTERM"
+pid=
+expect "$shown" "typed while asked"
+
 echo "e2e: folder and notes made and renamed, save question both ways, copy to folder," \
-  "manuscript, delete, restart and SIGTERM with unsaved text all passed"
+  "manuscript, delete, restart and SIGTERM with unsaved text (also while asked) all passed"
