@@ -22,12 +22,7 @@ int main(int argc, char** argv) {
   // The system is ending the program (logout, shutdown, a service manager): a
   // question would only block until the program is killed and the text lost.
   QObject::connect(&app, &CQuilleryApp::terminationRequested, &frame,
-                   [&frame] {
-                     frame.CloseWithoutQuestions();
-                     // A question already open keeps its own event loop
-                     // running: end that one too (the texts are saved).
-                     if (QApplication::activeModalWidget() != nullptr) QApplication::exit(0);
-                   });
+                   [&frame] { frame.CloseWithoutQuestions(); });
   frame.show();
   return app.exec();
 }
