@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -49,6 +50,10 @@ struct SwapCase {
   const char* when;  // the entry whose progress call triggers the swap
   const char* swap;  // what is swapped, relative to the notebook
 };
+
+void PrintTo(const SwapCase& c, std::ostream* os) {
+  *os << c.swap << " swapped at " << c.when;
+}
 
 class DeleteWithSwap : public testing::TestWithParam<SwapCase> {};
 
