@@ -281,10 +281,13 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   // text, and a program killed half-way leaves at most a dot-file no listing
   // shows. Never written in place: a half-written note is worse than none.
   static std::atomic<unsigned> counter{0};
+  // A note whose name is near the longest a name may be still gets a temporary
+  // name that fits.
+  const std::string stem = base.substr(0, 200);
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = (dir == "/" ? "" : dir) + "/." + base + "." + std::to_string(::getpid()) + "-" +
+    temp = (dir == "/" ? "" : dir) + "/." + stem + "." + std::to_string(::getpid()) + "-" +
            std::to_string(counter++) + ".tmp";
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) fail(errno);
