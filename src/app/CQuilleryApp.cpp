@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QMetaMethod>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -17,9 +18,9 @@ namespace {
 // closes the windows on the user-interface thread.
 int g_signalPipe[2] = {-1, -1};
 
-void OnSignal(int) {
+void OnSignal(int sig) {
   int saved = errno;
-  char byte = 1;
+  char byte = static_cast<char>(sig);
   [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
   errno = saved;
 }
@@ -133,9 +134,21 @@ void CQuilleryApp::InstallTerminationHandler() {
 
 void CQuilleryApp::OnTerminationSignal() {
   char bytes[16];
-  while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+  bool interactive = true;
+  ssize_t n;
+  while ((n = ::read(g_signalPipe[0], bytes, sizeof bytes)) > 0) {
+    for (ssize_t i = 0; i < n; ++i)
+      if (bytes[i] != static_cast<char>(SIGINT)) interactive = false;
   }
-  // The same road as the close box: each window's close handling runs (and
-  // saves what it saves on closing); the program ends with the last window.
+  if (!interactive &&
+      isSignalConnected(QMetaMethod::fromSignal(&CQuilleryApp::terminationRequested))) {
+    // SIGTERM and SIGHUP come when the session ends or the system shuts down:
+    // nobody may be there to answer a question, and whoever sent the signal
+    // kills the program soon after. The owner saves without asking.
+    emit terminationRequested();
+    return;
+  }
+  // Ctrl+C in the terminal: the user is at hand, so the same road as the
+  // close box (its questions included); the program ends with the last window.
   closeAllWindows();
 }

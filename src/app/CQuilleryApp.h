@@ -1,7 +1,9 @@
 #pragma once
 // The application object: parses the command line and keeps the one path it
 // takes from it. Ends the run cleanly when the system asks it to (SIGTERM,
-// SIGINT, SIGHUP): the windows are closed as if the user had closed them.
+// SIGINT, SIGHUP). SIGINT closes the windows as if the user had closed them;
+// SIGTERM and SIGHUP emit terminationRequested, whose receiver must close
+// without asking (nobody may be there to answer).
 #include <QApplication>
 #include <iosfwd>
 #include <optional>
@@ -55,6 +57,10 @@ class CQuilleryApp : public QApplication {
   static std::string CurrentDirectory();
 
   std::string commandLinePath;
+
+ signals:
+  // SIGTERM or SIGHUP arrived: save what is modified and end, asking nothing.
+  void terminationRequested();
 
  private:
   void InstallTerminationHandler();

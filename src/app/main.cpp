@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
   CMainFrame frame(app.commandLinePath, CQuilleryApp::CurrentDirectory());
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &frame,
                    [&frame](QSessionManager& manager) { frame.OnCommitData(manager); });
+  // The system is ending the program (logout, shutdown, a service manager): a
+  // question would only block until the program is killed and the text lost.
+  QObject::connect(&app, &CQuilleryApp::terminationRequested, &frame,
+                   [&frame] { frame.CloseWithoutQuestions(); });
   frame.show();
   return app.exec();
 }

@@ -1,5 +1,8 @@
 #include "ops/NoteOps.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <string>
 
@@ -25,6 +28,9 @@ constexpr int kMoveFileCaption = 180;
 constexpr int kFilePrefix = 181;
 constexpr int kMoveParticle = 165;
 constexpr int kCannotMoveText = 166;
+constexpr int kCopyFileCaption = 175;
+constexpr int kCopyParticle = 161;
+constexpr int kCannotCopyText = 162;
 
 Prompt::Window Owner(OpsHost& host) { return host.Window(); }
 
@@ -127,8 +133,19 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
           if (!EntryExists(destinationPath)) Directory::CreateDirectory(destinationPath);
           BusyIndicator busy(host.Window(), LoadString(kCopyFolderCaption));
           Directory::CopyContents(source, destinationPath, busy.Callback());
+          // The copy reports nothing: a folder that could not be made (no
+          // permission in the destination) is told, not passed over in silence.
+          if (!Directory::Exists(destinationPath)) {
+            Prompt::ReportCannotCopyFolder(Owner(host), source, chosen);
+            return;
+          }
         } else {
           File::Copy(source, destinationPath, true);
+          if (!File::Exists(destinationPath)) {
+            Prompt::InformPair(Owner(host), kCopyFileCaption, kFilePrefix, source,
+                               kCopyParticle, chosen, kCannotCopyText);
+            return;
+          }
         }
       }
       destination.AddNewEntries();
@@ -190,11 +207,20 @@ void DeleteNode(OpsHost& host, const TreeNode& target, const TreeNode& selected)
     const std::string path = target.FullPath();
     if (target.IsFolder()) {
       if (Prompt::ConfirmDeleteFolder(Owner(host), target.Text()) != Prompt::IDOK) return;
+      // A folder whose own folder is read-only cannot go: its contents are
+      // not emptied for nothing, the refusal is told before anything changes.
+      if (::access(Path::GetDirectoryName(path).c_str(), W_OK | X_OK) != 0) {
+        const int err = errno;
+        throw CFileException(CFileException::CauseFromErrno(err), err, path);
+      }
       const TreeNode next = selected.SelectionAfterRemoving(target);
       {
         BusyIndicator busy(host.Window(), LoadString(kDeleteFolderCaption));
         Directory::Delete(path, true, busy.Callback());
       }
+      // The delete itself is quiet: a folder still there is told, and its node stays.
+      if (Directory::Exists(path))
+        throw CFileException(CFileException::accessDenied, EACCES, path);
       RemoveAndSelect(host, path, next, false);
     } else if (target.IsDocument()) {
       if (Prompt::ConfirmDeleteFile(Owner(host), target.Text()) != Prompt::IDOK) return;

@@ -5,10 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QFileDevice>
-#include <QSaveFile>
+#include <atomic>
 #include <cerrno>
+#include <string>
 #include <filesystem>
 #include <system_error>
 
@@ -262,23 +261,60 @@ void WriteFile(const std::string& path, std::string_view bytes) {
     auto resolved = std::filesystem::weakly_canonical(path, ec);
     if (!ec) target = resolved.string();
   }
-  QSaveFile file(QFile::decodeName(QByteArray::fromStdString(target)));
-  // Never fall back to writing in place: a half-written note is worse than none.
-  file.setDirectWriteFallback(false);
-  errno = 0;
-  if (!file.open(QIODevice::WriteOnly)) {
-    int err = errno ? errno : EACCES;
+  const auto fail = [&path](int err) {
     throw CFileException(CFileException::CauseFromErrno(err), err, path);
+  };
+  std::string dir = ".";
+  std::string base = target;
+  if (std::size_t slash = target.rfind('/'); slash != std::string::npos) {
+    dir = slash == 0 ? "/" : target.substr(0, slash);
+    base = target.substr(slash + 1);
   }
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-      static_cast<qint64>(bytes.size())) {
-    int err = errno ? errno : EIO;
-    file.cancelWriting();
-    throw CFileException(CFileException::CauseFromErrno(err), err, path);
+  struct stat old {};
+  const bool hadFile = ::stat(target.c_str(), &old) == 0;
+  // A note the user may not write stays as it is, even where the folder would
+  // let us replace it.
+  if (hadFile && ::access(target.c_str(), W_OK) != 0) fail(errno);
+
+  // The new text goes into a hidden file beside the note and is renamed over
+  // it once it is whole and on disk: the note is always the old or the new
+  // text, and a program killed half-way leaves at most a dot-file no listing
+  // shows. Never written in place: a half-written note is worse than none.
+  static std::atomic<unsigned> counter{0};
+  // A note whose name is near the longest a name may be still gets a temporary
+  // name that fits.
+  const std::string stem = base.substr(0, 200);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = (dir == "/" ? "" : dir) + "/." + stem + "." + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++) + ".tmp";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) fail(errno);
   }
-  if (!file.commit()) {
-    int err = errno ? errno : EIO;
-    throw CFileException(CFileException::CauseFromErrno(err), err, path);
+  if (fd < 0) fail(EEXIST);
+  int err = 0;
+  for (std::string_view rest = bytes; err == 0 && !rest.empty();) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+      continue;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (err == 0 && hadFile && ::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    fail(err);
+  }
+  // Make the rename itself durable.
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
   }
 }
 

@@ -77,7 +77,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -euo pipefail -c '
   wait_for "grep -q \"remembered document text\" \"$root/main.txt\"" ||
     fail "the remembered document was not the one shown (main.txt: $(cat "$root/main.txt"))"
 
-  # Ending the session: SIGTERM closes the window the ordinary way.
+  # Ending the session: SIGTERM closes the window without questions.
   kill -TERM "$pid"
   wait_for stopped || fail "the program did not end after SIGTERM"
   wait "$pid" || fail "the program exited with status $? after SIGTERM"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the built program on a temporary notebook under a virtual X server,
 # waits for its main window, asks it to end (SIGTERM, as logging out does; the
-# program closes its window the ordinary way) and checks that it exited with 0.
+# program saves what is modified and closes without a question) and checks that
+# it exited with 0.
 set -euo pipefail
 
 program=${1:?usage: smoke.sh path/to/quillery}

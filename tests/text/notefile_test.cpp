@@ -160,3 +160,16 @@ TEST(NoteFileDisk, AFailedWriteLeavesTheNoteAlone) {
   EXPECT_THROW(notefile::WriteFile(path, "lost"), CFileException);
   EXPECT_EQ(TempDir::Read(path), "keep");
 }
+
+// The temporary file beside the note is hidden and fits the longest name a note
+// may have; nothing of it is left after the save.
+TEST(NoteFileDisk, SavesANoteWithTheLongestNameAndLeavesNothingBeside) {
+  TempDir dir;
+  const std::string name = std::string(251, 'n') + ".txt";  // 255 bytes
+  const std::string path = dir.Write(name, "old");
+  notefile::WriteFile(path, "new");
+  EXPECT_EQ(TempDir::Read(path), "new");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
+  EXPECT_EQ(entries, 1u);
+}

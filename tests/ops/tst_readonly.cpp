@@ -1,0 +1,233 @@
+// Read-only notes and folders: renaming, deleting, copying, moving and saving
+// each report in the program's words and change nothing on disk. Needs a user
+// whom permissions bind: as root each case runs again as "nobody".
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QTest>
+#include <map>
+
+#include "fs/FileOps.h"
+#include "ops/NoteOps.h"
+#include "support/OpsTestHost.h"
+#include "support/PromptScript.h"
+#include "support/TempDir.h"
+#include "tree/TreeViewRef.h"
+
+namespace {
+
+// Runs this one test function again as the unprivileged user "nobody" when we
+// are root; true when it did (the caller returns: the child's result counts).
+bool RanAsNobody(const char* function) {
+  if (::geteuid() != 0) return false;
+  QString name = QString::fromLatin1(function);
+  if (const char* tag = QTest::currentDataTag()) name += ':' + QString::fromUtf8(tag);
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("HOME", "/tmp");
+  env.insert("XDG_RUNTIME_DIR", "/tmp");
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                          QCoreApplication::applicationFilePath(), name});
+  if (!child.waitForStarted(10000)) {
+    QTest::qSkip("setpriv is not available to run as nobody", __FILE__, __LINE__);
+    return true;
+  }
+  if (!child.waitForFinished(120000)) {
+    QTest::qFail("the case run as nobody did not finish", __FILE__, __LINE__);
+    return true;
+  }
+  const QByteArray output = child.readAll();
+  if (child.exitCode() != 0 && output.contains("setpriv:")) {
+    QTest::qSkip(qPrintable("cannot run as nobody: " + QString::fromLocal8Bit(output)),
+                 __FILE__, __LINE__);
+    return true;
+  }
+  if (child.exitCode() != 0 || !output.contains(QByteArray("PASS   : ReadOnlyTest::") + function))
+    QTest::qFail(output.constData(), __FILE__, __LINE__);
+  return true;
+}
+
+// Every entry under dir with its content ("<dir>" for folders) and mode.
+std::map<std::string, std::string> Snapshot(const TempDir& dir) {
+  std::map<std::string, std::string> all;
+  QDirIterator it(QString::fromStdString(dir.Path()),
+                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const std::string path = it.next().toStdString();
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    all[path] = (S_ISDIR(st.st_mode) ? std::string("<dir>") : TempDir::Read(path)) + " " +
+                std::to_string(st.st_mode & 0777);
+  }
+  return all;
+}
+
+// The notebook: ro/ (read-only folder: n.txt, sub/), locked.txt (a read-only
+// note in a writable folder), w.txt and dest/ (writable).
+void MakeNotebook(const TempDir& dir) {
+  dir.Write("ro/n.txt", "in a read-only folder\r\n");
+  dir.Write("ro/sub/s.txt", "s");
+  dir.Write("locked.txt", "read-only note\r\n");
+  dir.Write("w.txt", "writable");
+  dir.MakeDir("dest");
+  QCOMPARE(::chmod((dir / "ro").c_str(), 0555), 0);
+  QCOMPARE(::chmod((dir / "locked.txt").c_str(), 0444), 0);
+}
+
+void Unlock(const TempDir& dir) { ::chmod((dir / "ro").c_str(), 0755); }
+
+}  // namespace
+
+class ReadOnlyTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void renameIsRefused_data();
+  void renameIsRefused();
+  void deleteIsReported();
+  void copyAndMoveAreReported();
+  void saveIsReportedAndTheTextStaysModified_data();
+  void saveIsReportedAndTheTextStaysModified();
+};
+
+void ReadOnlyTest::renameIsRefused_data() {
+  QTest::addColumn<QString>("item");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("reported");
+  QTest::newRow("note") << "ro/n.txt" << "m" << "m.txt";
+  QTest::newRow("folder") << "ro/sub" << "other" << "other";
+}
+
+void ReadOnlyTest::renameIsRefused() {
+  if (RanAsNobody("renameIsRefused")) return;
+  QFETCH(QString, item);
+  QFETCH(QString, typed);
+  QFETCH(QString, reported);
+  TempDir dir;
+  MakeNotebook(dir);
+  auto unlock = qScopeGuard([&] { Unlock(dir); });
+  OpsTestHost host(dir.Path(), dir / "w.txt");
+  host.tree->RootNode().SyncWithDisk(dir / item.toStdString(), true, false);
+  const auto before = Snapshot(dir);
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK);
+
+  QVERIFY(host.tree->BeginEdit(host.Node(dir / item.toStdString())));
+  QCOMPARE(host.tree->FinishLabelEdit(typed.toStdString()), std::string());
+
+  QCOMPARE(int(prompts.Asked().size()), 1);
+  QCOMPARE(prompts.Asked()[0].caption, std::string("名前の変更"));
+  QCOMPARE(prompts.Asked()[0].text,
+           "名前を " + reported.toStdString() + " に変更することはできません。");
+  QVERIFY(host.Node(dir / item.toStdString()).IsValid());
+  QCOMPARE(Snapshot(dir), before);
+}
+
+void ReadOnlyTest::deleteIsReported() {
+  if (RanAsNobody("deleteIsReported")) return;
+  TempDir dir;
+  MakeNotebook(dir);
+  auto unlock = qScopeGuard([&] { Unlock(dir); });
+  OpsTestHost host(dir.Path(), dir / "w.txt");
+  host.tree->RootNode().SyncWithDisk(dir / "ro/n.txt", true, false);
+  QVERIFY(host.FocusTree());
+  const auto before = Snapshot(dir);
+  for (const char* item : {"ro/n.txt", "ro/sub"}) {
+    PromptScript prompts;
+    prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
+    NoteOps::DeleteNode(host, host.Node(dir / item), host.tree->SelectedNode());
+    QCOMPARE(int(prompts.Asked().size()), 2);
+    QCOMPARE(prompts.Asked()[1].caption, std::string("エラー"));
+    QVERIFY2(prompts.Asked()[1].text.find(dir / "ro/") != std::string::npos,
+             prompts.Asked()[1].text.c_str());
+    QVERIFY(host.Node(dir / item).IsValid());
+    QCOMPARE(host.SelectedPath(), dir / "w.txt");
+  }
+  QCOMPARE(Snapshot(dir), before);
+}
+
+void ReadOnlyTest::copyAndMoveAreReported() {
+  if (RanAsNobody("copyAndMoveAreReported")) return;
+  TempDir dir;
+  MakeNotebook(dir);
+  auto unlock = qScopeGuard([&] { Unlock(dir); });
+  OpsTestHost host(dir.Path(), dir / "w.txt");
+  host.tree->RootNode().SyncWithDisk(dir / "ro/n.txt", true, false);
+  const auto before = Snapshot(dir);
+
+  struct Case {
+    const char* item;
+    const char* into;
+    bool copy;
+    const char* caption;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"w.txt", "ro", true, "ファイルのコピー",
+       "ファイル " + (dir / "w.txt") + " を " + (dir / "ro") + " にはコピーできません。"},
+      {"dest", "ro", true, "フォルダのコピー",
+       "フォルダ " + (dir / "dest") + " を " + (dir / "ro") + " にはコピーできません。"},
+      {"ro/n.txt", "dest", false, "ファイルの移動",
+       "ファイル " + (dir / "ro/n.txt") + " を " + (dir / "dest") + " には移動できません。"},
+      {"ro/sub", "dest", false, "フォルダの移動",
+       "フォルダ " + (dir / "ro/sub") + " を " + (dir / "dest") + " には移動できません。"},
+      {"w.txt", "ro", false, "ファイルの移動",
+       "ファイル " + (dir / "w.txt") + " を " + (dir / "ro") + " には移動できません。"},
+  };
+  for (const Case& c : cases) {
+    PromptScript prompts;
+    prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
+    DialogScript dialogs;
+    dialogs.Then(ChooseInTree(dir / c.into));
+    const TreeNode node = host.Node(dir / c.item);
+    QVERIFY2(node.IsValid(), c.item);
+    if (c.copy)
+      NoteOps::CopyToFolder(host, node);
+    else
+      NoteOps::MoveToFolder(host, node, host.tree->SelectedNode());
+    QVERIFY2(prompts.Asked().size() == 2, c.item);
+    QCOMPARE(prompts.Asked()[1].caption, std::string(c.caption));
+    QCOMPARE(prompts.Asked()[1].text, c.text);
+    QVERIFY(host.Node(dir / c.item).IsValid());
+    QCOMPARE(Snapshot(dir), before);
+  }
+}
+
+void ReadOnlyTest::saveIsReportedAndTheTextStaysModified_data() {
+  QTest::addColumn<QString>("note");
+  QTest::newRow("note in a read-only folder") << "ro/n.txt";
+  QTest::newRow("read-only note in a writable folder") << "locked.txt";
+}
+
+void ReadOnlyTest::saveIsReportedAndTheTextStaysModified() {
+  if (RanAsNobody("saveIsReportedAndTheTextStaysModified")) return;
+  QFETCH(QString, note);
+  TempDir dir;
+  MakeNotebook(dir);
+  auto unlock = qScopeGuard([&] { Unlock(dir); });
+  const std::string path = dir / note.toStdString();
+  OpsTestHost host(dir.Path(), path);
+  QCOMPARE(host.box1->FilePath(), path);
+  const auto before = Snapshot(dir);
+  host.box1->insertPlainText("typed ");
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK);
+
+  host.textBox1().SaveFile(path);
+
+  QCOMPARE(int(prompts.Asked().size()), 1);
+  QCOMPARE(prompts.Asked()[0].caption, std::string("エラー"));
+  QVERIFY2(prompts.Asked()[0].text.find(path) != std::string::npos,
+           prompts.Asked()[0].text.c_str());
+  QVERIFY(host.box1->IsModified());
+  QCOMPARE(Snapshot(dir), before);
+}
+
+QTEST_MAIN(ReadOnlyTest)
+#include "tst_readonly.moc"
