@@ -12,6 +12,7 @@
 #include "fs/Exceptions.h"
 #include "fs/FileOps.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -253,24 +254,25 @@ TEST(DirectoryDelete, DotFileKeepsItsFolder) {
 }
 
 TEST(DirectoryDelete, StopsAtAFileItMayNotDelete) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may delete in a read-only directory";
   TempDir dir;
   // Subdirectories come before files: ro/inner is emptied, ro/f.txt raises,
   // and top/after.txt, a file of the level above, is never reached.
   dir.Write("top/ro/inner/a.txt", "a");
   dir.Write("top/ro/f.txt", "f");
   dir.Write("top/after.txt", "after");
-  ASSERT_EQ(chmod((dir / "top/ro").c_str(), 0555), 0);
-  try {
-    Directory::Delete(dir / "top", true);
-    FAIL() << "expected a CFileException";
-  } catch (const CFileException& e) {
-    EXPECT_EQ(e.m_cause, CFileException::accessDenied);
-    EXPECT_EQ(e.GetErrorMessage(), "Access to " + (dir / "top/ro/f.txt") + " was denied.");
-  }
-  chmod((dir / "top/ro").c_str(), 0755);
-  EXPECT_EQ(Tree(dir.Path()), (std::set<std::string>{"top", "top/ro", "top/ro/inner",
-                                                     "top/ro/f.txt", "top/after.txt"}));
+  RunUnprivileged(dir.Path(), [&] {
+    ASSERT_EQ(chmod((dir / "top/ro").c_str(), 0555), 0);
+    try {
+      Directory::Delete(dir / "top", true);
+      FAIL() << "expected a CFileException";
+    } catch (const CFileException& e) {
+      EXPECT_EQ(e.m_cause, CFileException::accessDenied);
+      EXPECT_EQ(e.GetErrorMessage(), "Access to " + (dir / "top/ro/f.txt") + " was denied.");
+    }
+    chmod((dir / "top/ro").c_str(), 0755);
+    EXPECT_EQ(Tree(dir.Path()), (std::set<std::string>{"top", "top/ro", "top/ro/inner",
+                                                       "top/ro/f.txt", "top/after.txt"}));
+  });
 }
 
 TEST(CopyContents, CopiesTheTreeAndReplacesFiles) {

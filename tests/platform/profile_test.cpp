@@ -8,6 +8,7 @@
 
 #include "platform/Profile.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 using Profile::GetPrivateProfileInt;
 using Profile::GetPrivateProfileString;
@@ -166,12 +167,13 @@ TEST(ProfileWrite, MissingDirectoryFailsQuietly) {
 
 TEST(ProfileWrite, ReadOnlyDirectoryFailsQuietly) {
   TempDir dir;
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   const std::string locked = dir.MakeDir("locked");
-  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
-  EXPECT_FALSE(WritePrivateProfileString("Link", "Show", "True", locked + "/Quillery.qli"));
-  ::chmod(locked.c_str(), 0755);
-  EXPECT_TRUE(std::filesystem::is_empty(locked));
+  RunUnprivileged(dir.Path(), [&] {
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    EXPECT_FALSE(WritePrivateProfileString("Link", "Show", "True", locked + "/Quillery.qli"));
+    ::chmod(locked.c_str(), 0755);
+    EXPECT_TRUE(std::filesystem::is_empty(locked));
+  });
 }
 
 TEST(ProfileWrite, ReplacesTheFileKeepingItsPermissionsAndNoTemporaryFile) {

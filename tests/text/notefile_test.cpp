@@ -8,6 +8,7 @@
 
 #include "fs/Exceptions.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 using notefile::Encoding;
 using notefile::LineEnd;
@@ -154,11 +155,12 @@ TEST(NoteFileDisk, WritingKeepsPermissionsAndWritesThroughLinks) {
 TEST(NoteFileDisk, AFailedWriteLeavesTheNoteAlone) {
   TempDir dir;
   EXPECT_THROW(notefile::WriteFile(dir / "no/such/dir/n.txt", "x"), CFileException);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   std::string path = dir.Write("ro/n.txt", "keep");
-  ASSERT_EQ(::chmod((dir / "ro").c_str(), 0555), 0);
-  EXPECT_THROW(notefile::WriteFile(path, "lost"), CFileException);
-  EXPECT_EQ(TempDir::Read(path), "keep");
+  RunUnprivileged(dir.Path(), [&] {
+    ASSERT_EQ(::chmod((dir / "ro").c_str(), 0555), 0);
+    EXPECT_THROW(notefile::WriteFile(path, "lost"), CFileException);
+    EXPECT_EQ(TempDir::Read(path), "keep");
+  });
 }
 
 // The temporary file beside the note is hidden and fits the longest name a note
