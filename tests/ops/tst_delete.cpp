@@ -1,7 +1,6 @@
 // Deleting folders and documents from the note tree: the questions, the focus
 // rule, the node selected afterwards, the default document, failures.
 #include <QApplication>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QCursor>
@@ -14,6 +13,7 @@
 #include "ops/NoteOps.h"
 #include "support/OpsTestHost.h"
 #include "support/PromptScript.h"
+#include "support/RerunAsNobody.h"
 #include "support/TempDir.h"
 #include "tree/TreeViewRef.h"
 
@@ -185,27 +185,7 @@ void DeleteTest::theTopItemIsNeverDeleted() {
 // Needs a user who really may not delete: as root the test runs again as the
 // unprivileged user "nobody" (this program, this one case, its own notebook).
 void DeleteTest::aFileThatCannotBeDeletedIsReportedByName() {
-  if (geteuid() == 0) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", "/tmp");
-    env.insert("XDG_RUNTIME_DIR", "/tmp");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                            QCoreApplication::applicationFilePath(),
-                            "aFileThatCannotBeDeletedIsReportedByName"});
-    if (!child.waitForStarted(10000)) QSKIP("setpriv is not available to run as nobody");
-    QVERIFY(child.waitForFinished(120000));
-    const QByteArray output = child.readAll();
-    if (child.exitCode() != 0 && output.contains("setpriv:"))
-      QSKIP(qPrintable("cannot run as nobody: " + QString::fromLocal8Bit(output)));
-    QVERIFY2(child.exitCode() == 0, output.constData());
-    QVERIFY2(output.contains("PASS   : DeleteTest::aFileThatCannotBeDeletedIsReportedByName"),
-             output.constData());
-    return;
-  }
+  if (RanAsNobody("aFileThatCannotBeDeletedIsReportedByName")) return;
   TempDir dir;
   // In a folder, subfolders are emptied before its files: inner/gone.txt goes
   // before locked.txt stops the work.

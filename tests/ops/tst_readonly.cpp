@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QDirIterator>
-#include <QProcess>
 #include <QTest>
 #include <map>
 
@@ -13,44 +12,11 @@
 #include "ops/NoteOps.h"
 #include "support/OpsTestHost.h"
 #include "support/PromptScript.h"
+#include "support/RerunAsNobody.h"
 #include "support/TempDir.h"
 #include "tree/TreeViewRef.h"
 
 namespace {
-
-// Runs this one test function again as the unprivileged user "nobody" when we
-// are root; true when it did (the caller returns: the child's result counts).
-bool RanAsNobody(const char* function) {
-  if (::geteuid() != 0) return false;
-  QString name = QString::fromLatin1(function);
-  if (const char* tag = QTest::currentDataTag()) name += ':' + QString::fromUtf8(tag);
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("HOME", "/tmp");
-  env.insert("XDG_RUNTIME_DIR", "/tmp");
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                          QCoreApplication::applicationFilePath(), name});
-  if (!child.waitForStarted(10000)) {
-    QTest::qSkip("setpriv is not available to run as nobody", __FILE__, __LINE__);
-    return true;
-  }
-  if (!child.waitForFinished(120000)) {
-    QTest::qFail("the case run as nobody did not finish", __FILE__, __LINE__);
-    return true;
-  }
-  const QByteArray output = child.readAll();
-  if (child.exitCode() != 0 && output.contains("setpriv:")) {
-    QTest::qSkip(qPrintable("cannot run as nobody: " + QString::fromLocal8Bit(output)),
-                 __FILE__, __LINE__);
-    return true;
-  }
-  if (child.exitCode() != 0 || !output.contains(QByteArray("PASS   : ReadOnlyTest::") + function))
-    QTest::qFail(output.constData(), __FILE__, __LINE__);
-  return true;
-}
 
 // Every entry under dir with its content ("<dir>" for folders) and mode.
 std::map<std::string, std::string> Snapshot(const TempDir& dir) {
