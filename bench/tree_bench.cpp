@@ -1,0 +1,137 @@
+// Synchronising one folder of the note tree with its directory: the first
+// reading and a re-reading after 1% of the entries were added and 1% removed,
+// at 1,000, 10,000 and 50,000 entries. The per_entry counter is the time per
+// entry of the folder; it should stay flat as the folder grows.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tree/ClassQLTreeCtrl.h"
+#include "tree/TreeNode.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One notebook folder per size, made once: a tenth folders, the rest notes.
+class Notebook {
+ public:
+  explicit Notebook(int entries) {
+    std::string pattern = (fs::temp_directory_path() / "quillery-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+    for (int i = 0; i < entries; ++i) {
+      char name[32];
+      if (i % 10 == 0) {
+        std::snprintf(name, sizeof name, "Folder %06d", i);
+        fs::create_directory(fs::path(path_) / name);
+      } else {
+        std::snprintf(name, sizeof name, "note %06d.txt", i);
+        std::ofstream{fs::path(path_) / name};
+      }
+    }
+  }
+  ~Notebook() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+Notebook& NotebookOf(int entries) {
+  static std::map<int, std::unique_ptr<Notebook>> made;
+  auto& slot = made[entries];
+  if (!slot) slot = std::make_unique<Notebook>(entries);
+  return *slot;
+}
+
+void SetPerEntry(benchmark::State& state, int entries) {
+  state.counters["per_entry"] = benchmark::Counter(
+      entries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_FirstSync(benchmark::State& state) {
+  const int entries = static_cast<int>(state.range(0));
+  const Notebook& book = NotebookOf(entries);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto tree = std::make_unique<ClassQLTreeCtrl>();
+    TreeNode top = tree->AddRootNode(book.Path());
+    state.ResumeTiming();
+    top.Refresh(true, true);
+    state.PauseTiming();
+    if (top.ChildCount() != entries) state.SkipWithError("wrong child count");
+    tree.reset();
+    state.ResumeTiming();
+  }
+  SetPerEntry(state, entries);
+}
+
+// Every pass changes 1% of the entries each way: even passes add the new set and
+// remove the old one, odd passes undo that.
+void BM_Resync(benchmark::State& state) {
+  const int entries = static_cast<int>(state.range(0));
+  const Notebook& book = NotebookOf(entries);
+  const int changed = entries / 100;
+  std::vector<fs::path> added, removed;
+  for (int i = 0; i < changed; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "added %06d.txt", i);
+    added.push_back(fs::path(book.Path()) / name);
+    std::snprintf(name, sizeof name, "note %06d.txt", i * 10 + 1);
+    removed.push_back(fs::path(book.Path()) / name);
+  }
+  ClassQLTreeCtrl tree;
+  TreeNode top = tree.AddRootNode(book.Path());
+  top.Refresh(true, true);
+  bool forward = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < changed; ++i) {
+      if (forward) {
+        std::ofstream{added[i]};
+        fs::remove(removed[i]);
+      } else {
+        fs::remove(added[i]);
+        std::ofstream{removed[i]};
+      }
+    }
+    forward = !forward;
+    state.ResumeTiming();
+    top.SyncWithDisk("*", true, false);
+  }
+  if (!forward)
+    for (int i = 0; i < changed; ++i) {
+      fs::remove(added[i]);
+      std::ofstream{removed[i]};
+    }
+  if (top.ChildCount() != entries) state.SkipWithError("wrong child count");
+  SetPerEntry(state, entries);
+}
+
+BENCHMARK(BM_FirstSync)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resync)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

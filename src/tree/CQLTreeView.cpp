@@ -1,0 +1,401 @@
+#include "tree/CQLTreeView.h"
+
+#include <QAbstractItemDelegate>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <exception>
+#include <string>
+
+#include "fs/Exceptions.h"
+#include "fs/FileOps.h"
+#include "fs/Path.h"
+#include "prompts/Prompt.h"
+#include "tree/TreeLabel.h"
+#include "tree/TreeOwnerFrame.h"
+
+namespace {
+
+CQLTreeView::Clock& TheClock() {
+  static CQLTreeView::Clock clock;
+  return clock;
+}
+
+Prompt::Window WindowOf(QWidget* widget) { return static_cast<void*>(widget); }
+
+// Runs a command's work; a failure is reported and ends the command.
+template <class Work>
+void Guarded(QWidget* window, Work work) {
+  try {
+    work();
+  } catch (const CException& e) {
+    Prompt::ReportError(WindowOf(window), e);
+  } catch (const std::exception& e) {
+    Prompt::ReportError(WindowOf(window), e);
+  }
+}
+
+bool IsForbidden(unsigned char c) {
+  switch (c) {
+    case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+CQLTreeView::CQLTreeView(QWidget* parent) : TreeControl(parent) {
+  // A click on the selected item's label (checked in edit()) and F2 start a
+  // label edit.
+  setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  connect(this, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnCurrentItemChanged(current); });
+}
+
+QPoint CQLTreeView::ToGlobal(QPoint viewportPoint) const {
+  return viewport()->mapToGlobal(viewportPoint);
+}
+
+QPoint CQLTreeView::ToViewport(QPoint global) const { return viewport()->mapFromGlobal(global); }
+
+// --- Lookups
+
+void CQLTreeView::SelectNode(const TreeNode& node) { SelectItem(node.Item()); }
+
+void CQLTreeView::RemoveNode(const TreeNode& node) { delete node.Item(); }
+
+TreeNode CQLTreeView::NodeAt(QPoint global) const {
+  if (global.x() < 0 || global.y() < 0) return SelectedNode();
+  return {const_cast<CQLTreeView*>(this), HitTest(ToViewport(global))};
+}
+
+bool CQLTreeView::IsOnItem(QPoint global) const {
+  if (global.x() < 0 || global.y() < 0) return false;
+  Hit hit;
+  QTreeWidgetItem* item = HitTest(ToViewport(global), &hit);
+  return item != nullptr && (hit == kOnIcon || hit == kOnLabel);
+}
+
+TreeNode CQLTreeView::TargetNode() const { return NodeAt(pointer_); }
+
+bool CQLTreeView::IsTargetRoot() const { return TargetNode() == RootNode(); }
+
+bool CQLTreeView::IsPointerOnItem() const { return IsOnItem(pointer_); }
+
+TreeNode CQLTreeView::EditedNode() const {
+  if (editedIndex_.isValid())
+    return {const_cast<CQLTreeView*>(this), itemFromIndex(editedIndex_)};
+  return NodeAt(editPosition_);
+}
+
+bool CQLTreeView::IsLabelEditing() const { return LabelEditor() != nullptr; }
+
+QLineEdit* CQLTreeView::LabelEditor() const {
+  if (state() != QAbstractItemView::EditingState || !editedIndex_.isValid()) return nullptr;
+  return qobject_cast<QLineEdit*>(indexWidget(editedIndex_));
+}
+
+bool CQLTreeView::IsDropHighlighted(const TreeNode& node) const {
+  return node.Item() != nullptr && node.Item()->data(0, kDropHighlightRole).toBool();
+}
+
+// --- Selection changes
+
+void CQLTreeView::OnCurrentItemChanged(QTreeWidgetItem* current) {
+  if (current != nullptr) {
+    QRect label = LabelRect(current);
+    // An item with no label rectangle (not laid out) gets no pointer position,
+    // so the frame does not take the change for a click on the item.
+    pointer_ = label.isEmpty() ? QPoint(-1, -1) : ToGlobal(label.topLeft());
+  }
+  if (ownerFrame_ != nullptr && !selectionByCollapse_)
+    ownerFrame_->OnTreeSelectionChanged(TreeNode(this, current));
+  pointer_ = QPoint(-1, -1);
+  selectionByCollapse_ = false;
+}
+
+// --- Mouse, keys, focus
+
+void CQLTreeView::mousePressEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  const QPoint global = ToGlobal(point);
+  if (event->button() == Qt::RightButton) {
+    // The right button never selects: it opens the menu for the item under it.
+    event->accept();
+    if (!IsOnItem(global) || ownerFrame_ == nullptr) return;
+    Hit hit;
+    QTreeWidgetItem* item = HitTest(point, &hit);
+    if (item == nullptr || (hit != kOnIcon && hit != kOnLabel) || IsLabelEditing()) return;
+    pointer_ = global;
+    QPersistentModelIndex index(indexFromItem(item));
+    item->setData(0, kDropHighlightRole, true);
+    int command = ownerFrame_->ShowTreeMenuAndPost(global.x(), global.y());
+    if (command == 0) pointer_ = QPoint(-1, -1);
+    // The menu ran an event loop: the item may be gone.
+    if (index.isValid())
+      if (QTreeWidgetItem* still = itemFromIndex(index)) still->setData(0, kDropHighlightRole, QVariant());
+    return;
+  }
+  if (QLineEdit* editor = LabelEditor()) {
+    // Any other click in the tree ends the edit, keeping the text typed.
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+  RestoreFocusPolicy();
+  if (event->button() == Qt::LeftButton && IsOnItem(global) && ownerFrame_ != nullptr)
+    pointer_ = global;
+  TreeControl::mousePressEvent(event);
+}
+
+void CQLTreeView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  // The mouse's menu is opened on the button press; only the key is handled here.
+  if (event->reason() != QContextMenuEvent::Keyboard) return;
+  if (ownerFrame_ == nullptr) return;
+  QTreeWidgetItem* item = currentItem();
+  if (item == nullptr || IsLabelEditing()) return;
+  QRect label = LabelRect(item);
+  if (label.isEmpty()) {
+    scrollToItem(item);
+    label = LabelRect(item);
+  }
+  QPoint below = ToGlobal(QPoint(label.left(), label.bottom() + 1));
+  ownerFrame_->ShowTreeMenu(below.x(), below.y());
+}
+
+void CQLTreeView::focusInEvent(QFocusEvent* event) {
+  focus_ = true;
+  TreeControl::focusInEvent(event);
+}
+
+void CQLTreeView::focusOutEvent(QFocusEvent* event) {
+  focus_ = false;
+  TreeControl::focusOutEvent(event);
+}
+
+bool CQLTreeView::eventFilter(QObject* watched, QEvent* event) {
+  // The label editor: Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Z are its own, before any
+  // accelerator of the window.
+  auto* editor = qobject_cast<QLineEdit*>(watched);
+  if (editor != nullptr &&
+      (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier) {
+      int k = key->key();
+      if (k == Qt::Key_C || k == Qt::Key_V || k == Qt::Key_X || k == Qt::Key_Z) {
+        if (event->type() == QEvent::ShortcutOverride) {
+          event->accept();
+          return true;
+        }
+        if (k == Qt::Key_C) editor->copy();
+        else if (k == Qt::Key_V) editor->paste();
+        else if (k == Qt::Key_X) editor->cut();
+        else editor->undo();
+        return true;
+      }
+    }
+  }
+  return TreeControl::eventFilter(watched, event);
+}
+
+// --- Label editing
+
+bool CQLTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  if (!index.isValid()) return false;
+  const bool startsEdit = trigger == AllEditTriggers || (editTriggers() & trigger) != 0;
+  if (startsEdit && state() != EditingState) {
+    // The top item's label is the root path: it is never edited.
+    if (!index.parent().isValid()) return false;
+    // A click starts an edit only on the selected item's label.
+    if (trigger == SelectedClicked && event != nullptr &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress)) {
+      Hit hit;
+      HitTest(static_cast<QMouseEvent*>(event)->position().toPoint(), &hit);
+      if (hit != kOnLabel) return false;
+    }
+  }
+  const bool wasEditing = state() == EditingState;
+  const bool opened = TreeControl::edit(index, trigger, event);
+  if (opened && !wasEditing && state() == EditingState) {
+    editPosition_ = pointer_;
+    editedIndex_ = QPersistentModelIndex(index);
+    hasCommittedText_ = false;
+    focusPolicyOutsideEdit_ = focusPolicy();
+    setFocusPolicy(Qt::TabFocus);
+  }
+  return opened;
+}
+
+bool CQLTreeView::BeginEdit(const TreeNode& node) {
+  if (node.Item() == nullptr || node.Tree() != this) return false;
+  if (state() == EditingState) return false;
+  scrollToItem(node.Item());
+  editItem(node.Item(), 0);
+  return IsLabelEditing();
+}
+
+void CQLTreeView::Rename() {
+  Guarded(this, [&] {
+    TreeNode target = TargetNode();
+    if (target.IsValid() && !IsTargetRoot()) BeginEdit(target);
+  });
+}
+
+void CQLTreeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (endingEdit_) return;
+  QTreeWidgetItem* item = editedIndex_.isValid() ? itemFromIndex(editedIndex_) : nullptr;
+  const bool committed = hasCommittedText_ && hint != QAbstractItemDelegate::RevertModelCache;
+  const QString text = committedText_;
+  hasCommittedText_ = false;
+  TreeControl::closeEditor(editor, hint);
+  RestoreFocusPolicy();
+  // The editor is closed before the disk is touched, so a message box about the
+  // rename cannot end the edit a second time.
+  endingEdit_ = true;
+  EndLabelEdit(item, committed ? &text : nullptr);
+  endingEdit_ = false;
+}
+
+void CQLTreeView::RestoreFocusPolicy() {
+  if (!IsLabelEditing() && focusPolicy() != focusPolicyOutsideEdit_)
+    setFocusPolicy(focusPolicyOutsideEdit_);
+}
+
+void CQLTreeView::EndLabelEdit(QTreeWidgetItem* item, const QString* text) {
+  if (item != nullptr && ownerFrame_ != nullptr && text != nullptr && !text->isEmpty()) {
+    TreeNode node(this, item);
+    std::string oldLabel = node.Text();
+    std::string newName = FinishLabelEdit(TreeLabel::Bytes(*text));
+    ownerFrame_->OnTreeLabelEdited(node, oldLabel, newName);
+  }
+  editedIndex_ = QPersistentModelIndex();
+  pointer_ = QPoint(-1, -1);
+  emit labelEditFinished();
+}
+
+std::string CQLTreeView::SanitizeLabel(std::string_view text) {
+  const CodePage cp = pathstyle::CodePageOf(Path::kNative);
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t n = codepage::IsLeadByte(c, cp) ? codepage::CharLength(text, i, cp) : 1;
+    if (n > 1) {
+      result.append(text.substr(i, n));  // a multibyte character is never examined
+    } else {
+      result.push_back(IsForbidden(c) ? ' ' : static_cast<char>(c));
+    }
+    i += n;
+  }
+  return result;
+}
+
+std::string CQLTreeView::FinishLabelEdit(std::string_view text) {
+  std::string name = SanitizeLabel(text);
+  std::string result;
+  TreeNode node = EditedNode();
+  if (node.IsValid()) {
+    Guarded(this, [&] {
+      const std::string oldPath = node.FullPath();
+      std::string newPath = Path::Combine(Path::GetDirectoryName(oldPath), name);
+      if (node.IsFolder()) {
+        if (oldPath == newPath || Directory::Exists(newPath)) return;
+        Directory::Move(oldPath, newPath);
+        if (Directory::Exists(newPath)) {
+          node.SetText(name);
+          result = name;
+        } else {
+          Prompt::ReportCannotRename(WindowOf(this), name);
+        }
+      } else if (node.IsDocument()) {
+        std::string extension = Path::GetExtension(newPath);
+        if (!Path::IsDocumentExtension(extension)) {
+          newPath.resize(newPath.size() - extension.size());
+          newPath += Path::DocumentExtension();
+          name = Path::GetFileName(newPath);
+        }
+        if (oldPath == newPath || File::Exists(newPath)) return;
+        Directory::Move(oldPath, newPath);
+        if (File::Exists(newPath)) {
+          node.SetText(name);
+          result = name;
+        } else {
+          Prompt::ReportCannotRename(WindowOf(this), name);
+        }
+      }
+    });
+  }
+  editPosition_ = QPoint(-1, -1);
+  pointer_ = QPoint(-1, -1);
+  return result;
+}
+
+// --- Population
+
+void CQLTreeView::LoadTree(std::string_view rootPath, std::string_view pathToSelect,
+                           bool withDocuments) {
+  clear();
+  TreeNode top = AddRootNode(rootPath);
+  TreeNode selected = top.SyncWithDisk(pathToSelect, withDocuments, false);
+  if (selected.IsNull()) selected = RootNode();
+  SelectNode(selected);
+  selected.Refresh(true, withDocuments);
+}
+
+void CQLTreeView::ShowPath(std::string_view path, bool withDocuments, bool ignoreCase) {
+  TreeNode selected = RootNode().SyncWithDisk(path, withDocuments, ignoreCase);
+  if (selected.IsNull()) selected = RootNode();
+  SelectNode(selected);
+  selected.Refresh(true, withDocuments);
+}
+
+// --- New folder / new document
+
+void CQLTreeView::SetClock(Clock clock) { TheClock() = std::move(clock); }
+
+std::string CQLTreeView::MakeNewName(std::string_view directory, std::string_view extension) {
+  // One reading of the clock: every candidate of this call shares the base.
+  DateTime now = TheClock() ? TheClock()() : DateTime::Now();
+  std::string base = now.Format("%Y%m%d%H%M%S");
+  for (int i = 0; i <= 100; ++i) {
+    std::string name = i == 0 ? base : base + std::to_string(i);
+    name += extension;
+    std::string candidate = Path::Combine(directory, name);
+    if (!File::Exists(candidate) && !Directory::Exists(candidate)) return candidate;
+  }
+  return {};
+}
+
+std::string CQLTreeView::MakeNewDocumentName(std::string_view directory) {
+  return MakeNewName(directory, Path::DocumentExtension());
+}
+
+void CQLTreeView::NewItem(bool document) {
+  Guarded(this, [&] {
+    TreeNode target = TargetNode();
+    if (target.IsNull()) return;
+    const std::string extension = document ? Path::DocumentExtension() : std::string();
+    auto create = [&](const TreeNode& folder) {
+      std::string path = MakeNewName(folder.FullPath(), extension);
+      return document ? folder.CreateDocument(path) : folder.CreateFolder(path);
+    };
+    if (target.IsFolder()) {
+      TreeNode made = create(target);
+      target.ExpandAndSort();
+      SelectNode(made);
+    } else if (target.IsDocument()) {
+      // Made beside the document, at the end of its folder until the folder is
+      // next synchronised.
+      TreeNode made = create(target.Parent());
+      SelectNode(made);
+    }
+  });
+}
+
+void CQLTreeView::NewFolder() { NewItem(false); }
+void CQLTreeView::NewDocument() { NewItem(true); }

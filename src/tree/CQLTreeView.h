@@ -1,0 +1,122 @@
+#pragma once
+// The main window's note tree. It keeps the state that ties mouse actions to
+// tree commands (pointer position: where the user last pointed at an item; edit
+// position: the pointer position when a label edit began), reports selection
+// changes, finished label edits and context-menu requests to its owner frame,
+// and renames on disk when a label edit ends. Points are global (screen)
+// coordinates; (-1, -1) means none.
+#include <QAbstractItemDelegate>
+#include <QPersistentModelIndex>
+#include <QPoint>
+#include <QString>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "fs/DateTime.h"
+#include "tree/TreeControl.h"
+
+class QLineEdit;
+class TreeOwnerFrame;
+
+class CQLTreeView : public TreeControl {
+  Q_OBJECT
+
+ public:
+  explicit CQLTreeView(QWidget* parent = nullptr);
+
+  void SetOwnerFrame(TreeOwnerFrame* frame) { ownerFrame_ = frame; }
+  TreeOwnerFrame* OwnerFrame() const { return ownerFrame_; }
+
+  // --- Lookups and selection
+  // Selects node (null: no item selected), expanding its ancestors and scrolling
+  // it into view; the selection change is reported as usual.
+  void SelectNode(const TreeNode& node);
+  void RemoveNode(const TreeNode& node);
+  // The item under the pointer position, or the selected node when there is none.
+  TreeNode TargetNode() const;
+  bool IsTargetRoot() const;
+  bool IsPointerOnItem() const;
+  void ForgetPointer() { pointer_ = QPoint(-1, -1); }
+  // Whether the tree has the keyboard focus (the label editor excluded).
+  bool HasFocus() const { return focus_; }
+  QPoint PointerPosition() const { return pointer_; }
+  QPoint EditPosition() const { return editPosition_; }
+  // Selected node for a negative coordinate, else the item at the global point.
+  TreeNode NodeAt(QPoint global) const;
+  // Whether the global point is on an item's icon or label.
+  bool IsOnItem(QPoint global) const;
+  // The node whose label is being edited (or was, until the edit ends).
+  TreeNode EditedNode() const;
+  bool IsLabelEditing() const;
+  // For the main window's shortcut filter: while true, Ctrl+C/V/X/Z belong to
+  // the label editor, not to the window's accelerators.
+  bool IsEditingLabel() const { return IsLabelEditing(); }
+  QLineEdit* LabelEditor() const;
+  // Whether the item shows the drop highlight (only while its context menu is open).
+  bool IsDropHighlighted(const TreeNode& node) const;
+
+  // --- Population
+  void LoadTree(std::string_view rootPath, std::string_view pathToSelect, bool withDocuments);
+  void ShowPath(std::string_view path, bool withDocuments, bool ignoreCase);
+
+  // --- Rename
+  // Starts editing the target node's label (not the top item's).
+  void Rename();
+  bool BeginEdit(const TreeNode& node);
+  // Every forbidden character (\ / : * ? " < > |) becomes a space; the bytes of a
+  // multibyte character are never examined.
+  static std::string SanitizeLabel(std::string_view text);
+  // Renames the edited node on disk and, when the disk agrees, in the tree.
+  // Returns the new name, or "" when nothing was renamed.
+  std::string FinishLabelEdit(std::string_view text);
+
+  // --- New folder / new document at the target node
+  void NewFolder();
+  void NewDocument();
+  // The first free name made from the local time ("%Y%m%d%H%M%S", then the same
+  // followed by 1 to 100) with extension appended, as a full path; "" when all
+  // 101 are taken.
+  static std::string MakeNewName(std::string_view directory, std::string_view extension);
+  static std::string MakeNewDocumentName(std::string_view directory);
+  // The clock MakeNewName reads (DateTime::Now unless replaced, for tests).
+  using Clock = std::function<DateTime()>;
+  static void SetClock(Clock clock);
+
+ signals:
+  // Emitted after every finished label edit (whether or not anything changed).
+  void labelEditFinished();
+
+ protected:
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+ private:
+  friend class TreeDelegate;
+  // The editor's text at commit; the rename runs once the editor has closed.
+  void CommitLabelText(const QString& text) { committedText_ = text; hasCommittedText_ = true; }
+  void OnCurrentItemChanged(QTreeWidgetItem* current);
+  // The end of a label edit; text is absent (nullptr) when the edit was cancelled.
+  void EndLabelEdit(QTreeWidgetItem* item, const QString* text);
+  QPoint ToGlobal(QPoint viewportPoint) const;
+  QPoint ToViewport(QPoint global) const;
+  void NewItem(bool document);
+
+  TreeOwnerFrame* ownerFrame_ = nullptr;
+  bool focus_ = false;
+  QPoint pointer_{-1, -1};
+  QPoint editPosition_{-1, -1};
+  QPersistentModelIndex editedIndex_;
+  QString committedText_;
+  bool hasCommittedText_ = false;
+  bool endingEdit_ = false;
+  // While a label is edited a click in the tree must not take the focus from the
+  // editor (that would end the edit): the tree takes no click focus meanwhile.
+  Qt::FocusPolicy focusPolicyOutsideEdit_ = Qt::StrongFocus;
+  void RestoreFocusPolicy();
+};

@@ -1,0 +1,202 @@
+#include "tree/TreeControl.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyle>
+
+#include "fs/Path.h"
+#include "tree/CQLTreeView.h"
+#include "tree/TreeDelegate.h"
+#include "tree/TreeIcons.h"
+#include "tree/TreeItem.h"
+
+// --- TreeDelegate
+
+TreeDelegate::TreeDelegate(TreeControl* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+
+QStyleOptionViewItem TreeDelegate::Option(const QModelIndex& index) const {
+  QStyleOptionViewItem option;
+  option.initFrom(tree_->viewport());
+  option.font = tree_->font();
+  option.decorationSize = tree_->iconSize();
+  option.rect = tree_->visualRect(index);
+  if (tree_->selectionModel() != nullptr && tree_->selectionModel()->isSelected(index))
+    option.state |= QStyle::State_Selected;
+  initStyleOption(&option, index);
+  return option;
+}
+
+void TreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  const QList<QIcon>& images = tree_->ImageList();
+  QVariant imageData = index.data(TreeControl::kImageRole);
+  if (imageData.isValid()) {
+    int image = imageData.toInt();
+    bool selected = (option->state & QStyle::State_Selected) != 0;
+    int shown = selected ? image + 1 : image;
+    if (shown >= 0 && shown < images.size()) {
+      option->icon = images[shown];
+      option->features |= QStyleOptionViewItem::HasDecoration;
+      option->decorationSize = tree_->iconSize();
+    }
+  }
+  if (index.data(TreeControl::kDropHighlightRole).toBool()) {
+    // Shown like a selection while the item's context menu is open.
+    option->state |= QStyle::State_Selected;
+  }
+}
+
+QWidget* TreeDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+  QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+  if (auto* view = qobject_cast<CQLTreeView*>(tree_)) editor->installEventFilter(view);
+  return editor;
+}
+
+void TreeDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+    line->setText(index.data(Qt::DisplayRole).toString());
+    line->selectAll();
+    return;
+  }
+  QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void TreeDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const {
+  // The item keeps its label: the view renames on disk when the editor closes.
+  if (auto* view = qobject_cast<CQLTreeView*>(tree_))
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) view->CommitLabelText(line->text());
+}
+
+// --- TreeControl
+
+TreeControl::TreeControl(QWidget* parent) : QTreeWidget(parent) {
+  setColumnCount(1);
+  setHeaderHidden(true);
+  setRootIsDecorated(true);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  // Dragging an item moves nothing.
+  setDragEnabled(false);
+  setDragDropMode(QAbstractItemView::NoDragDrop);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setIconSize(QSize(16, 16));
+  setItemDelegate(new TreeDelegate(this));
+  images_ = TreeIcons::ImageList();
+  connect(this, &QTreeWidget::itemCollapsed, this, &TreeControl::OnCollapsed);
+}
+
+void TreeControl::SetImageList(const QList<QIcon>& images) {
+  images_ = images;
+  viewport()->update();
+}
+
+TreeNode TreeControl::RootNode() const {
+  return {const_cast<TreeControl*>(this), topLevelItemCount() > 0 ? topLevelItem(0) : nullptr};
+}
+
+TreeNode TreeControl::SelectedNode() const {
+  return {const_cast<TreeControl*>(this), currentItem()};
+}
+
+TreeNode TreeControl::AddRootNode(std::string_view rootPath) {
+  auto* item = new NodeItem(rootPath, TreeNode::kFolderImage);
+  addTopLevelItem(item);
+  return {this, item};
+}
+
+void TreeControl::SelectItem(QTreeWidgetItem* item) {
+  if (item == nullptr) {
+    setCurrentItem(nullptr);
+    return;
+  }
+  for (QTreeWidgetItem* p = item->parent(); p != nullptr; p = p->parent())
+    if (!p->isExpanded()) p->setExpanded(true);
+  scrollToItem(item);
+  setCurrentItem(item);
+}
+
+QRect TreeControl::IconRect(QTreeWidgetItem* item) const {
+  if (item == nullptr) return {};
+  QModelIndex index = indexFromItem(item);
+  QRect row = visualRect(index);
+  if (row.isEmpty()) return {};
+  auto* delegate = static_cast<TreeDelegate*>(itemDelegate());
+  QStyleOptionViewItem option = delegate->Option(index);
+  if (!(option.features & QStyleOptionViewItem::HasDecoration)) return {};
+  return style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
+}
+
+QRect TreeControl::LabelRect(QTreeWidgetItem* item) const {
+  if (item == nullptr) return {};
+  QModelIndex index = indexFromItem(item);
+  QRect row = visualRect(index);
+  if (row.isEmpty()) return {};
+  auto* delegate = static_cast<TreeDelegate*>(itemDelegate());
+  QStyleOptionViewItem option = delegate->Option(index);
+  QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+  // The text rectangle runs to the right edge; the label is as wide as its text.
+  int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  int width = option.fontMetrics.horizontalAdvance(option.text) + 2 * margin;
+  text.setWidth(std::min(width, std::max(text.width(), 1)));
+  return text;
+}
+
+QTreeWidgetItem* TreeControl::HitTest(QPoint point, Hit* where) const {
+  Hit hit = kNowhere;
+  QTreeWidgetItem* found = nullptr;
+  if (viewport()->rect().contains(point)) {
+    QModelIndex index = indexAt(point);
+    if (index.isValid()) {
+      found = itemFromIndex(index);
+      QRect row = visualRect(index);
+      QRect button(row.left() - indentation(), row.top(), indentation(), row.height());
+      bool hasButton = found->childCount() > 0 &&
+                       (found->parent() != nullptr || rootIsDecorated());
+      if (hasButton && button.contains(point)) hit = kOnButton;
+      else if (IconRect(found).contains(point)) hit = kOnIcon;
+      else if (LabelRect(found).contains(point)) hit = kOnLabel;
+      else if (point.x() < row.left()) hit = kOnIndent;
+      else hit = kOnRight;
+    }
+  }
+  if (where != nullptr) *where = hit;
+  return found;
+}
+
+void TreeControl::NoteCollapseClick(QPoint point) {
+  Hit hit;
+  QTreeWidgetItem* clicked = HitTest(point, &hit);
+  if (clicked == nullptr || hit != kOnButton || currentItem() == nullptr) return;
+  std::string selected = SelectedNode().FullPath();
+  std::string collapsed = TreeNode(this, clicked).FullPath();
+  if (!Path::Equals(selected, collapsed, true) && Path::IsUnder(selected, collapsed, true))
+    selectionByCollapse_ = true;
+}
+
+void TreeControl::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) NoteCollapseClick(event->position().toPoint());
+  QTreeWidget::mousePressEvent(event);
+}
+
+void TreeControl::mouseReleaseEvent(QMouseEvent* event) {
+  QTreeWidget::mouseReleaseEvent(event);
+  // The flag lives for the selection change of one collapse; a click that
+  // collapsed nothing leaves no flag behind.
+  selectionByCollapse_ = false;
+}
+
+void TreeControl::OnCollapsed(QTreeWidgetItem* item) {
+  // Qt leaves a hidden item current; the selection moves onto the collapsed
+  // ancestor instead, as the user sees it.
+  QTreeWidgetItem* current = currentItem();
+  if (current == nullptr || current == item) return;
+  for (QTreeWidgetItem* p = current->parent(); p != nullptr; p = p->parent()) {
+    if (p == item) {
+      setCurrentItem(item);
+      return;
+    }
+  }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The item type of the note trees. Besides the data roles every reader can use,
+// it keeps the raw label and its lowered sort key, so that sorting a folder of
+// many entries lowers each label once, not once per comparison.
+#include <QTreeWidgetItem>
+#include <string>
+#include <string_view>
+
+class NodeItem : public QTreeWidgetItem {
+ public:
+  static constexpr int kType = QTreeWidgetItem::UserType + 1;
+
+  NodeItem(std::string_view label, int image);
+
+  const std::string& Label() const { return label_; }
+  void SetLabel(std::string_view label);
+  int Image() const { return image_; }
+
+  // Set on children about to be removed by a synchronisation: they sort last so
+  // that they can be taken off the end in one sweep.
+  bool removeMark = false;
+  // Set during a synchronisation when the listing named this child exactly.
+  bool seen = false;
+
+  bool operator<(const QTreeWidgetItem& other) const override;
+  // The label and image roles are answered from the members (no copy per item).
+  QVariant data(int column, int role) const override;
+  void setData(int column, int role, const QVariant& value) override;
+
+ private:
+  std::string label_;
+  std::string key_;  // label lowered as the native code page lowers it
+  int image_;
+};
+
+namespace treeitem {
+
+// The raw label and normal image of any item (NodeItem or not).
+std::string Label(const QTreeWidgetItem* item);
+// The same without a copy for our items; storage holds the label of others.
+std::string_view LabelView(const QTreeWidgetItem* item, std::string& storage);
+int Image(const QTreeWidgetItem* item);
+// Comparison of two lowered labels as multibyte strings: a multibyte character
+// compared as one unit.
+int CompareKeys(std::string_view a, std::string_view b);
+
+}  // namespace treeitem

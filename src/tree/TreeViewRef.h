@@ -1,0 +1,74 @@
+#pragma once
+// The handle through which the main window, the note operations, the manuscript
+// and link opening reach the note tree. It holds only the view; make one for each
+// use and drop it.
+#include <QIcon>
+#include <QList>
+#include <string>
+#include <string_view>
+
+#include "tree/CQLTreeView.h"
+#include "tree/TreeNode.h"
+
+class TreeOwnerFrame;
+
+class TreeViewRef {
+ public:
+  explicit TreeViewRef(CQLTreeView* view) : view_(view) {}
+  explicit TreeViewRef(CQLTreeView& view) : view_(&view) {}
+
+  CQLTreeView* View() const { return view_; }
+
+  TreeNode RootNode() const { return view_->RootNode(); }
+  TreeNode SelectedNode() const { return view_->SelectedNode(); }
+  void SelectNode(const TreeNode& node) const { view_->SelectNode(node); }
+  void RemoveNode(const TreeNode& node) const { view_->RemoveNode(node); }
+  TreeNode TargetNode() const { return view_->TargetNode(); }
+  bool IsTargetRoot() const { return view_->IsTargetRoot(); }
+  bool IsPointerOnItem() const { return view_->IsPointerOnItem(); }
+  void ForgetPointer() const { view_->ForgetPointer(); }
+  bool HasFocus() const { return view_->HasFocus(); }
+  bool IsEditingLabel() const { return view_->IsEditingLabel(); }
+  void SetOwnerFrame(TreeOwnerFrame* frame) const { view_->SetOwnerFrame(frame); }
+  void SetImageList(const QList<QIcon>& images) const { view_->SetImageList(images); }
+  void LoadTree(std::string_view rootPath, std::string_view pathToSelect,
+                bool withDocuments) const {
+    view_->LoadTree(rootPath, pathToSelect, withDocuments);
+  }
+  void ShowPath(std::string_view path, bool withDocuments, bool ignoreCase) const {
+    view_->ShowPath(path, withDocuments, ignoreCase);
+  }
+  void NewFolder() const { view_->NewFolder(); }
+  void NewDocument() const { view_->NewDocument(); }
+  std::string MakeNewDocumentName(std::string_view directory) const {
+    return CQLTreeView::MakeNewDocumentName(directory);
+  }
+  void Rename() const { view_->Rename(); }
+
+ private:
+  CQLTreeView* view_;
+};
+
+// The main window's handlers and enable rule for the tree commands: route the
+// command ids here.
+namespace TreeCommands {
+
+inline constexpr int kNewDocument = 130;
+inline constexpr int kRename = 131;
+inline constexpr int kDelete = 132;
+inline constexpr int kCopyToFolder = 133;
+inline constexpr int kMoveToFolder = 134;
+inline constexpr int kNewFolder = 138;
+
+void OnNewFolder(TreeViewRef tree);    // 138: NewFolder, then ForgetPointer
+void OnNewDocument(TreeViewRef tree);  // 130: NewDocument, then ForgetPointer
+void OnRename(TreeViewRef tree);       // 131: Rename (the pointer stays for the edit)
+// Enable rule of 131 to 134: the target is not the top item.
+bool CanActOnTarget(TreeViewRef tree);
+// Whether the id is one of 130, 131, 138 (handled here) / 131-134 (enable rule).
+bool Handles(int commandId);
+bool HasTargetRule(int commandId);
+// Runs the handler of 130, 131 or 138; false for any other id.
+bool Run(int commandId, TreeViewRef tree);
+
+}  // namespace TreeCommands

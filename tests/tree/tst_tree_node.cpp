@@ -1,0 +1,209 @@
+// Node handle: navigation, kind, full path, sorting, finding and removing by
+// path, the selection kept after a removal, raw-byte labels.
+#include <QTest>
+
+#include "TreeTestSupport.h"
+#include "fs/FileOps.h"
+#include "support/TempDir.h"
+#include "tree/ClassQLTreeCtrl.h"
+#include "tree/TreeIcons.h"
+#include "tree/TreeLabel.h"
+
+using Labels = std::vector<std::string>;
+
+class TreeNodeTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void fullPathJoinsLabelsFromTheTop() {
+    ClassQLTreeCtrl tree;
+    TreeNode top = tree.AddRootNode("/notes");
+    TreeNode work = top.AddFolderNode("work");
+    TreeNode plan = work.AddDocumentNode("plan.txt");
+    QCOMPARE(plan.FullPath(), std::string("/notes/work/plan.txt"));
+    QVERIFY(work.IsFolder() && !work.IsDocument());
+    QVERIFY(plan.IsDocument() && !plan.IsFolder());
+    QVERIFY(top.IsFolder());
+    QCOMPARE(plan.Parent(), work);
+    QVERIFY(top.Parent().IsNull());
+
+    // The root directory "/" gives a single separator.
+    ClassQLTreeCtrl rooted;
+    QCOMPARE(rooted.AddRootNode("/").AddFolderNode("a").FullPath(), std::string("/a"));
+
+    // The null node finds nothing and names no path.
+    TreeNode none(&tree, nullptr);
+    QVERIFY(none.Parent().IsNull() && none.FirstChild().IsNull() && none.NextSibling().IsNull());
+    QCOMPARE(none.FullPath(), std::string());
+    QCOMPARE(none.Image(), -1);
+  }
+
+  void sortPutsFoldersFirstAndIgnoresCase() {
+    ClassQLTreeCtrl tree;
+    TreeNode top = tree.AddRootNode("/n");
+    for (const char* name : {"b.txt", "alpha.txt", "A.txt", "c.txt"}) top.AddDocumentNode(name);
+    top.AddFolderNode("Zeta");
+    top.AddFolderNode("beta");
+    top.ExpandAndSort();
+    QVERIFY(top.IsExpanded());
+    QCOMPARE(ChildLabels(top), (Labels{"beta", "Zeta", "A.txt", "alpha.txt", "b.txt", "c.txt"}));
+  }
+
+  void sortComparesMultibyteLettersWithoutCase() {
+    ClassQLTreeCtrl tree;
+    TreeNode top = tree.AddRootNode("/n");
+    // Full-width Ｃ, ｂ, Ａ; Latin-1 É and ê; a kanji after every letter.
+    for (const char* name : {"\xEF\xBC\xA3.txt", "\xEF\xBD\x82.txt", "\xEF\xBC\xA1.txt",
+                             "\xC3\x89.txt", "\xC3\xAA.txt", "\xE6\xBC\xA2.txt", "z.txt"})
+      top.AddDocumentNode(name);
+    top.ExpandAndSort();
+    QCOMPARE(ChildLabels(top),
+             (Labels{"z.txt", "\xC3\x89.txt", "\xC3\xAA.txt", "\xE6\xBC\xA2.txt",
+                     "\xEF\xBC\xA1.txt", "\xEF\xBD\x82.txt", "\xEF\xBC\xA3.txt"}));
+  }
+
+  void sortKeepsGrandchildrenAndExpansion() {
+    ClassQLTreeCtrl tree;
+    TreeNode top = tree.AddRootNode("/n");
+    TreeNode b = top.AddFolderNode("b");
+    TreeNode a = top.AddFolderNode("a");
+    b.AddFolderNode("y");
+    b.AddFolderNode("x");
+    b.ExpandAndSort();
+    b.FirstChild().AddFolderNode("deep");
+    b.FirstChild().ExpandAndSort();
+    top.ExpandAndSort();
+    QCOMPARE(top.FirstChild(), a);
+    QVERIFY(b.IsExpanded());
+    QVERIFY(b.FirstChild().IsExpanded());
+    QCOMPARE(ChildLabels(b), (Labels{"x", "y"}));
+  }
+
+  void findChildWithAndWithoutCase() {
+    ClassQLTreeCtrl tree;
+    TreeNode top = tree.AddRootNode("/n");
+    TreeNode plan = top.AddDocumentNode("plan.txt");
+    QCOMPARE(top.FindChild("PLAN.TXT", true), plan);
+    QVERIFY(top.FindChild("PLAN.TXT", false).IsNull());
+    QCOMPARE(top.FindChild("plan.txt", false), plan);
+  }
+
+  void findByPathSearchesTheLoadedSubtreeByteForByte() {
+    ClassQLTreeCtrl tree;
+    TreeNode top = tree.AddRootNode("/notes");
+    TreeNode work = top.AddFolderNode("work");
+    TreeNode plan = work.AddDocumentNode("plan.txt");
+    top.AddFolderNode("workshop").AddDocumentNode("plan.txt");
+    QCOMPARE(top.FindByPath("/notes/work/plan.txt"), plan);
+    QCOMPARE(top.FindByPath("/notes"), top);
+    QVERIFY(top.FindByPath("/notes/Work/plan.txt").IsNull());
+    QVERIFY(top.FindByPath("/notes/work/none.txt").IsNull());
+  }
+
+  void removeByPathDeletesTheSubtreeButNeverTheNodeItself() {
+    ClassQLTreeCtrl tree;
+    TreeNode top = tree.AddRootNode("/notes");
+    TreeNode work = top.AddFolderNode("work");
+    work.AddDocumentNode("plan.txt");
+    TreeNode other = top.AddFolderNode("other");
+    other.AddDocumentNode("x.txt");
+
+    work.RemoveByPath("/notes/work");  // the node itself
+    QCOMPARE(work.ChildCount(), 1);
+    top.RemoveByPath("/notes/work/plan.txt");
+    QCOMPARE(work.ChildCount(), 0);
+    top.RemoveByPath("/notes/other");
+    QCOMPARE(ChildLabels(top), (Labels{"work"}));
+    top.RemoveByPath("/notes/nothing");
+    QCOMPARE(top.ChildCount(), 1);
+  }
+
+  void nearestNeighbour() {
+    ClassQLTreeCtrl tree;
+    TreeNode top = tree.AddRootNode("/n");
+    TreeNode only = top.AddFolderNode("only");
+    QCOMPARE(only.NearestNeighbour(), top);
+    TreeNode second = top.AddFolderNode("second");
+    TreeNode third = top.AddFolderNode("third");
+    QCOMPARE(only.NearestNeighbour(), second);
+    QCOMPARE(third.NearestNeighbour(), second);
+  }
+
+  // The selection stays on "ab" when its sibling "a" goes: "inside" is decided
+  // on whole path components, not on a byte prefix.
+  void selectionAfterRemovingUsesWholeComponents() {
+    ClassQLTreeCtrl tree;
+    TreeNode top = tree.AddRootNode("/n");
+    TreeNode a = top.AddFolderNode("a");
+    TreeNode ab = top.AddFolderNode("ab");
+    TreeNode abc = top.AddFolderNode("abc");
+    TreeNode inner = ab.AddDocumentNode("x.txt");
+
+    QCOMPARE(ab.SelectionAfterRemoving(a), ab);
+    QCOMPARE(ab.SelectionAfterRemoving(abc), ab);
+    QCOMPARE(ab.SelectionAfterRemoving(ab), abc);       // itself: its next sibling
+    QCOMPARE(inner.SelectionAfterRemoving(ab), abc);    // inside the removed folder
+    QCOMPARE(inner.SelectionAfterRemoving(inner), ab);  // an only child: its parent
+    // Case counts: a folder "AB" is another folder.
+    TreeNode upper = top.AddFolderNode("AB");
+    QCOMPARE(ab.SelectionAfterRemoving(upper), ab);
+  }
+
+  void createOnDiskAndInTheTree() {
+    TempDir dir;
+    ClassQLTreeCtrl tree;
+    TreeNode top = tree.AddRootNode(dir.Path());
+    TreeNode folder = top.CreateFolder(dir / "new");
+    TreeNode doc = top.CreateDocument(dir / "note.txt");
+    QVERIFY(Directory::Exists(dir / "new"));
+    QCOMPARE(TempDir::Read(dir / "note.txt"), std::string());
+    QVERIFY(folder.IsFolder() && doc.IsDocument());
+    QCOMPARE(ChildLabels(top), (Labels{"new", "note.txt"}));
+    QVERIFY(top.CreateFolder("").IsNull());
+    QVERIFY(top.CreateDocument("").IsNull());
+    QCOMPARE(top.ChildCount(), 2);
+  }
+
+  // A name that is not UTF-8 keeps its bytes in the node and is shown readably;
+  // the shown text turns back into the same bytes.
+  void rawLabelsAreKeptAndShownReadably() {
+    ClassQLTreeCtrl tree;
+    TreeNode top = tree.AddRootNode("/n");
+    const std::string raw = "bad\xFF\\name\x82.txt";
+    TreeNode node = top.AddDocumentNode(raw);
+    QCOMPARE(node.Text(), raw);
+    QCOMPARE(node.Item()->text(0), QStringLiteral("bad\\xFF\\\\name\\x82.txt"));
+    QCOMPARE(TreeLabel::Bytes(node.Item()->text(0)), raw);
+    QCOMPARE(node.FullPath(), "/n/" + raw);
+
+    const std::string utf8 = "\xE3\x83\xA1\xE3\x83\xA2 a\\b.txt";
+    QCOMPARE(TreeLabel::Display(utf8), QString::fromUtf8(utf8.c_str()));
+    QCOMPARE(TreeLabel::Bytes(TreeLabel::Display(utf8)), utf8);
+    // Overlong forms and surrogates are not UTF-8 either.
+    QCOMPARE(TreeLabel::Display("\xC0\xAF"), QStringLiteral("\\xC0\\xAF"));
+    QCOMPARE(TreeLabel::Display("\xED\xA0\x80"), QStringLiteral("\\xED\\xA0\\x80"));
+  }
+
+  void iconsFollowTheKindAndTheSelection() {
+    QList<QIcon> images = TreeIcons::ImageList();
+    QCOMPARE(images.size(), 4);
+    for (const QIcon& icon : images) {
+      QImage image = icon.pixmap(QSize(32, 32)).toImage();
+      QCOMPARE(image.size(), QSize(32, 32));
+      // Something is drawn, and the corners stay transparent.
+      int opaque = 0;
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) opaque += qAlpha(image.pixel(x, y)) > 0;
+      QVERIFY(opaque > 200);
+      QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+    }
+    // Each picture is its own.
+    for (int i = 0; i < 4; ++i)
+      for (int j = i + 1; j < 4; ++j)
+        QVERIFY(images[i].pixmap(QSize(16, 16)).toImage() !=
+                images[j].pixmap(QSize(16, 16)).toImage());
+  }
+};
+
+QTEST_MAIN(TreeNodeTest)
+#include "tst_tree_node.moc"

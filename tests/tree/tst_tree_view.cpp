@@ -1,0 +1,291 @@
+// Tree view behaviour: selection reports, the collapse rule, the right button,
+// the context-menu key, the label editor's keys, focus, no dragging.
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "TreeTestSupport.h"
+#include "support/TempDir.h"
+#include "tree/ClassQLTreeCtrl.h"
+#include "tree/TreeViewRef.h"
+
+using Labels = std::vector<std::string>;
+
+namespace {
+
+// A notebook with a folder f holding a document and a subfolder, and documents
+// beside it.
+void MakeNotebook(const TempDir& dir) {
+  dir.Write("f/inner.txt", "");
+  dir.Write("f/g/deep.txt", "");
+  dir.Write("one.txt", "");
+  dir.Write("two.txt", "");
+}
+
+struct Window {
+  QWidget window;
+  CQLTreeView* view;
+  RecordingOwner* owner;
+  explicit Window(const TempDir& dir, const std::string& select) {
+    auto* layout = new QVBoxLayout(&window);
+    view = new CQLTreeView;
+    layout->addWidget(view);
+    owner = new RecordingOwner(view);
+    view->SetOwnerFrame(owner);
+    window.resize(400, 500);
+    window.show();
+    view->LoadTree(dir.Path(), select, true);
+    owner->selections.clear();
+  }
+  ~Window() { delete owner; }
+  TreeNode Node(const std::string& path) const { return view->RootNode().FindByPath(path); }
+};
+
+void Click(CQLTreeView* view, QPoint point, Qt::MouseButton button = Qt::LeftButton) {
+  QTest::mouseClick(view->viewport(), button, Qt::NoModifier, point);
+}
+
+}  // namespace
+
+class TreeViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false); }
+
+  // The frame hears of every selection change, and while it does, the pointer
+  // position lies on the new item (so a clicked folder gets refreshed).
+  void selectionChangesAreReportedWithThePointerOnTheItem() {
+    TempDir dir;
+    MakeNotebook(dir);
+    Window w(dir, dir.Path());
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    bool onItem = false;
+    w.owner->onSelection = [&](TreeNode) { onItem = w.view->IsPointerOnItem(); };
+
+    Click(w.view, LabelPoint(*w.view, w.Node(dir / "one.txt")));
+    QCOMPARE(w.owner->selections, (Labels{dir / "one.txt"}));
+    QVERIFY(onItem);
+    QCOMPARE(w.view->PointerPosition(), QPoint(-1, -1));
+
+    onItem = false;
+    w.view->setFocus();
+    QTest::keyClick(w.view, Qt::Key_Down);
+    QCOMPARE(w.owner->selections.back(), dir / "two.txt");
+    QVERIFY(onItem);
+
+    // Selecting through the handle reports the same way.
+    TreeViewRef(w.view).SelectNode(w.Node(dir / "f"));
+    QCOMPARE(w.owner->selections.back(), dir / "f");
+  }
+
+  // Collapsing the folder above the selected document selects the folder and
+  // tells the frame nothing; the next change is reported again.
+  void collapsingAnAncestorSelectsItSilently() {
+    TempDir dir;
+    MakeNotebook(dir);
+    Window w(dir, dir / "f/g/deep.txt");
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    TreeNode f = w.Node(dir / "f");
+    QVERIFY(f.IsExpanded());
+
+    Click(w.view, ButtonPoint(*w.view, f));
+    QVERIFY(!f.IsExpanded());
+    QCOMPARE(w.view->SelectedNode(), f);
+    QVERIFY(w.owner->selections.empty());
+    QVERIFY(!w.view->IsSelectionByCollapse());
+
+    Click(w.view, LabelPoint(*w.view, w.Node(dir / "one.txt")));
+    QCOMPARE(w.owner->selections, (Labels{dir / "one.txt"}));
+  }
+
+  void expandButtonsNotAboveTheSelectionSetNothing() {
+    TempDir dir;
+    MakeNotebook(dir);
+    Window w(dir, dir / "f/g");
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    TreeNode g = w.Node(dir / "f/g");
+    QVERIFY(g.IsExpanded());
+    // The selected folder's own button: it collapses and stays selected.
+    Click(w.view, ButtonPoint(*w.view, g));
+    QVERIFY(!g.IsExpanded());
+    QCOMPARE(w.view->SelectedNode(), g);
+    QVERIFY(!w.view->IsSelectionByCollapse());
+    // The next change is reported.
+    Click(w.view, LabelPoint(*w.view, w.Node(dir / "f/inner.txt")));
+    QCOMPARE(w.owner->selections, (Labels{dir / "f/inner.txt"}));
+  }
+
+  void dialogTreeFlagsTheSelectionByCollapse() {
+    TempDir dir;
+    MakeNotebook(dir);
+    ClassQLTreeCtrl tree;
+    tree.resize(400, 500);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    tree.LoadTree(dir.Path(), dir / "f/g", true);
+    std::vector<std::pair<std::string, bool>> seen;
+    QObject::connect(&tree, &QTreeWidget::currentItemChanged, [&](QTreeWidgetItem* item) {
+      seen.emplace_back(TreeNode(&tree, item).FullPath(), tree.IsSelectionByCollapse());
+      tree.ClearSelectionByCollapse();
+    });
+    TreeNode f = tree.RootNode().FindByPath(dir / "f");
+    QRect row = tree.visualItemRect(f.Item());
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(row.left() - tree.indentation() / 2, row.center().y()));
+    QCOMPARE(seen.size(), std::size_t(1));
+    QCOMPARE(seen[0].first, dir / "f");
+    QVERIFY(seen[0].second);
+  }
+
+  // A right click opens the menu for the item under it without selecting it;
+  // the item is highlighted only while the menu is open; a chosen command acts
+  // on that item, a dismissed menu leaves the selected node as the target.
+  void rightClickTargetsTheItemUnderThePointer() {
+    TempDir dir;
+    MakeNotebook(dir);
+    Window w(dir, dir / "one.txt");
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    TreeNode two = w.Node(dir / "two.txt");
+    TreeViewRef tree(w.view);
+
+    w.owner->menuAnswer = TreeCommands::kRename;
+    Click(w.view, LabelPoint(*w.view, two), Qt::RightButton);
+    QCOMPARE(w.owner->menuCalls.size(), std::size_t(1));
+    QCOMPARE(w.owner->menuCalls[0].target, dir / "two.txt");
+    QCOMPARE(QPoint(w.owner->menuCalls[0].x, w.owner->menuCalls[0].y),
+             w.view->viewport()->mapToGlobal(LabelPoint(*w.view, two)));
+    QVERIFY(!w.view->IsDropHighlighted(two));
+    QCOMPARE(w.view->SelectedNode().FullPath(), dir / "one.txt");
+    QVERIFY(w.owner->selections.empty());
+    QCOMPARE(tree.TargetNode(), two);
+    QVERIFY(TreeCommands::CanActOnTarget(tree));
+    // The chosen rename edits the right-clicked document, not the selected one.
+    QVERIFY(TreeCommands::Run(TreeCommands::kRename, tree));
+    QVERIFY(w.view->IsLabelEditing());
+    QCOMPARE(w.view->EditedNode(), two);
+    QTest::keyClick(w.view->LabelEditor(), Qt::Key_Escape);
+    QVERIFY(!w.view->IsLabelEditing());
+
+    // Dismissed: the target is the selected node again.
+    w.owner->menuAnswer = 0;
+    Click(w.view, LabelPoint(*w.view, two), Qt::RightButton);
+    QCOMPARE(tree.TargetNode().FullPath(), dir / "one.txt");
+
+    // The top item: the commands that need another target are disabled.
+    w.owner->menuAnswer = TreeCommands::kDelete;
+    Click(w.view, LabelPoint(*w.view, w.view->RootNode()), Qt::RightButton);
+    QVERIFY(tree.IsTargetRoot());
+    QVERIFY(!TreeCommands::CanActOnTarget(tree));
+    tree.ForgetPointer();
+    QVERIFY(TreeCommands::CanActOnTarget(tree));
+  }
+
+  void rightClickOnNothingOrDuringAnEditDoesNothing() {
+    TempDir dir;
+    MakeNotebook(dir);
+    Window w(dir, dir / "one.txt");
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QRect last = w.view->visualItemRect(w.Node(dir / "two.txt").Item());
+    Click(w.view, QPoint(last.left() + 5, last.bottom() + 30), Qt::RightButton);
+    QVERIFY(w.owner->menuCalls.empty());
+    QCOMPARE(w.view->PointerPosition(), QPoint(-1, -1));
+
+    QApplication::setActiveWindow(&w.window);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(w.view->BeginEdit(w.view->SelectedNode()));
+    Click(w.view, LabelPoint(*w.view, w.Node(dir / "f")), Qt::RightButton);
+    QVERIFY(w.owner->menuCalls.empty());
+    QVERIFY(w.view->IsLabelEditing());
+    // A left click elsewhere ends the edit.
+    QTest::keyClicks(w.view->LabelEditor(), "x");
+    Click(w.view, LabelPoint(*w.view, w.Node(dir / "f")));
+    QVERIFY(!w.view->IsLabelEditing());
+    QCOMPARE(w.owner->labelEdits.size(), std::size_t(1));
+    QCOMPARE(w.owner->labelEdits[0].newName, std::string("x.txt"));
+    QVERIFY(w.view->focusPolicy() == Qt::StrongFocus);
+  }
+
+  void contextMenuKeyOpensTheMenuBelowTheSelectedLabel() {
+    TempDir dir;
+    MakeNotebook(dir);
+    Window w(dir, dir / "two.txt");
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(0, 0));
+    QApplication::sendEvent(w.view->viewport(), &key);
+    QCOMPARE(w.owner->keyMenuCalls.size(), std::size_t(1));
+    QRect label = w.view->LabelRect(w.view->SelectedNode().Item());
+    QPoint expected = w.view->viewport()->mapToGlobal(QPoint(label.left(), label.bottom() + 1));
+    QCOMPARE(QPoint(w.owner->keyMenuCalls[0].x, w.owner->keyMenuCalls[0].y), expected);
+
+    // No selected item: no menu.
+    w.view->SelectNode(TreeNode(w.view, nullptr));
+    QContextMenuEvent again(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(0, 0));
+    QApplication::sendEvent(w.view->viewport(), &again);
+    QCOMPARE(w.owner->keyMenuCalls.size(), std::size_t(1));
+  }
+
+  // While a label is edited, Ctrl+C and Ctrl+Z belong to the editor; otherwise
+  // the window's accelerator gets Ctrl+C.
+  void clipboardKeysGoToTheLabelEditor() {
+    TempDir dir;
+    MakeNotebook(dir);
+    Window w(dir, dir / "one.txt");
+    int copies = 0;
+    QAction copy(&w.window);
+    copy.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    w.window.addAction(&copy);
+    QObject::connect(&copy, &QAction::triggered, [&] { ++copies; });
+    QApplication::setActiveWindow(&w.window);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+
+    w.view->setFocus();
+    QTest::keyClick(w.view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(copies, 1);
+    QVERIFY(!w.view->IsEditingLabel());
+
+    QTest::keyClick(w.view, Qt::Key_F2);
+    QVERIFY(w.view->IsEditingLabel());
+    QLineEdit* editor = w.view->LabelEditor();
+    QVERIFY(editor != nullptr);
+    QCOMPARE(editor->text(), QStringLiteral("one.txt"));
+    editor->setSelection(0, 3);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(copies, 1);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("one"));
+
+    editor->end(false);
+    QTest::keyClicks(editor, "x");
+    QCOMPARE(editor->text(), QStringLiteral("one.txtx"));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->text(), QStringLiteral("one.txt"));
+    QCOMPARE(copies, 1);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(!w.view->IsEditingLabel());
+  }
+
+  void focusFlagAndNoDragging() {
+    TempDir dir;
+    MakeNotebook(dir);
+    Window w(dir, dir.Path());
+    auto* other = new QLineEdit(&w.window);
+    w.window.layout()->addWidget(other);
+    QApplication::setActiveWindow(&w.window);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.view->setFocus();
+    QTRY_VERIFY(TreeViewRef(w.view).HasFocus());
+    other->setFocus();
+    QTRY_VERIFY(!TreeViewRef(w.view).HasFocus());
+
+    QVERIFY(!w.view->dragEnabled());
+    QCOMPARE(w.view->dragDropMode(), QAbstractItemView::NoDragDrop);
+    QVERIFY(!(w.Node(dir / "one.txt").Item()->flags() & Qt::ItemIsDragEnabled));
+  }
+};
+
+QTEST_MAIN(TreeViewTest)
+#include "tst_tree_view.moc"
