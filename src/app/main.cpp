@@ -1,21 +1,24 @@
-#include <QMainWindow>
-#include <QString>
+#include <QIcon>
+#include <QSessionManager>
 
+#include "app/CMainFrame.h"
 #include "app/CQuilleryApp.h"
-#include "app/ResolveRoot.h"
+#include "app/Resources.h"
+#include "app/VersionInfo.h"
 #include "platform/QtMessageBox.h"
 
 int main(int argc, char** argv) {
   if (auto exitCode = CQuilleryApp::HandleInfoRequest(argc, argv)) return *exitCode;
   CQuilleryApp app(argc, argv);
   QtMessageBox::Install();
+  QApplication::setApplicationName(QString::fromUtf8(GetProductName().c_str()));
+  QApplication::setApplicationVersion(QString::fromUtf8(GetProductVersion().c_str()));
+  QApplication::setWindowIcon(QIcon(QString::fromUtf8(Resources::ProgramIconPath())));
+  QApplication::setDesktopFileName(QStringLiteral("quillery"));
 
-  RootResolution root = ResolveRoot(app.commandLinePath, CQuilleryApp::CurrentDirectory());
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Quillery - ") +
-                        QString::fromLocal8Bit(root.rootDirectory.data(),
-                                               qsizetype(root.rootDirectory.size())));
-  window.resize(800, 600);
-  window.show();
+  CMainFrame frame(app.commandLinePath, CQuilleryApp::CurrentDirectory());
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &frame,
+                   [&frame](QSessionManager& manager) { frame.OnCommitData(manager); });
+  frame.show();
   return app.exec();
 }

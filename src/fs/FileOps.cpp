@@ -219,20 +219,22 @@ int OpenSubdirectoryAt(int dirFd, const char* name) {
 // Deletes what dirFd holds, subdirectories first, then files. A link is
 // removed, never entered. A file that cannot be deleted raises at once with its
 // full path; what was deleted stays deleted, the rest stays.
-void DeleteContentsAt(int dirFd, const std::string& dirPath) {
+void DeleteContentsAt(int dirFd, const std::string& dirPath, const Directory::Progress& progress) {
   const WalkListing listing = ListAt(dirFd);
   for (const WalkEntry& entry : listing.directories) {
+    if (progress) progress(entry.name);
     if (entry.isLink) {
       unlinkat(dirFd, entry.name.c_str(), 0);
       continue;
     }
     {
       Fd sub(OpenSubdirectoryAt(dirFd, entry.name.c_str()));
-      if (sub) DeleteContentsAt(sub.get(), Path::Combine(dirPath, entry.name));
+      if (sub) DeleteContentsAt(sub.get(), Path::Combine(dirPath, entry.name), progress);
     }
     unlinkat(dirFd, entry.name.c_str(), AT_REMOVEDIR);  // not empty: stays, quietly
   }
   for (const WalkEntry& entry : listing.files) {
+    if (progress) progress(entry.name);
     if (unlinkat(dirFd, entry.name.c_str(), 0) != 0) {
       const int err = errno;
       throw CFileException(CFileException::CauseFromErrno(err), err,
@@ -277,10 +279,12 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
 // files. A subdirectory whose name is taken in the target by anything but a
 // directory is skipped with its contents. `destination` is the top target: met
 // inside the source, it is not copied into itself.
-void CopyContentsAt(int srcFd, int dstFd, const struct stat& destination) {
+void CopyContentsAt(int srcFd, int dstFd, const struct stat& destination,
+                    const Directory::Progress& progress) {
   const WalkListing listing = ListAt(srcFd);
   for (const WalkEntry& entry : listing.directories) {
     const char* name = entry.name.c_str();
+    if (progress) progress(entry.name);
     if (entry.isLink) {
       CopyLinkAt(srcFd, dstFd, name, false);
       continue;
@@ -292,9 +296,10 @@ void CopyContentsAt(int srcFd, int dstFd, const struct stat& destination) {
     if (fstatat(dstFd, name, &taken, AT_SYMLINK_NOFOLLOW) != 0) mkdirat(dstFd, name, 0777);
     // A link in the target is not written through either.
     Fd dst(OpenSubdirectoryAt(dstFd, name));
-    if (dst) CopyContentsAt(src.get(), dst.get(), destination);
+    if (dst) CopyContentsAt(src.get(), dst.get(), destination, progress);
   }
   for (const WalkEntry& entry : listing.files) {
+    if (progress) progress(entry.name);
     if (entry.isLink)
       CopyLinkAt(srcFd, dstFd, entry.name.c_str(), true);
     else
@@ -318,7 +323,7 @@ void CreateDirectory(std::string_view path) {
 
 void Move(std::string_view src, std::string_view dst) { File::Move(src, dst); }
 
-void Delete(std::string_view path, bool recursive) {
+void Delete(std::string_view path, bool recursive, const Progress& progress) {
   std::string p;
   if (!ToSystemPath(path, p)) return;
   p = WithoutTrailingSeparators(std::move(p));
@@ -331,19 +336,19 @@ void Delete(std::string_view path, bool recursive) {
   }
   if (recursive) {
     Fd dir(open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir) DeleteContentsAt(dir.get(), std::string(path));
+    if (dir) DeleteContentsAt(dir.get(), std::string(path), progress);
   }
   rmdir(p.c_str());
 }
 
-void CopyContents(std::string_view srcDir, std::string_view dstDir) {
+void CopyContents(std::string_view srcDir, std::string_view dstDir, const Progress& progress) {
   if (!Exists(srcDir) || !Exists(dstDir)) return;
   const std::string src(srcDir), dst(dstDir);
   Fd srcFd(open(src.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   Fd dstFd(open(dst.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat destination {};
   if (!srcFd || !dstFd || fstat(dstFd.get(), &destination) != 0) return;
-  CopyContentsAt(srcFd.get(), dstFd.get(), destination);
+  CopyContentsAt(srcFd.get(), dstFd.get(), destination, progress);
 }
 
 }  // namespace Directory

@@ -213,6 +213,33 @@ void CQLTextBox::InsertText(const std::string& text) {
   SetModified(true);
 }
 
+void CQLTextBox::InsertLinkText(const std::string& text) {
+  if (readOnlyNote || isReadOnly()) return;
+  const QString inserted = NormaliseLineEnds(FromBytes(text));
+  QTextCursor c = textCursor();
+  const int start = c.selectionStart();
+  c.insertText(inserted);  // one undo step
+  setTextCursor(c);
+  if (!ownLinks || !linksShown || inserted.isEmpty()) return;
+  const bool modified = IsModified();
+  const int end = start + int(inserted.size());
+  // Marks the edit left touching the inserted text merge with the new one.
+  NormaliseLinks();
+  auto at = std::lower_bound(links.begin(), links.end(), start,
+                             [](const std::pair<int, int>& r, int p) { return r.second < p; });
+  int s = start, e = end;
+  auto last = at;
+  while (last != links.end() && last->first <= e) {
+    s = std::min(s, last->first);
+    e = std::max(e, last->second);
+    ++last;
+  }
+  at = links.erase(at, last);
+  links.insert(at, {s, e});
+  UpdateVisibleMarks();
+  SetModified(modified);
+}
+
 void CQLTextBox::Focus() { setFocus(Qt::OtherFocusReason); }
 
 bool CQLTextBox::CanUndo() const { return document()->isUndoAvailable(); }

@@ -41,6 +41,10 @@ class CQLTextBox : public QPlainTextEdit {
   std::string GetText() const;          // paragraph ends as CR LF
   std::string GetSelectedText() const;  // paragraph ends as a lone CR
   void InsertText(const std::string& text);  // not undoable
+  // Replaces the selection with text as one undoable step, the caret behind it;
+  // while links are shown the inserted text is marked as a link at once (an
+  // inserted note path). The mark does not count as a change.
+  void InsertLinkText(const std::string& text);
   bool IsFocused() const { return focused; }
   void Focus();
   bool CanUndo() const;

@@ -16,6 +16,7 @@ void TextBoxRef::RebaseFilePath(const std::string& oldPath, const std::string& n
 std::string TextBoxRef::GetText() const { return box_->GetText(); }
 std::string TextBoxRef::GetSelectedText() const { return box_->GetSelectedText(); }
 void TextBoxRef::InsertText(const std::string& text) const { box_->InsertText(text); }
+void TextBoxRef::InsertLinkText(const std::string& text) const { box_->InsertLinkText(text); }
 bool TextBoxRef::IsFocused() const { return box_->IsFocused(); }
 void TextBoxRef::Focus() const { box_->Focus(); }
 bool TextBoxRef::CanUndo() const { return box_->CanUndo(); }

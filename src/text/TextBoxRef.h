@@ -23,6 +23,7 @@ class TextBoxRef {
   std::string GetText() const;
   std::string GetSelectedText() const;
   void InsertText(const std::string& text) const;
+  void InsertLinkText(const std::string& text) const;
   bool IsFocused() const;
   void Focus() const;
   bool CanUndo() const;

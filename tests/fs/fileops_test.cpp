@@ -393,3 +393,18 @@ TEST(SymbolicLinks, CopyContentsDoesNotWriteThroughALinkInTheTarget) {
 }
 
 }  // namespace
+
+TEST(Progress, DeleteAndCopyTellEveryEntryTheyHandle) {
+  TempDir dir;
+  dir.Write("src/a.txt", "a");
+  dir.Write("src/sub/b.txt", "b");
+  dir.MakeDir("dst");
+  std::multiset<std::string> copied;
+  Directory::CopyContents(dir / "src", dir / "dst",
+                          [&](std::string_view name) { copied.emplace(name); });
+  EXPECT_EQ(copied, (std::multiset<std::string>{"a.txt", "sub", "b.txt"}));
+  std::multiset<std::string> deleted;
+  Directory::Delete(dir / "dst", true, [&](std::string_view name) { deleted.emplace(name); });
+  EXPECT_EQ(deleted, copied);
+  EXPECT_FALSE(Directory::Exists(dir / "dst"));
+}

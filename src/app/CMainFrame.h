@@ -1,0 +1,193 @@
+#pragma once
+// The main window: the note tree on the left, the two text boxes on the right
+// (CTextFrame), the toolbar, the status bar and the menus. It owns the facts of
+// the run (root directory, settings file, default document, link switch) and
+// every command; the panes reach it through the owner-frame interfaces and the
+// note operations through OpsHost. It keeps no pointers to its panes: each use
+// makes a fresh handle from the splitters.
+//
+// The class is spread over several files by concern: MainFrame.cpp (windows,
+// accessors, menus, focus, start-up), MainFrameCommands.cpp (command table and
+// enable rules), Settings.cpp (settings file and closing), Documents.cpp
+// (selection, saving, opening).
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ops/OpsHost.h"
+#include "text/TextBoxRef.h"
+#include "text/TextOwnerFrame.h"
+#include "tree/TreeOwnerFrame.h"
+#include "tree/TreeViewRef.h"
+
+class ActionRegistry;
+class CommandTable;
+class CTextFrame;
+class QLabel;
+class QMenu;
+class QSessionManager;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+class ShortcutRouter;
+
+class CMainFrame : public QMainWindow,
+                   public TreeOwnerFrame,
+                   public TextOwnerFrame,
+                   public OpsHost {
+  Q_OBJECT
+
+ public:
+  // The fixed names of the root directory's two text files.
+  static constexpr const char* kManuscriptFileName = "main.txt";
+  static constexpr const char* kDefaultDocumentFileName = "default.txt";
+
+  // Builds the windows and initialises the contents from the command-line path
+  // (root directory or settings file) and the current directory. Not shown yet.
+  CMainFrame(const std::string& commandLinePath, const std::string& currentDirectory,
+             QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // --- Panes (fresh handles for each use)
+  TreeViewRef treeView() override;
+  TextBoxRef textBox1() override;
+  TextBoxRef textBox2() override;
+  QSplitter* MainSplitter() const { return mainSplitter; }
+  CTextFrame* TextFrame() const;
+  QToolBar* ToolBar() const { return toolBar; }
+  QStatusBar* StatusBar() const { return statusBarWidget; }
+  QMenu* TreeMenu() const { return treeMenu; }
+  QMenu* TextMenu() const { return textMenu; }
+  CommandTable& Commands() const { return *commands; }
+  ActionRegistry& Actions() const { return *actions; }
+  int GetUpperPaneHeight() const;
+  void SetUpperPaneHeight(int height);
+
+  // --- Facts of the run
+  const std::string& rootDirectoryPath() const { return rootDirectory; }
+  const std::string& SettingsFileName() const { return settingsFileName; }
+  std::string SettingsPath() const;
+  const std::string& DocumentVerb() const { return documentVerb; }
+  const std::string& FolderVerb() const { return folderVerb; }
+
+  // --- Start-up
+  void ShowDefaultDocument() override;
+
+  // --- Settings and closing
+  // Path to select, manuscript file name, default document file name.
+  struct LoadedSettings {
+    std::string pathToSelect;
+    std::string manuscriptFileName;
+    std::string defaultDocumentFileName;
+  };
+  LoadedSettings LoadSettings();
+  void SaveSettings();
+  void SaveTexts();
+  // Sets the link switch and applies it to both boxes.
+  void SetShowLinks(bool on);
+  // What the session manager ending the desktop session calls: the closing
+  // sequence, without questions when the session allows none.
+  void OnCommitData(QSessionManager& manager);
+  // The closing sequence with the texts saved silently instead of asked about.
+  void CloseWithoutQuestions();
+
+  // --- Documents
+  void OnTreeSelectionChanged(TreeNode node) override;
+  void OverwriteSave();
+  void OpenTarget();
+
+  // --- Focus cycling (Ctrl+T forwards, Ctrl+Shift+T backwards)
+  void FocusNextPane(bool forward);
+
+  // --- Menus
+  int ShowTreeMenuAndPost(int x, int y) override;
+  void ShowTreeMenu(int x, int y) override;
+  void ShowTextMenu(const QPoint& globalPos) override;
+  void ShowTextMenu(int x, int y);
+  void OnTreeLabelEdited(TreeNode node, const std::string& oldLabel,
+                         const std::string& newName) override;
+
+  // --- Links
+  void OpenLink(const std::string& link, const std::string& documentPath,
+                const std::string& kind) override;
+
+  // --- OpsHost
+  QWidget* Window() override { return this; }
+  std::string RootDirectory() const override { return rootDirectory; }
+  std::string DefaultDocumentPath() const override { return defaultDocumentPath; }
+  bool ShowLinks() const override { return showLinks; }
+
+  // Refreshes the enable rules of the toolbar's commands (and the action
+  // states they share with the menus). Coalesced: many triggers in one pass of
+  // the event loop refresh once.
+  void ScheduleCommandUpdate();
+  void UpdateCommandStates();
+
+  // Runs a command by id the way a menu or key does (enable rule first);
+  // returns whether it ran.
+  bool RunCommand(int id);
+
+  // A stored outer rectangle that lies on no screen, moved onto the primary one.
+  static QRect PlaceOnScreens(const QRect& stored, const QList<QRect>& screens,
+                              const QRect& primary);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  // MainFrame.cpp
+  void CreateClient();
+  void CreateBars();
+  void InitializeContents(const std::string& commandLinePath,
+                          const std::string& currentDirectory);
+  void UpdateFrameTitle();
+  void ConnectCommandUpdates();
+
+  // MainFrameCommands.cpp
+  void RegisterCommands();
+  void Register(int id, std::function<void()> handler, std::function<bool()> enabled = {},
+                std::function<bool()> checked = {});
+  bool TextFocused() const;
+  TextBoxRef FocusedTextBox();
+
+  // Settings.cpp
+  void PlaceFrame(int left, int top, int width, int height);
+  void ClosingSequence(bool ask);
+
+  // Runs body, reporting any failure with the program's error box.
+  void Guarded(const std::function<void()>& body);
+
+  // Windows
+  QSplitter* mainSplitter = nullptr;
+  QToolBar* toolBar = nullptr;
+  QStatusBar* statusBarWidget = nullptr;
+  QLabel* messagePane = nullptr;
+  QMenu* treeMenu = nullptr;
+  QMenu* textMenu = nullptr;
+
+  // Commands
+  ActionRegistry* actions = nullptr;
+  std::unique_ptr<CommandTable> commands;
+  ShortcutRouter* router = nullptr;
+  bool updateScheduled = false;
+  // While the tree menu of a right-click is open, a chosen command is queued
+  // (so it runs after the menu call returns) and remembered here.
+  bool postMenuChoice = false;
+  int postedCommand = 0;
+
+  // Facts of the run
+  std::string rootDirectory;
+  std::string settingsFileName;
+  std::string defaultDocumentPath;
+  std::string documentVerb;
+  std::string folderVerb;
+  bool showLinks = false;
+
+  // The outer size asked for before the window had its frame; applied once the
+  // window manager has framed it.
+  QSize pendingOuterSize;
+  bool closed = false;
+};

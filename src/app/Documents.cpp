@@ -1,0 +1,49 @@
+// What the note box shows when the tree's selection changes, the overwrite
+// save and the open command.
+#include "app/CMainFrame.h"
+#include "app/CQuilleryApp.h"
+#include "ops/LinkOps.h"
+#include "platform/Shell.h"
+
+void CMainFrame::OnTreeSelectionChanged(TreeNode node) {
+  if (!node.IsValid()) return;
+  Guarded([this, &node] {
+    if (node.IsFolder()) {
+      // Only a click on the folder itself reads it again and opens it; moving
+      // the selection with the keys leaves it as it is.
+      if (treeView().IsPointerOnItem()) node.Refresh(true, true);
+    } else if (node.IsDocument()) {
+      textBox1().SaveIfModifiedAsk();
+      textBox1().LoadFile(node.FullPath());
+    }
+  });
+}
+
+void CMainFrame::OverwriteSave() {
+  textBox1().SaveIfModifiedSilently();
+  textBox2().SaveIfModifiedSilently();
+}
+
+void CMainFrame::OpenTarget() {
+  textBox1().SaveIfModifiedAsk();
+  const TreeNode target = treeView().TargetNode();
+  if (!target.IsValid()) return;
+  if (target.IsFolder()) {
+    // The folder verb is "open tree": the tree opens the folder itself.
+    if (folderVerb == "open tree") target.ExpandAndSort();
+    return;
+  }
+  // Handed to the desktop's "open" as a path, never through a command line.
+  // A relative root is made absolute first: the desktop does not share our
+  // current directory's meaning for a bare relative name.
+  std::string path = target.FullPath();
+  if (!path.empty() && path.front() != '/') {
+    path = CQuilleryApp::CurrentDirectory() + "/" + path;
+  }
+  Shell::Open(path);
+}
+
+void CMainFrame::OpenLink(const std::string& link, const std::string& documentPath,
+                          const std::string& kind) {
+  Guarded([&] { LinkOps::OpenLink(*this, link, documentPath, kind); });
+}

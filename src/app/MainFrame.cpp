@@ -1,0 +1,252 @@
+// The main window's windows, accessors, title, context menus, focus cycling and
+// the initialisation of its contents at start-up.
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/ActionRegistry.h"
+#include "app/CMainFrame.h"
+#include "app/CTextFrame.h"
+#include "app/CommandIds.h"
+#include "app/CommandTable.h"
+#include "app/MenuBuilder.h"
+#include "app/ResolveRoot.h"
+#include "app/Resources.h"
+#include "app/ShortcutRouter.h"
+#include "app/VersionInfo.h"
+#include "fs/Exceptions.h"
+#include "fs/FileOps.h"
+#include "fs/Path.h"
+#include "prompts/Prompt.h"
+#include "prompts/StringTable.h"
+#include "text/CQLTextBox.h"
+#include "tree/CQLTreeView.h"
+#include "tree/TreeIcons.h"
+
+namespace {
+
+QString FromBytes(const std::string& bytes) {
+  return QString::fromLocal8Bit(bytes.data(), qsizetype(bytes.size()));
+}
+
+QString StringEntry(int id) { return QString::fromUtf8(LoadString(id).c_str()); }
+
+}  // namespace
+
+CMainFrame::CMainFrame(const std::string& commandLinePath, const std::string& currentDirectory,
+                       QWidget* parent)
+    : QMainWindow(parent) {
+  setObjectName(QStringLiteral("mainFrame"));
+  setWindowIcon(QIcon(QString::fromUtf8(Resources::ProgramIconPath())));
+  actions = new ActionRegistry(LoadString, this);
+  actions->CreateAll();
+  commands = std::make_unique<CommandTable>(actions);
+
+  CreateClient();
+  RegisterCommands();
+  InitializeContents(commandLinePath, currentDirectory);
+  CreateBars();
+  UpdateFrameTitle();
+
+  router = new ShortcutRouter(*commands, this, this);
+  router->SetLabelEditing([this] { return treeView().IsEditingLabel(); });
+  qApp->installEventFilter(router);
+
+  ConnectCommandUpdates();
+  UpdateCommandStates();
+  // The tree is the window's active pane: it has the keyboard first.
+  treeView().View()->setFocus(Qt::OtherFocusReason);
+}
+
+CMainFrame::~CMainFrame() {
+  // The panes outlive this part of the object while the base class deletes
+  // them: nothing they do on the way may call back into the frame.
+  if (router != nullptr) qApp->removeEventFilter(router);
+  disconnect(qApp, nullptr, this, nullptr);
+  disconnect(QApplication::clipboard(), nullptr, this, nullptr);
+  treeView().SetOwnerFrame(nullptr);
+  treeView().View()->disconnect(this);
+  textBox1().Box()->disconnect(this);
+  textBox2().Box()->disconnect(this);
+}
+
+void CMainFrame::CreateClient() {
+  mainSplitter = new QSplitter(Qt::Horizontal, this);
+  mainSplitter->setObjectName(QStringLiteral("mainSplitter"));
+  mainSplitter->setChildrenCollapsible(false);
+  auto* tree = new CQLTreeView(mainSplitter);
+  tree->setObjectName(QStringLiteral("treeView"));
+  auto* textFrame = new CTextFrame(mainSplitter);
+  mainSplitter->addWidget(tree);
+  mainSplitter->addWidget(textFrame);
+  // A wider window widens the texts; the tree keeps the width it was given.
+  mainSplitter->setStretchFactor(0, 0);
+  mainSplitter->setStretchFactor(1, 1);
+  setCentralWidget(mainSplitter);
+}
+
+void CMainFrame::CreateBars() {
+  BuildMenuBar(menuBar(), *actions);
+
+  toolBar = new QToolBar(QStringLiteral("toolBar"), this);
+  toolBar->setObjectName(QStringLiteral("toolBar"));
+  BuildToolBar(toolBar, *actions);
+  // The bar stays where it is: it neither floats nor docks elsewhere, and the
+  // window offers no menu to hide it other than the View menu.
+  toolBar->setMovable(false);
+  toolBar->setFloatable(false);
+  toolBar->setAllowedAreas(Qt::TopToolBarArea);
+  toolBar->toggleViewAction()->setVisible(false);
+  addToolBar(Qt::TopToolBarArea, toolBar);
+  setContextMenuPolicy(Qt::NoContextMenu);
+
+  statusBarWidget = new QStatusBar(this);
+  statusBarWidget->setObjectName(QStringLiteral("statusBar"));
+  messagePane = new QLabel(StringEntry(57345), statusBarWidget);
+  messagePane->setObjectName(QStringLiteral("messagePane"));
+  messagePane->setMinimumWidth(1);
+  statusBarWidget->addWidget(messagePane, 1);
+  // The lock-key states are not something Qt reports on every platform; the
+  // indicators are shown as the framework's panes, dimmed.
+  for (int id : {ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL}) {
+    auto* indicator = new QLabel(StringEntry(id), statusBarWidget);
+    indicator->setObjectName(QStringLiteral("indicator%1").arg(id));
+    indicator->setAlignment(Qt::AlignCenter);
+    indicator->setFrameShape(QFrame::Panel);
+    indicator->setFrameShadow(QFrame::Sunken);
+    indicator->setMinimumWidth(indicator->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) +
+                               12);
+    indicator->setEnabled(false);
+    statusBarWidget->addPermanentWidget(indicator);
+  }
+  setStatusBar(statusBarWidget);
+}
+
+// --- Accessors
+
+TreeViewRef CMainFrame::treeView() {
+  return TreeViewRef(qobject_cast<CQLTreeView*>(mainSplitter->widget(0)));
+}
+
+CTextFrame* CMainFrame::TextFrame() const {
+  return qobject_cast<CTextFrame*>(mainSplitter->widget(1));
+}
+
+TextBoxRef CMainFrame::textBox1() { return TextBoxRef(TextFrame()->Box(0)); }
+
+TextBoxRef CMainFrame::textBox2() { return TextBoxRef(TextFrame()->Box(1)); }
+
+int CMainFrame::GetUpperPaneHeight() const { return TextFrame()->GetUpperPaneHeight(); }
+
+void CMainFrame::SetUpperPaneHeight(int height) { TextFrame()->SetUpperPaneHeight(height); }
+
+std::string CMainFrame::SettingsPath() const {
+  return Path::Combine(rootDirectory, settingsFileName);
+}
+
+// --- Title
+
+void CMainFrame::UpdateFrameTitle() {
+  const std::string title = GetProductName() + " - " + rootDirectory;
+  setWindowTitle(FromBytes(title));
+}
+
+// --- Start-up
+
+void CMainFrame::InitializeContents(const std::string& commandLinePath,
+                                    const std::string& currentDirectory) {
+  treeView().SetOwnerFrame(this);
+  textBox1().Attach(this, "textBox1");
+  textBox2().Attach(this, "textBox2");
+  treeView().SetImageList(TreeIcons::ImageList());
+
+  treeMenu = BuildMenu(IDR_TREE_MENU, 0, *actions, this);
+  textMenu = BuildMenu(IDR_TEXT_MENU, 0, *actions, this);
+
+  const RootResolution root = ResolveRoot(commandLinePath, currentDirectory);
+  rootDirectory = root.rootDirectory;
+  settingsFileName = root.settingsFileName;
+
+  const LoadedSettings settings = LoadSettings();
+
+  defaultDocumentPath = Path::Combine(rootDirectory, settings.defaultDocumentFileName);
+  if (!File::Exists(defaultDocumentPath)) File::Create(defaultDocumentPath);
+
+  const std::string manuscriptPath = Path::Combine(rootDirectory, settings.manuscriptFileName);
+  if (!File::Exists(manuscriptPath)) File::Create(manuscriptPath);
+  textBox2().LoadFile(manuscriptPath);
+
+  treeView().LoadTree(rootDirectory, settings.pathToSelect, true);
+  const TreeNode selected = treeView().SelectedNode();
+  if (selected.IsValid() && selected.IsFolder()) ShowDefaultDocument();
+}
+
+void CMainFrame::ShowDefaultDocument() {
+  if (!File::Exists(defaultDocumentPath)) File::Create(defaultDocumentPath);
+  textBox1().LoadFile(defaultDocumentPath);
+}
+
+// --- Context menus
+
+int CMainFrame::ShowTreeMenuAndPost(int x, int y) {
+  postMenuChoice = true;
+  postedCommand = 0;
+  treeMenu->exec(QPoint(x, y));
+  postMenuChoice = false;
+  const int chosen = postedCommand;
+  postedCommand = 0;
+  return chosen;
+}
+
+void CMainFrame::ShowTreeMenu(int x, int y) { treeMenu->exec(QPoint(x, y)); }
+
+void CMainFrame::ShowTextMenu(const QPoint& globalPos) { textMenu->exec(globalPos); }
+
+void CMainFrame::ShowTextMenu(int x, int y) { ShowTextMenu(QPoint(x, y)); }
+
+// --- Focus cycling
+
+void CMainFrame::FocusNextPane(bool forward) {
+  // The panes' own focus flags decide, tested tree first.
+  const bool inTree = treeView().HasFocus();
+  const bool inBox1 = !inTree && textBox1().IsFocused();
+  const bool inBox2 = !inTree && !inBox1 && textBox2().IsFocused();
+  if (inTree) {
+    forward ? textBox1().Focus() : textBox2().Focus();
+  } else if (inBox1) {
+    forward ? textBox2().Focus() : treeView().View()->setFocus(Qt::ShortcutFocusReason);
+  } else if (inBox2) {
+    forward ? treeView().View()->setFocus(Qt::ShortcutFocusReason) : textBox1().Focus();
+  }
+}
+
+// --- Renames reported by the tree
+
+void CMainFrame::OnTreeLabelEdited(TreeNode node, const std::string& oldLabel,
+                                   const std::string& newName) {
+  if (newName.empty()) return;
+  if (node.IsDocument() || node.IsFolder()) {
+    const std::string oldPath =
+        Path::Combine(Path::GetDirectoryName(node.FullPath()), oldLabel);
+    textBox1().RebaseFilePath(oldPath, newName);
+  }
+}
+
+// --- Failures of commands
+
+void CMainFrame::Guarded(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const CException& exception) {
+    Prompt::ReportError(this, exception);
+  } catch (const std::exception& exception) {
+    Prompt::ReportError(this, exception);
+  }
+}

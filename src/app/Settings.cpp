@@ -1,0 +1,191 @@
+// The settings file of the root directory (read once at start-up, written once
+// on closing), the closing sequence and the window's placement.
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSessionManager>
+#include <QSplitter>
+#include <QTimer>
+#include <algorithm>
+
+#include "app/CMainFrame.h"
+#include "app/CTextFrame.h"
+#include "fs/Path.h"
+#include "platform/Profile.h"
+#include "prompts/Prompt.h"
+
+namespace {
+
+constexpr const char* kMainWindow = "Main Window";
+constexpr const char* kTreeWindow = "Tree Window";
+constexpr const char* kTextWindow = "Text Window";
+constexpr const char* kDirectory = "Directory";
+constexpr const char* kFont = "Font";
+constexpr const char* kLink = "Link";
+constexpr const char* kEditMode = "Edit Mode";
+
+// "Selected" is read as into a 260-byte buffer, "Show" into a 6-byte one.
+constexpr std::size_t kSelectedBuffer = 260;
+constexpr std::size_t kShowBuffer = 6;
+
+}  // namespace
+
+CMainFrame::LoadedSettings CMainFrame::LoadSettings() {
+  const std::string path = SettingsPath();
+  using Profile::GetPrivateProfileInt;
+  const int left = GetPrivateProfileInt(kMainWindow, "Left", 0, path);
+  const int top = GetPrivateProfileInt(kMainWindow, "Top", 0, path);
+  const int width = GetPrivateProfileInt(kMainWindow, "Width", 800, path);
+  const int height = GetPrivateProfileInt(kMainWindow, "Height", 600, path);
+  const int treeWidth = GetPrivateProfileInt(kTreeWindow, "Width", 250, path);
+  const int textHeight = GetPrivateProfileInt(kTextWindow, "Height", 300, path);
+  LoadedSettings result;
+  result.pathToSelect = Profile::GetPrivateProfileString(kDirectory, "Selected", rootDirectory,
+                                                          kSelectedBuffer, path);
+
+  PlaceFrame(left, top, width, height);
+  SplitterSize::SetFirst(mainSplitter, treeWidth);
+  SetUpperPaneHeight(textHeight);
+
+  textBox1().LoadFont(path, kFont);
+  textBox2().CopyFontFrom(textBox1());
+
+  documentVerb = "open";
+  folderVerb = "open tree";
+
+  SetShowLinks(Profile::GetPrivateProfileString(kLink, "Show", "", kShowBuffer, path) == "True");
+
+  textBox1().LoadEditMode(path, kEditMode);
+  textBox2().CopyEditModeFrom(textBox1());
+
+  result.manuscriptFileName = kManuscriptFileName;
+  result.defaultDocumentFileName = kDefaultDocumentFileName;
+  return result;
+}
+
+void CMainFrame::SaveSettings() {
+  // The root node's label is the root directory: the file that was read.
+  const TreeNode root = treeView().RootNode();
+  const std::string path =
+      Path::Combine(root.IsValid() ? root.Text() : rootDirectory, settingsFileName);
+
+  // The outer rectangle as it is now, maximised or not.
+  const QRect outer = frameGeometry();
+  const int treeWidth = SplitterSize::First(mainSplitter);
+  const int textHeight = GetUpperPaneHeight();
+  const std::string selected = treeView().SelectedNode().FullPath();
+
+  auto write = [&path](const char* section, const char* key, const std::string& value) {
+    // A root that is missing or read-only: nothing is written, nothing said.
+    Profile::WritePrivateProfileString(section, key, value, path);
+  };
+  write(kMainWindow, "Left", std::to_string(outer.left()));
+  write(kMainWindow, "Top", std::to_string(outer.top()));
+  write(kMainWindow, "Width", std::to_string(outer.width()));
+  write(kMainWindow, "Height", std::to_string(outer.height()));
+  write(kTreeWindow, "Width", std::to_string(treeWidth));
+  write(kTextWindow, "Height", std::to_string(textHeight));
+  write(kDirectory, "Selected", selected);
+  textBox1().SaveFont(path, kFont);
+  write(kLink, "Show", showLinks ? "True" : "False");
+  textBox1().SaveEditMode(path, kEditMode);
+}
+
+void CMainFrame::SaveTexts() {
+  textBox1().SaveIfModifiedAsk();
+  textBox2().SaveIfModified(std::string(Prompt::kManuscriptName));
+}
+
+void CMainFrame::SetShowLinks(bool on) {
+  showLinks = on;
+  textBox1().ShowLinks(on);
+  textBox2().ShowLinks(on);
+}
+
+// --- Closing
+
+void CMainFrame::ClosingSequence(bool ask) {
+  if (closed) return;
+  closed = true;
+  Guarded([this, ask] {
+    if (ask) {
+      SaveTexts();
+    } else {
+      textBox1().SaveIfModifiedSilently();
+      textBox2().SaveIfModifiedSilently();
+    }
+  });
+  Guarded([this] { SaveSettings(); });
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  // The questions offer Yes and No only: closing always goes on.
+  ClosingSequence(true);
+  event->accept();
+}
+
+void CMainFrame::CloseWithoutQuestions() {
+  ClosingSequence(false);
+  close();
+}
+
+void CMainFrame::OnCommitData(QSessionManager& manager) {
+  // The desktop session is ending: unsaved text must not be lost. Where the
+  // session manager lets us ask, the usual questions come; where it does not,
+  // modified texts are saved without asking.
+  if (manager.allowsInteraction()) {
+    ClosingSequence(true);
+    manager.release();
+  } else {
+    ClosingSequence(false);
+  }
+  // The session may yet be cancelled and the window go on: a later close then
+  // runs the sequence again (it asks only about what is still modified).
+  closed = false;
+}
+
+// --- Placement
+
+QRect CMainFrame::PlaceOnScreens(const QRect& stored, const QList<QRect>& screens,
+                                 const QRect& primary) {
+  for (const QRect& screen : screens) {
+    if (screen.intersects(stored)) return stored;
+  }
+  if (primary.isEmpty()) return stored;
+  // Nowhere the user could reach it: onto the primary screen, keeping the size
+  // where it fits.
+  const QSize size(std::min(stored.width(), primary.width()),
+                   std::min(stored.height(), primary.height()));
+  return QRect(primary.topLeft(), size);
+}
+
+void CMainFrame::PlaceFrame(int left, int top, int width, int height) {
+  QRect wanted(left, top, width, height);
+  QList<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) screens.append(screen->geometry());
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+    wanted = PlaceOnScreens(wanted, screens, primary->availableGeometry());
+  }
+  // The numbers are the outer rectangle. Before the window manager has framed
+  // the window its frame is unknown; the client gets the whole size now and
+  // the frame's share is taken off once it is known.
+  const QSize frame = frameGeometry().size() - size();
+  move(wanted.topLeft());
+  resize(std::max(wanted.width() - frame.width(), 1),
+         std::max(wanted.height() - frame.height(), 1));
+  pendingOuterSize = wanted.size();
+  raise();
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // The window manager frames the window after it is first shown and tells us
+  // by moving it; from then on the frame's share of the outer size is known.
+  // Without it every run would grow the window by its frame.
+  if (!pendingOuterSize.isValid()) return;
+  const QSize frame = frameGeometry().size() - size();
+  if (frame.width() <= 0 && frame.height() <= 0) return;
+  const QSize outer = pendingOuterSize;
+  pendingOuterSize = QSize();
+  resize(std::max(outer.width() - frame.width(), 1), std::max(outer.height() - frame.height(), 1));
+}

@@ -1,0 +1,62 @@
+#include "ops/FormFolderSelect.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "tree/ClassQLTreeCtrl.h"
+#include "tree/TreeIcons.h"
+#include "tree/TreeNode.h"
+
+FormFolderSelect::FormFolderSelect(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("フォルダの選択"));
+  treeCtrl = new ClassQLTreeCtrl(this);
+  treeCtrl->SetImageList(TreeIcons::ImageList());
+  auto* buttons = new QDialogButtonBox(this);
+  okButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  okButton->setDefault(true);
+  QPushButton* cancel = buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
+  buttons->setCenterButtons(true);
+  connect(okButton, &QPushButton::clicked, this, &FormFolderSelect::OnOk);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(treeCtrl);
+  layout->addWidget(buttons);
+  resize(340, 300);
+}
+
+void FormFolderSelect::showEvent(QShowEvent* event) {
+  if (!initialised) {
+    initialised = true;
+    OnInitDialog();
+  }
+  QDialog::showEvent(event);
+}
+
+void FormFolderSelect::OnInitDialog() {
+  // Folders only; the branch down to the starting folder is read from disk and
+  // that folder is selected and opened.
+  treeCtrl->LoadTree(rootPath, selectedPath, false);
+  connect(treeCtrl, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem*, QTreeWidgetItem*) { OnSelectionChanged(); });
+  treeCtrl->setFocus();
+}
+
+void FormFolderSelect::OnSelectionChanged() {
+  const TreeNode node = treeCtrl->SelectedNode();
+  if (!node.IsValid()) return;
+  if (node.IsFolder()) {
+    // A folder chosen is read again, so what was added on disk meanwhile shows;
+    // not when it was selected because its branch was collapsed.
+    if (!treeCtrl->IsSelectionByCollapse()) node.Refresh(true, false);
+    treeCtrl->ClearSelectionByCollapse();
+  }
+  okButton->setEnabled(true);
+}
+
+void FormFolderSelect::OnOk() {
+  const TreeNode node = treeCtrl->SelectedNode();
+  if (node.IsValid()) selectedPath = node.FullPath();
+  accept();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Deleting, copying and moving folders and documents of the note tree (commands
+// 132, 133, 134). The main window routes the commands here; their enable rule
+// is TreeCommands::CanActOnTarget (the target is not the top item).
+#include "tree/TreeNode.h"
+
+class OpsHost;
+
+namespace NoteOps {
+
+inline constexpr int kDelete = 132;
+inline constexpr int kCopyToFolder = 133;
+inline constexpr int kMoveToFolder = 134;
+
+// 132: deletes the tree's target node when the tree has the focus (never while
+// a text box has it), then forgets the pointer position.
+void OnDelete(OpsHost& host);
+// 133 / 134: asks for the destination folder, then copies / moves the target
+// node there; then forgets the pointer position.
+void OnCopyToFolder(OpsHost& host);
+void OnMoveToFolder(OpsHost& host);
+
+// The operations themselves, for callers that already know the nodes.
+void DeleteNode(OpsHost& host, const TreeNode& target, const TreeNode& selected);
+void CopyToFolder(OpsHost& host, const TreeNode& target);
+void MoveToFolder(OpsHost& host, const TreeNode& target, const TreeNode& selected);
+
+}  // namespace NoteOps

@@ -1,0 +1,368 @@
+// The main window's commands and keys: focus cycling, the accelerator table's
+// keys in each pane, enable rules, check marks, selection and saving, open,
+// About.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <memory>
+
+#include "app/CAboutDlg.h"
+#include "app/CMainFrame.h"
+#include "app/CommandIds.h"
+#include "app/CommandTable.h"
+#include "platform/ModalDialog.h"
+#include "platform/Shell.h"
+#include "support/PromptScript.h"
+#include "support/TempDir.h"
+#include "text/CQLTextBox.h"
+#include "tree/CQLTreeView.h"
+
+namespace {
+
+void Replace(CQLTextBox* box, const QString& text) {
+  box->selectAll();
+  box->insertPlainText(text);
+}
+
+// Counts the key presses a widget itself receives.
+class KeySpy : public QObject {
+ public:
+  explicit KeySpy(QObject* target) { target->installEventFilter(this); }
+  int presses = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    // The modifier keys themselves are pressed on the way to a chord; count
+    // the chords' own keys.
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key != Qt::Key_Control && key != Qt::Key_Shift && key != Qt::Key_Alt) ++presses;
+    }
+    return false;
+  }
+};
+
+QAction* ItemOf(QMenu* menu, int id) {
+  for (QAction* action : menu->actions()) {
+    if (action->data().toInt() == id) return action;
+  }
+  return nullptr;
+}
+
+QAction* MainMenuItem(QMenuBar* bar, int id) {
+  for (QAction* popup : bar->actions()) {
+    if (QMenu* menu = popup->menu()) {
+      if (QAction* found = ItemOf(menu, id)) return found;
+    }
+  }
+  return nullptr;
+}
+
+int CountDirectories(const std::string& path) {
+  return int(QDir(QString::fromStdString(path)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+}  // namespace
+
+class MainCommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void focusCyclesForwardsAndBackwards();
+  void focusCyclingDoesNothingWithoutAPaneFocused();
+  void deleteKeyOnTheRootDoesNothing();
+  void copyKeyWithTheTreeFocusedDoesNothing();
+  void keysWithoutHandlerNeverReachATextBox();
+  void newFolderKeyWorksFromATextBox();
+  void linkSwitchCheckMarkInBothMenus();
+  void viewSwitchesCarryCheckMarks();
+  void selectionChangeAsksAboutTheShownDocument_data();
+  void selectionChangeAsksAboutTheShownDocument();
+  void overwriteSaveWritesOnlyModifiedBoxes();
+  void openOnAFolderExpandsIt();
+  void openOnADocumentHandsItToTheDesktop();
+  void aboutBoxShowsTheVersionRecord();
+  void treeMenuChoiceRunsAfterTheMenuReturns();
+
+ private:
+  void Press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier);
+
+  std::unique_ptr<TempDir> dir;
+  std::unique_ptr<CMainFrame> frame;
+  std::string docA, docB;
+};
+
+void MainCommandsTest::init() {
+  dir = std::make_unique<TempDir>();
+  docA = dir->Write("notes/a.txt", "alpha\r\n");
+  docB = dir->Write("notes/b.txt", "beta\r\n");
+  dir->Write("notes/sub/c.txt", "gamma\r\n");
+  dir->Write("Quillery.qli", "[Directory]\nSelected=" + docA + "\n");
+  frame = std::make_unique<CMainFrame>(dir->Path(), "/");
+  frame->show();
+  QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+}
+
+void MainCommandsTest::cleanup() {
+  // Leave without the closing questions of a modified box.
+  frame->textBox1().Box()->document()->setModified(false);
+  frame->textBox2().Box()->document()->setModified(false);
+  frame.reset();
+  dir.reset();
+}
+
+void MainCommandsTest::Press(int key, Qt::KeyboardModifiers modifiers) {
+  QWidget* target = QApplication::focusWidget();
+  if (target == nullptr) target = frame.get();
+  QTest::keyClick(target, Qt::Key(key), modifiers);
+}
+
+void MainCommandsTest::focusCyclesForwardsAndBackwards() {
+  CQLTreeView* tree = frame->treeView().View();
+  CQLTextBox* box1 = frame->textBox1().Box();
+  CQLTextBox* box2 = frame->textBox2().Box();
+  tree->setFocus();
+  QTRY_VERIFY(frame->treeView().HasFocus());
+  const QList<QWidget*> forward{box1, box2, tree};
+  for (QWidget* expected : forward) {
+    Press(Qt::Key_T);
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+  }
+  const QList<QWidget*> backward{box2, box1, tree};
+  for (QWidget* expected : backward) {
+    Press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+  }
+}
+
+void MainCommandsTest::focusCyclingDoesNothingWithoutAPaneFocused() {
+  frame->treeView().View()->clearFocus();
+  frame->setFocus();
+  QTRY_VERIFY(!frame->treeView().HasFocus());
+  QVERIFY(!frame->textBox1().IsFocused() && !frame->textBox2().IsFocused());
+  QWidget* before = QApplication::focusWidget();
+  frame->RunCommand(ID_NEXT_PANE);
+  frame->RunCommand(ID_PREV_PANE);
+  QCOMPARE(QApplication::focusWidget(), before);
+}
+
+void MainCommandsTest::deleteKeyOnTheRootDoesNothing() {
+  PromptScript prompts;
+  const TreeNode root = frame->treeView().RootNode();
+  frame->treeView().SelectNode(root);
+  frame->treeView().View()->setFocus();
+  QVERIFY(!frame->Commands().IsEnabled(ID_DELETE));
+  QVERIFY(!frame->Commands().IsEnabled(ID_RENAME));
+  Press(Qt::Key_D);
+  QCOMPARE(int(prompts.Asked().size()), 0);
+  QVERIFY(frame->treeView().RootNode() == root);
+  // On a document the tree commands are enabled.
+  frame->treeView().SelectNode(root.FindByPath(docA));
+  QVERIFY(frame->Commands().IsEnabled(ID_DELETE));
+  QVERIFY(frame->Commands().IsEnabled(ID_COPY_TO_FOLDER));
+  // ... and the key reaches the delete command: it asks first.
+  prompts.Answer(Prompt::IDCANCEL);
+  frame->treeView().View()->setFocus();
+  QTRY_VERIFY(frame->treeView().HasFocus());
+  Press(Qt::Key_D);
+  QCOMPARE(int(prompts.Asked().size()), 1);
+  QCOMPARE(prompts.Asked()[0].caption, std::string("ファイルの削除"));
+  QCOMPARE(TempDir::Read(docA), std::string("alpha\r\n"));
+}
+
+void MainCommandsTest::copyKeyWithTheTreeFocusedDoesNothing() {
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  frame->textBox1().Box()->selectAll();
+  frame->treeView().View()->setFocus();
+  QTRY_VERIFY(frame->treeView().HasFocus());
+  QVERIFY(!frame->Commands().IsEnabled(ID_EDIT_COPY));
+  Press(Qt::Key_C);
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+  // With the box focused, the same key copies its selection.
+  frame->textBox1().Focus();
+  QTRY_VERIFY(frame->textBox1().IsFocused());
+  frame->textBox1().Box()->selectAll();
+  Press(Qt::Key_C);
+  QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("alpha")));
+}
+
+void MainCommandsTest::keysWithoutHandlerNeverReachATextBox() {
+  CQLTextBox* box = frame->textBox1().Box();
+  frame->textBox1().Focus();
+  QTRY_VERIFY(frame->textBox1().IsFocused());
+  KeySpy spy(box);
+  const std::string before = frame->textBox1().GetText();
+  for (int key : {Qt::Key_E, Qt::Key_R, Qt::Key_J, Qt::Key_L, Qt::Key_I}) Press(key);
+  QCOMPARE(spy.presses, 0);
+  QCOMPARE(frame->textBox1().GetText(), before);
+  // A key outside the table reaches the box.
+  Press(Qt::Key_A);
+  QCOMPARE(spy.presses, 1);
+}
+
+void MainCommandsTest::newFolderKeyWorksFromATextBox() {
+  frame->textBox2().Focus();
+  QTRY_VERIFY(frame->textBox2().IsFocused());
+  // The target is the selected document a.txt: the folder goes beside it.
+  const int before = CountDirectories(*dir / "notes");
+  Press(Qt::Key_F);
+  QCOMPARE(CountDirectories(*dir / "notes"), before + 1);
+}
+
+void MainCommandsTest::linkSwitchCheckMarkInBothMenus() {
+  QAction* mainItem = MainMenuItem(frame->menuBar(), ID_SHOW_LINKS);
+  QAction* textItem = ItemOf(frame->TextMenu(), ID_SHOW_LINKS);
+  QVERIFY(mainItem != nullptr && textItem != nullptr);
+  for (bool on : {true, false, true}) {
+    frame->RunCommand(ID_SHOW_LINKS);
+    QCOMPARE(frame->ShowLinks(), on);
+    emit frame->TextMenu()->aboutToShow();
+    QVERIFY(mainItem->isEnabled());
+    QCOMPARE(mainItem->isChecked(), on);
+    QCOMPARE(textItem->isChecked(), on);
+  }
+}
+
+void MainCommandsTest::viewSwitchesCarryCheckMarks() {
+  QAction* toolbar = MainMenuItem(frame->menuBar(), ID_VIEW_TOOLBAR);
+  QAction* status = MainMenuItem(frame->menuBar(), ID_VIEW_STATUS_BAR);
+  QVERIFY(toolbar != nullptr && status != nullptr);
+  frame->Commands().Update(ID_VIEW_TOOLBAR);
+  QVERIFY(toolbar->isChecked());
+  frame->RunCommand(ID_VIEW_TOOLBAR);
+  frame->RunCommand(ID_VIEW_STATUS_BAR);
+  QVERIFY(!frame->ToolBar()->isVisible());
+  QVERIFY(!frame->StatusBar()->isVisible());
+  QVERIFY(!toolbar->isChecked());
+  QVERIFY(!status->isChecked());
+  frame->RunCommand(ID_VIEW_TOOLBAR);
+  QVERIFY(frame->ToolBar()->isVisible());
+  QVERIFY(toolbar->isChecked());
+}
+
+void MainCommandsTest::selectionChangeAsksAboutTheShownDocument_data() {
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<QString>("onDisk");
+  QTest::newRow("Yes writes A") << int(Prompt::IDYES) << "edited";
+  QTest::newRow("No keeps A") << int(Prompt::IDNO) << "alpha\r\n";
+}
+
+void MainCommandsTest::selectionChangeAsksAboutTheShownDocument() {
+  QFETCH(int, answer);
+  QFETCH(QString, onDisk);
+  PromptScript prompts;
+  prompts.Answer(answer);
+  Replace(frame->textBox1().Box(), QStringLiteral("edited"));
+  const TreeNode b = frame->treeView().RootNode().FindByPath(docB);
+  QVERIFY(b.IsValid());
+  frame->treeView().SelectNode(b);
+  QCOMPARE(int(prompts.Asked().size()), 1);
+  QCOMPARE(prompts.Asked()[0].caption, std::string("ファイルの保存"));
+  QVERIFY(prompts.Asked()[0].text.find("a.txt") != std::string::npos);
+  QCOMPARE(prompts.Asked()[0].buttons, int(Prompt::YesNo));
+  QCOMPARE(QString::fromStdString(TempDir::Read(docA)), onDisk);
+  QCOMPARE(frame->textBox1().Box()->FilePath(), docB);
+  QCOMPARE(frame->textBox1().GetText(), std::string("beta\r\n"));
+}
+
+void MainCommandsTest::overwriteSaveWritesOnlyModifiedBoxes() {
+  // Files changed behind the boxes' backs stay as they are while the boxes
+  // are unmodified.
+  dir->Write("notes/a.txt", "external");
+  dir->Write("main.txt", "external");
+  frame->treeView().View()->setFocus();
+  Press(Qt::Key_S);
+  QCOMPARE(TempDir::Read(docA), std::string("external"));
+  QCOMPARE(TempDir::Read(*dir / "main.txt"), std::string("external"));
+  // Modified boxes are written, without a question.
+  PromptScript prompts;
+  Replace(frame->textBox1().Box(), QStringLiteral("one"));
+  Replace(frame->textBox2().Box(), QStringLiteral("two"));
+  frame->treeView().View()->setFocus();
+  Press(Qt::Key_S);
+  QCOMPARE(TempDir::Read(docA), std::string("one"));
+  QCOMPARE(TempDir::Read(*dir / "main.txt"), std::string("two"));
+  QCOMPARE(int(prompts.Asked().size()), 0);
+}
+
+void MainCommandsTest::openOnAFolderExpandsIt() {
+  std::vector<std::string> opened;
+  Shell::Opener previous = Shell::SetOpener([&opened](const std::string& target) {
+    opened.push_back(target);
+    return true;
+  });
+  const TreeNode sub = frame->treeView().RootNode().FindByPath(*dir / "notes/sub");
+  QVERIFY(sub.IsValid());
+  QVERIFY(!sub.IsExpanded());
+  frame->treeView().SelectNode(sub);
+  frame->treeView().View()->setFocus();
+  Press(Qt::Key_O);
+  QVERIFY(sub.IsExpanded());
+  QVERIFY(sub.FirstChild().IsValid());
+  QVERIFY(opened.empty());
+  Shell::SetOpener(std::move(previous));
+}
+
+void MainCommandsTest::openOnADocumentHandsItToTheDesktop() {
+  std::vector<std::string> opened;
+  Shell::Opener previous = Shell::SetOpener([&opened](const std::string& target) {
+    opened.push_back(target);
+    return true;
+  });
+  frame->treeView().View()->setFocus();
+  Press(Qt::Key_O);
+  QCOMPARE(int(opened.size()), 1);
+  QCOMPARE(opened.front(), docA);
+  Shell::SetOpener(std::move(previous));
+}
+
+void MainCommandsTest::aboutBoxShowsTheVersionRecord() {
+  QString version, copyright;
+  ModalDialog::Runner previous = ModalDialog::SetRunner([&](QDialog& dialog) {
+    auto* about = qobject_cast<CAboutDlg*>(&dialog);
+    if (about != nullptr) {
+      version = about->versionText();
+      copyright = about->copyrightText();
+    }
+    return int(QDialog::Accepted);
+  });
+  QVERIFY(frame->RunCommand(ID_APP_ABOUT));
+  QCOMPARE(version, QStringLiteral("Quillery Version 1.0.4.0"));
+  QVERIFY(!copyright.isEmpty());
+  ModalDialog::SetRunner(std::move(previous));
+}
+
+void MainCommandsTest::treeMenuChoiceRunsAfterTheMenuReturns() {
+  // The tree view still needs its pointer position when the menu call
+  // returns, so the chosen command is queued and reported, not run inside.
+  const int before = CountDirectories(*dir / "notes");
+  QTimer::singleShot(100, this, [] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      QTest::keyClick(menu, Qt::Key_F);  // 新規フォルダ作成 (&F)
+    }
+  });
+  const int chosen = frame->ShowTreeMenuAndPost(10, 10);
+  QCOMPARE(chosen, int(ID_NEW_FOLDER));
+  QCOMPARE(CountDirectories(*dir / "notes"), before);
+  QTRY_COMPARE(CountDirectories(*dir / "notes"), before + 1);
+  // A dismissed menu gives 0 and runs nothing.
+  QTimer::singleShot(100, this, [] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      QTest::keyClick(menu, Qt::Key_Escape);
+    }
+  });
+  QCOMPARE(frame->ShowTreeMenuAndPost(10, 10), 0);
+}
+
+QTEST_MAIN(MainCommandsTest)
+#include "tst_maincommands.moc"

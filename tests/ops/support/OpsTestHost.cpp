@@ -1,0 +1,182 @@
+#include "OpsTestHost.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+#include "fs/FileOps.h"
+#include "ops/FormFolderSelect.h"
+#include "ops/FormPathSelect.h"
+#include "ops/LinkOps.h"
+#include "platform/ModalDialog.h"
+#include "platform/Shell.h"
+#include "tree/ClassQLTreeCtrl.h"
+#include "tree/TreeIcons.h"
+
+OpsTestHost::OpsTestHost(const std::string& rootPath, const std::string& pathToSelect)
+    : root(rootPath) {
+  auto* layout = new QVBoxLayout(&window);
+  auto* split = new QSplitter(&window);
+  tree = new CQLTreeView;
+  box1 = new CQLTextBox;
+  box2 = new CQLTextBox;
+  auto* right = new QSplitter(Qt::Vertical);
+  right->addWidget(box1);
+  right->addWidget(box2);
+  split->addWidget(tree);
+  split->addWidget(right);
+  layout->addWidget(split);
+  tree->SetOwnerFrame(this);
+  tree->SetImageList(TreeIcons::ImageList());
+  box1->Attach(this, "textBox1");
+  box2->Attach(this, "textBox2");
+  if (!File::Exists(DefaultDocumentPath())) File::Create(DefaultDocumentPath());
+  if (!File::Exists(root + "/main.txt")) File::Create(root + "/main.txt");
+  box2->LoadFile(root + "/main.txt");
+  window.resize(700, 500);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  tree->LoadTree(root, pathToSelect, true);
+  selections.clear();
+}
+
+OpsTestHost::~OpsTestHost() = default;
+
+void OpsTestHost::ShowDefaultDocument() {
+  box1->SaveIfModifiedAsk();
+  if (!File::Exists(DefaultDocumentPath())) File::Create(DefaultDocumentPath());
+  box1->LoadFile(DefaultDocumentPath());
+}
+
+void OpsTestHost::OnTreeSelectionChanged(TreeNode node) {
+  selections.push_back(node.FullPath());
+  if (node.IsDocument()) {
+    box1->SaveIfModifiedAsk();
+    box1->LoadFile(node.FullPath());
+  } else if (node.IsFolder()) {
+    ShowDefaultDocument();
+  }
+}
+
+void OpsTestHost::OpenLink(const std::string& link, const std::string& documentPath,
+                           const std::string& kind) {
+  LinkOps::OpenLink(*this, link, documentPath, kind);
+}
+
+void OpsTestHost::SetLinksShown(bool on) {
+  linksShown = on;
+  box1->ShowLinks(on);
+  box2->ShowLinks(on);
+}
+
+bool OpsTestHost::FocusTree() {
+  QApplication::setActiveWindow(&window);
+  tree->setFocus(Qt::OtherFocusReason);
+  return QTest::qWaitFor([&] { return tree->HasFocus(); });
+}
+
+bool OpsTestHost::FocusBox(CQLTextBox* box) {
+  QApplication::setActiveWindow(&window);
+  box->setFocus(Qt::OtherFocusReason);
+  return QTest::qWaitFor([&] { return box->IsFocused(); });
+}
+
+TreeNode OpsTestHost::Node(const std::string& path) const {
+  return tree->RootNode().FindByPath(path);
+}
+
+std::string OpsTestHost::SelectedPath() const { return tree->SelectedNode().FullPath(); }
+
+// ------------------------------------------------------------ DialogScript
+
+DialogScript::DialogScript() {
+  ModalDialog::SetRunner([this](QDialog& dialog) {
+    ++runs_;
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog)) return int(QDialog::Rejected);
+    if (steps_.empty()) {
+      ++unanswered_;
+      dialog.reject();
+    } else {
+      Step step = std::move(steps_.front());
+      steps_.erase(steps_.begin());
+      dialog.setResult(QDialog::Rejected);
+      step(dialog);
+    }
+    dialog.hide();
+    return dialog.result();
+  });
+}
+
+DialogScript::~DialogScript() { ModalDialog::SetRunner({}); }
+
+DialogScript& DialogScript::Then(Step step) {
+  steps_.push_back(std::move(step));
+  return *this;
+}
+
+namespace {
+
+ClassQLTreeCtrl* DialogTree(QDialog& dialog) {
+  if (auto* f = qobject_cast<FormFolderSelect*>(&dialog)) return f->TreeCtrl();
+  if (auto* p = qobject_cast<FormPathSelect*>(&dialog)) return p->TreeCtrl();
+  return nullptr;
+}
+
+void Record(QDialog& dialog, TreeDialogSeen* seen) {
+  if (seen == nullptr) return;
+  seen->title = dialog.windowTitle().toStdString();
+  ClassQLTreeCtrl* t = DialogTree(dialog);
+  if (t == nullptr) return;
+  seen->selectedAtOpening = t->SelectedNode().FullPath();
+  seen->showsDocuments = false;
+  for (QTreeWidgetItemIterator it(t); *it != nullptr; ++it)
+    if (TreeNode(t, *it).IsDocument()) seen->showsDocuments = true;
+  if (auto* p = qobject_cast<FormPathSelect*>(&dialog))
+    seen->relativeChecked = p->RelativeButton()->isChecked();
+}
+
+}  // namespace
+
+DialogScript::Step ChooseInTree(const std::string& path, TreeDialogSeen* seen, bool absolute) {
+  return [=](QDialog& dialog) {
+    Record(dialog, seen);
+    ClassQLTreeCtrl* t = DialogTree(dialog);
+    if (t == nullptr) return;
+    if (!path.empty()) {
+      const bool documents = qobject_cast<FormPathSelect*>(&dialog) != nullptr;
+      TreeNode node = t->RootNode().SyncWithDisk(path, documents, false);
+      if (node.IsValid()) t->SelectItem(node.Item());
+    }
+    QPushButton* ok = nullptr;
+    if (auto* f = qobject_cast<FormFolderSelect*>(&dialog)) ok = f->OkButton();
+    if (auto* p = qobject_cast<FormPathSelect*>(&dialog)) {
+      if (absolute) p->AbsoluteButton()->click();
+      ok = p->OkButton();
+    }
+    ok->click();
+  };
+}
+
+DialogScript::Step CancelDialog(TreeDialogSeen* seen) {
+  return [=](QDialog& dialog) {
+    Record(dialog, seen);
+    dialog.reject();
+  };
+}
+
+// ------------------------------------------------------------ OpenRecorder
+
+OpenRecorder::OpenRecorder() {
+  Shell::SetOpener([this](const std::string& target) {
+    opened.push_back(target);
+    return true;
+  });
+}
+
+OpenRecorder::~OpenRecorder() { Shell::SetOpener({}); }

@@ -1,0 +1,109 @@
+#pragma once
+// A small main window for the note operations' tests: a real note tree and the
+// two real text boxes, with the selection rules of the program's frame (a
+// document selected is loaded into textBox1 after the save question, a folder
+// shows the default document) and links opened through LinkOps.
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ops/OpsHost.h"
+#include "text/CQLTextBox.h"
+#include "text/TextOwnerFrame.h"
+#include "tree/CQLTreeView.h"
+#include "tree/TreeOwnerFrame.h"
+
+class QDialog;
+
+class OpsTestHost : public OpsHost, public TreeOwnerFrame, public TextOwnerFrame {
+ public:
+  // Loads the tree of root with pathToSelect selected (and so loaded above),
+  // and the manuscript root/main.txt below. default.txt and main.txt are made
+  // when missing, as the program does at start-up.
+  OpsTestHost(const std::string& root, const std::string& pathToSelect);
+  ~OpsTestHost() override;
+
+  // OpsHost
+  QWidget* Window() override { return &window; }
+  TreeViewRef treeView() override { return TreeViewRef(tree); }
+  TextBoxRef textBox1() override { return TextBoxRef(box1); }
+  TextBoxRef textBox2() override { return TextBoxRef(box2); }
+  void ShowDefaultDocument() override;
+  std::string RootDirectory() const override { return root; }
+  std::string DefaultDocumentPath() const override { return root + "/default.txt"; }
+  bool ShowLinks() const override { return linksShown; }
+
+  // TreeOwnerFrame
+  void OnTreeSelectionChanged(TreeNode node) override;
+  int ShowTreeMenuAndPost(int, int) override { return 0; }
+  void ShowTreeMenu(int, int) override {}
+  void OnTreeLabelEdited(TreeNode, const std::string&, const std::string&) override {}
+
+  // TextOwnerFrame
+  void OpenLink(const std::string& link, const std::string& documentPath,
+                const std::string& kind) override;
+  void ShowTextMenu(const QPoint&) override {}
+
+  void SetLinksShown(bool on);
+  // Gives the keyboard focus to the tree or a box and waits until it has it.
+  bool FocusTree();
+  bool FocusBox(CQLTextBox* box);
+  // The loaded node of a full path (null when not loaded).
+  TreeNode Node(const std::string& path) const;
+  std::string SelectedPath() const;
+
+  QWidget window;
+  CQLTreeView* tree;
+  CQLTextBox* box1;
+  CQLTextBox* box2;
+  std::string root;
+  bool linksShown = false;
+  std::vector<std::string> selections;  // every selection change, as full paths
+};
+
+// Answers the program's modal dialogs (ModalDialog::Run) with steps given in
+// order while it lives. Each dialog is shown first (so it fills itself as on
+// screen), then handed to its step; the dialog's result is what Run returns. A
+// dialog with no step left is rejected and counted.
+class DialogScript {
+ public:
+  using Step = std::function<void(QDialog&)>;
+  DialogScript();
+  ~DialogScript();
+  DialogScript(const DialogScript&) = delete;
+  DialogScript& operator=(const DialogScript&) = delete;
+
+  DialogScript& Then(Step step);
+  int Runs() const { return runs_; }
+  int Unanswered() const { return unanswered_; }
+  int Pending() const { return int(steps_.size()); }
+
+ private:
+  std::vector<Step> steps_;
+  int runs_ = 0;
+  int unanswered_ = 0;
+};
+
+// Steps for the folder and path dialogs: what the dialog showed when it opened,
+// then the user's choice.
+struct TreeDialogSeen {
+  std::string title;
+  std::string selectedAtOpening;  // full path of the selected node, "" for none
+  bool showsDocuments = false;    // any document item in the dialog's tree
+  bool relativeChecked = false;   // path dialog only
+};
+// Selects the folder (or document) of path in the dialog's tree as a click
+// would (read from disk down to it), then presses OK; path "" presses OK with
+// the selection as it is.
+DialogScript::Step ChooseInTree(const std::string& path, TreeDialogSeen* seen = nullptr,
+                                bool absolute = false);
+DialogScript::Step CancelDialog(TreeDialogSeen* seen = nullptr);
+
+// Replaces the desktop's "open" with a recorder while it lives.
+class OpenRecorder {
+ public:
+  OpenRecorder();
+  ~OpenRecorder();
+  std::vector<std::string> opened;
+};

@@ -1,0 +1,348 @@
+// Copying and moving folders and documents into a folder chosen in the folder
+// dialog: the dialog, refusals, questions, the disk and the tree afterwards.
+#include <QTest>
+
+#include "fs/FileOps.h"
+#include "fs/Path.h"
+#include "ops/NoteOps.h"
+#include "support/OpsTestHost.h"
+#include "support/PromptScript.h"
+#include "support/TempDir.h"
+#include "tree/TreeViewRef.h"
+
+namespace {
+
+void Check(const Prompt::Request& r, const std::string& caption, const std::string& text,
+           int buttons) {
+  QCOMPARE(r.caption, caption);
+  QCOMPARE(r.text, text);
+  QCOMPARE(r.buttons, buttons);
+}
+
+// root: f (x.txt, sub/deep.txt), g (y.txt, old a.txt), h (empty), documents
+// a.txt and b.txt.
+void MakeNotebook(const TempDir& dir) {
+  dir.Write("f/x.txt", "x");
+  dir.Write("f/sub/deep.txt", "deep");
+  dir.Write("g/y.txt", "y");
+  dir.Write("g/a.txt", "old");
+  dir.MakeDir("h");
+  dir.Write("a.txt", "a");
+  dir.Write("b.txt", "b");
+}
+
+std::vector<std::string> Children(const TreeNode& node) {
+  std::vector<std::string> labels;
+  for (TreeNode c = node.FirstChild(); c.IsValid(); c = c.NextSibling()) labels.push_back(c.Text());
+  return labels;
+}
+
+}  // namespace
+
+class TransferTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void theDialogOpensOnTheFolderOrTheDocumentsFolderAndShowsNoDocuments();
+  void cancelInTheDialogChangesNothing();
+  void copiesAFolderWithItsContents();
+  void copiesADocumentOverAnExistingOneOnlyWithYes_data();
+  void copiesADocumentOverAnExistingOneOnlyWithYes();
+  void asksBeforeReplacingAnEntryTheTreeDoesNotShow();
+  void refusesIntoItselfAndBelow_data();
+  void refusesIntoItselfAndBelow();
+  void acceptsASiblingWhoseNameStartsTheSame();
+  void movesTheSelectedDocumentAndSelectsItsNeighbour();
+  void movesADocumentOverAnExistingOneOnlyWithYes_data();
+  void movesADocumentOverAnExistingOneOnlyWithYes();
+  void aMoveThatDidNotHappenIsReportedAndTheTreeStays();
+  void theShownDocumentFollowsItsFolder();
+};
+
+void TransferTest::theDialogOpensOnTheFolderOrTheDocumentsFolderAndShowsNoDocuments() {
+  TempDir dir;
+  MakeNotebook(dir);
+  OpsTestHost host(dir.Path(), dir / "g/y.txt");
+  PromptScript prompts;
+  TreeDialogSeen forFolder, forDocument;
+  DialogScript dialogs;
+  dialogs.Then(CancelDialog(&forFolder)).Then(CancelDialog(&forDocument));
+  NoteOps::CopyToFolder(host, host.Node(dir / "f"));
+  NoteOps::CopyToFolder(host, host.Node(dir / "g/y.txt"));
+  QCOMPARE(dialogs.Runs(), 2);
+  QCOMPARE(forFolder.title, std::string("フォルダの選択"));
+  QCOMPARE(forFolder.selectedAtOpening, dir / "f");
+  QVERIFY(!forFolder.showsDocuments);
+  QCOMPARE(forDocument.selectedAtOpening, dir / "g");
+  QVERIFY(!forDocument.showsDocuments);
+  QVERIFY(prompts.Asked().empty());
+}
+
+void TransferTest::cancelInTheDialogChangesNothing() {
+  TempDir dir;
+  MakeNotebook(dir);
+  OpsTestHost host(dir.Path(), dir / "a.txt");
+  host.box1->insertPlainText("edited ");
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDNO);
+  DialogScript dialogs;
+  dialogs.Then(CancelDialog());
+  NoteOps::OnMoveToFolder(host);
+  QCOMPARE(int(prompts.Asked().size()), 1);  // only the save question
+  QCOMPARE(prompts.Asked()[0].caption, std::string("ファイルの保存"));
+  QVERIFY(File::Exists(dir / "a.txt"));
+  QCOMPARE(host.SelectedPath(), dir / "a.txt");
+}
+
+void TransferTest::copiesAFolderWithItsContents() {
+  TempDir dir;
+  MakeNotebook(dir);
+  OpsTestHost host(dir.Path(), dir / "b.txt");
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK);
+  DialogScript dialogs;
+  dialogs.Then(ChooseInTree(dir / "g"));
+
+  NoteOps::CopyToFolder(host, host.Node(dir / "f"));
+
+  QCOMPARE(int(prompts.Asked().size()), 1);
+  Check(prompts.Asked()[0], "フォルダのコピー", "フォルダ f をコピーします。", Prompt::OKCancel);
+  QCOMPARE(TempDir::Read(dir / "g/f/x.txt"), std::string("x"));
+  QCOMPARE(TempDir::Read(dir / "g/f/sub/deep.txt"), std::string("deep"));
+  QCOMPARE(TempDir::Read(dir / "f/x.txt"), std::string("x"));
+  const TreeNode g = host.Node(dir / "g");
+  QVERIFY(g.IsExpanded());
+  QCOMPARE(Children(g), (std::vector<std::string>{"f", "a.txt", "y.txt"}));
+  QVERIFY(host.Node(dir / "f").IsValid());
+  QCOMPARE(host.SelectedPath(), dir / "b.txt");
+}
+
+void TransferTest::copiesADocumentOverAnExistingOneOnlyWithYes_data() {
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("yes") << int(Prompt::IDYES) << "a";
+  QTest::newRow("no") << int(Prompt::IDNO) << "old";
+}
+
+void TransferTest::copiesADocumentOverAnExistingOneOnlyWithYes() {
+  QFETCH(int, answer);
+  QFETCH(QString, expected);
+  TempDir dir;
+  MakeNotebook(dir);
+  OpsTestHost host(dir.Path(), dir / "b.txt");
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK).Answer(answer);
+  DialogScript dialogs;
+  dialogs.Then(ChooseInTree(dir / "g"));
+
+  NoteOps::CopyToFolder(host, host.Node(dir / "a.txt"));
+
+  QCOMPARE(int(prompts.Asked().size()), 2);
+  Check(prompts.Asked()[0], "ファイルのコピー", "ファイル a.txt をコピーします。", Prompt::OKCancel);
+  Check(prompts.Asked()[1], "ファイルの上書き",
+        "ファイル a.txt と同名のフォルダまたはファイルが存在します。上書きしますか？",
+        Prompt::YesNo);
+  QCOMPARE(TempDir::Read(dir / "g/a.txt"), expected.toStdString());
+  QCOMPARE(TempDir::Read(dir / "a.txt"), std::string("a"));
+}
+
+void TransferTest::asksBeforeReplacingAnEntryTheTreeDoesNotShow() {
+  TempDir dir;
+  MakeNotebook(dir);
+  // A file named like the folder, which the tree does not show (no ".txt").
+  dir.Write("h/f", "keep me");
+  OpsTestHost host(dir.Path(), dir / "b.txt");
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK).Answer(Prompt::IDNO);
+  DialogScript dialogs;
+  dialogs.Then(ChooseInTree(dir / "h"));
+
+  NoteOps::CopyToFolder(host, host.Node(dir / "f"));
+
+  QCOMPARE(int(prompts.Asked().size()), 2);
+  Check(prompts.Asked()[1], "フォルダの上書き",
+        "フォルダ f と同名のフォルダまたはファイルが存在します。上書きしますか？",
+        Prompt::YesNo);
+  QCOMPARE(TempDir::Read(dir / "h/f"), std::string("keep me"));
+}
+
+void TransferTest::refusesIntoItselfAndBelow_data() {
+  QTest::addColumn<bool>("move");
+  QTest::addColumn<QString>("chosen");
+  QTest::newRow("copy into itself") << false << "f";
+  QTest::newRow("copy below itself") << false << "f/sub";
+  QTest::newRow("move into itself") << true << "f";
+  QTest::newRow("move below itself") << true << "f/sub";
+}
+
+void TransferTest::refusesIntoItselfAndBelow() {
+  QFETCH(bool, move);
+  QFETCH(QString, chosen);
+  TempDir dir;
+  MakeNotebook(dir);
+  OpsTestHost host(dir.Path(), dir / "b.txt");
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK);
+  DialogScript dialogs;
+  const std::string chosenPath = dir / chosen.toStdString();
+  dialogs.Then(ChooseInTree(chosenPath));
+
+  if (move)
+    NoteOps::MoveToFolder(host, host.Node(dir / "f"), host.tree->SelectedNode());
+  else
+    NoteOps::CopyToFolder(host, host.Node(dir / "f"));
+
+  QCOMPARE(int(prompts.Asked().size()), 1);
+  if (move)
+    Check(prompts.Asked()[0], "フォルダの移動",
+          "フォルダ " + (dir / "f") + " を " + chosenPath + " には移動できません。", Prompt::OK);
+  else
+    Check(prompts.Asked()[0], "フォルダのコピー",
+          "フォルダ " + (dir / "f") + " を " + chosenPath + " にはコピーできません。", Prompt::OK);
+  QVERIFY(!Directory::Exists(chosenPath + "/f"));
+  QVERIFY(Directory::Exists(dir / "f"));
+  QVERIFY(host.Node(dir / "f").IsValid());
+}
+
+void TransferTest::acceptsASiblingWhoseNameStartsTheSame() {
+  TempDir dir;
+  dir.Write("notes/a/n.txt", "n");
+  dir.MakeDir("notes/ab");
+  OpsTestHost host(dir.Path(), dir / "notes/a");
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
+  DialogScript dialogs;
+  dialogs.Then(ChooseInTree(dir / "notes/ab")).Then(ChooseInTree(dir / "notes/ab"));
+
+  NoteOps::CopyToFolder(host, host.Node(dir / "notes/a"));
+  QCOMPARE(TempDir::Read(dir / "notes/ab/a/n.txt"), std::string("n"));
+  Check(prompts.Asked()[0], "フォルダのコピー", "フォルダ a をコピーします。", Prompt::OKCancel);
+
+  // And moved there: gone from its place, the selection on its neighbour.
+  Directory::Delete(dir / "notes/ab/a", true);
+  NoteOps::MoveToFolder(host, host.Node(dir / "notes/a"), host.tree->SelectedNode());
+  QCOMPARE(int(prompts.Asked().size()), 2);
+  Check(prompts.Asked()[1], "フォルダの移動", "フォルダ a を移動します。", Prompt::OKCancel);
+  QVERIFY(!Directory::Exists(dir / "notes/a"));
+  QCOMPARE(TempDir::Read(dir / "notes/ab/a/n.txt"), std::string("n"));
+  QVERIFY(host.Node(dir / "notes/a").IsNull());
+  QVERIFY(host.Node(dir / "notes/ab/a").IsValid());
+  QCOMPARE(host.SelectedPath(), dir / "notes/ab");
+}
+
+void TransferTest::movesTheSelectedDocumentAndSelectsItsNeighbour() {
+  TempDir dir;
+  MakeNotebook(dir);
+  OpsTestHost host(dir.Path(), dir / "a.txt");
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK);
+  DialogScript dialogs;
+  dialogs.Then(ChooseInTree(dir / "h"));
+
+  NoteOps::OnMoveToFolder(host);
+
+  QCOMPARE(int(prompts.Asked().size()), 1);
+  Check(prompts.Asked()[0], "ファイルの移動", "ファイル a.txt を移動します。", Prompt::OKCancel);
+  QVERIFY(!File::Exists(dir / "a.txt"));
+  QCOMPARE(TempDir::Read(dir / "h/a.txt"), std::string("a"));
+  QVERIFY(host.Node(dir / "a.txt").IsNull());
+  QVERIFY(host.Node(dir / "h/a.txt").IsValid());
+  QCOMPARE(host.SelectedPath(), dir / "b.txt");
+  QCOMPARE(host.box1->FilePath(), dir / "b.txt");
+}
+
+void TransferTest::movesADocumentOverAnExistingOneOnlyWithYes_data() {
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("yes") << int(Prompt::IDYES) << "a";
+  QTest::newRow("no") << int(Prompt::IDNO) << "old";
+}
+
+void TransferTest::movesADocumentOverAnExistingOneOnlyWithYes() {
+  QFETCH(int, answer);
+  QFETCH(QString, expected);
+  TempDir dir;
+  MakeNotebook(dir);
+  OpsTestHost host(dir.Path(), dir / "b.txt");
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK).Answer(answer);
+  DialogScript dialogs;
+  dialogs.Then(ChooseInTree(dir / "g"));
+
+  NoteOps::MoveToFolder(host, host.Node(dir / "a.txt"), host.tree->SelectedNode());
+
+  QCOMPARE(int(prompts.Asked().size()), 2);
+  Check(prompts.Asked()[1], "ファイルの上書き",
+        "ファイル a.txt と同名のフォルダまたはファイルが存在します。上書きしますか？",
+        Prompt::YesNo);
+  QCOMPARE(TempDir::Read(dir / "g/a.txt"), expected.toStdString());
+  const bool moved = answer == Prompt::IDYES;
+  QCOMPARE(File::Exists(dir / "a.txt"), !moved);
+  QCOMPARE(host.Node(dir / "a.txt").IsValid(), !moved);
+  QCOMPARE(host.SelectedPath(), dir / "b.txt");
+}
+
+void TransferTest::aMoveThatDidNotHappenIsReportedAndTheTreeStays() {
+  TempDir dir;
+  MakeNotebook(dir);
+  dir.Write("h/f/other.txt", "other");  // a folder f already in h
+  OpsTestHost host(dir.Path(), dir / "f/x.txt");
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK).Answer(Prompt::IDYES).Answer(Prompt::IDOK);
+  DialogScript dialogs;
+  dialogs.Then(ChooseInTree(dir / "h"));
+
+  NoteOps::MoveToFolder(host, host.Node(dir / "f"), host.tree->SelectedNode());
+
+  // A folder never replaces an existing one: nothing moved, and it says so.
+  QCOMPARE(int(prompts.Asked().size()), 3);
+  Check(prompts.Asked()[1], "フォルダの上書き",
+        "フォルダ f と同名のフォルダまたはファイルが存在します。上書きしますか？",
+        Prompt::YesNo);
+  Check(prompts.Asked()[2], "フォルダの移動",
+        "フォルダ " + (dir / "f") + " を " + (dir / "h") + " には移動できません。", Prompt::OK);
+  QCOMPARE(TempDir::Read(dir / "f/x.txt"), std::string("x"));
+  QVERIFY(host.Node(dir / "f").IsValid());
+  QVERIFY(host.Node(dir / "f/x.txt").IsValid());
+  QCOMPARE(host.SelectedPath(), dir / "f/x.txt");
+  QCOMPARE(host.box1->FilePath(), dir / "f/x.txt");
+
+  // A document moved into the folder it is in: not moved either.
+  prompts.Clear();
+  prompts.Answer(Prompt::IDOK).Answer(Prompt::IDYES).Answer(Prompt::IDOK);
+  dialogs.Then(ChooseInTree(dir / "f"));
+  NoteOps::MoveToFolder(host, host.Node(dir / "f/x.txt"), host.tree->SelectedNode());
+  QCOMPARE(int(prompts.Asked().size()), 3);
+  Check(prompts.Asked()[2], "ファイルの移動",
+        "ファイル " + (dir / "f/x.txt") + " を " + (dir / "f") + " には移動できません。",
+        Prompt::OK);
+  QVERIFY(host.Node(dir / "f/x.txt").IsValid());
+  QCOMPARE(host.SelectedPath(), dir / "f/x.txt");
+}
+
+void TransferTest::theShownDocumentFollowsItsFolder() {
+  TempDir dir;
+  MakeNotebook(dir);
+  OpsTestHost host(dir.Path(), dir / "f/x.txt");
+  host.box1->moveCursor(QTextCursor::End);
+  host.box1->insertPlainText(" unsaved");
+  PromptScript prompts;
+  // Keep the edit for now; move; then the selection leaves the note and its
+  // text is saved - to the note's new place.
+  prompts.Answer(Prompt::IDNO).Answer(Prompt::IDOK).Answer(Prompt::IDYES);
+  DialogScript dialogs;
+  dialogs.Then(ChooseInTree(dir / "h"));
+
+  NoteOps::MoveToFolder(host, host.Node(dir / "f"), host.tree->SelectedNode());
+
+  QCOMPARE(int(prompts.Asked().size()), 3);
+  Check(prompts.Asked()[2], "ファイルの保存", "ファイル x.txt は変更されています。保存しますか？",
+        Prompt::YesNo);
+  QVERIFY(!Directory::Exists(dir / "f"));
+  QCOMPARE(TempDir::Read(dir / "h/f/x.txt"), std::string("x unsaved"));
+  QCOMPARE(host.SelectedPath(), dir / "g");  // the folder's next sibling
+  QVERIFY(host.Node(dir / "h/f").IsValid());
+}
+
+QTEST_MAIN(TransferTest)
+#include "tst_transfer.moc"
