@@ -30,9 +30,12 @@ start=$(date +%s)
 for program in "$build"/bench/*_bench; do
   name=$(basename "$program")
   echo "running $name ..." >&2
+  # Repetitions of the cases of one program run interleaved in random order, so
+  # a burst of load on the shared machine does not fall on one side of a ratio.
   "$program" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
-    --benchmark_min_time=0.2 --benchmark_out="$data/$name.json" \
-    --benchmark_out_format=json >/dev/null
+    --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2 --benchmark_out="$data/$name.json" \
+    --benchmark_out_format=json >/dev/null 2>"$data/$name.log" ||
+    { cat "$data/$name.log" >&2; exit 1; }
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 

@@ -5,6 +5,7 @@ import argparse
 import datetime
 import json
 import os
+import re
 import subprocess
 
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -17,7 +18,8 @@ def load(files):
             for b in json.load(f)["benchmarks"]:
                 if b.get("aggregate_name") != "median":
                     continue
-                runs[b["run_name"]] = b
+                # A fixed iteration count shows in the name; the rows do not carry it.
+                runs[re.sub(r"/iterations:\d+$", "", b["run_name"])] = b
     return runs
 
 
