@@ -19,7 +19,7 @@ fi
 cmake --build "$build" -j 2 >/dev/null
 
 repetitions=${BENCH_REPETITIONS:-5}
-data=$(mktemp -d "${TMPDIR:-/tmp}/quillery-bench.XXXXXX")
+data=$(mktemp -d -t quillery-bench.XXXXXX)
 trap 'rm -rf "$data"' EXIT
 # Every program makes its data under TMPDIR, once per run, and reuses it across
 # repetitions.
