@@ -1,14 +1,25 @@
 // Links in a text box: marking a whole note, and what one key press costs in a
-// note whose links are shown, small and large.
+// note whose links are shown, small and large. Large notes: loading a 16 MB note
+// into the box and saving it, each beside the same work done without a widget,
+// and the memory the loaded note takes.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QPaintEvent>
 #include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "text/CQLTextBox.h"
+#include "text/NoteFile.h"
 
 namespace {
 
@@ -79,6 +90,145 @@ BENCHMARK(BM_KeyPress)
     ->Args({1'000, 0})
     ->Args({10'000'000, 0})
     ->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- large notes
+
+constexpr std::size_t kLargeNote = 16u << 20;
+
+// A 16 MB note as written on Windows: UTF-8, CR LF, lines of 100 bytes of
+// Japanese and English with an address in every tenth line. Written once into
+// the temporary directory and reused by every case.
+const std::string& LargeNotePath() {
+  static const std::string path = [] {
+    std::string dir = (std::filesystem::temp_directory_path() / "quillery-text-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr) std::abort();
+    std::string text;
+    text.reserve(kLargeNote + 100);
+    for (int i = 0; text.size() + 100 <= kLargeNote; ++i) {
+      std::string line = "第" + std::to_string(i) + "行 灯台守の日記。";
+      line += i % 10 == 0 ? " see http://example.com/p/" + std::to_string(i) : " the sea was calm";
+      line.resize(98, '.');
+      text += line + "\r\n";
+    }
+    // The last line fills the size exactly (never cutting a character).
+    text.append(kLargeNote - text.size() - 2, '.');
+    text += "\r\n";
+    const std::string file = dir + "/large.txt";
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+  }();
+  return path;
+}
+
+std::string OtherPath(const char* name) {
+  return std::filesystem::path(LargeNotePath()).replace_filename(name).string();
+}
+
+void SetBytes(benchmark::State& state) {
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeNote));
+  state.counters["bytes"] = double(kLargeNote);
+}
+
+// The baseline of loading: the note's bytes read and decoded, no widget.
+void BM_ReadDecode(benchmark::State& state) {
+  const std::string& path = LargeNotePath();
+  for (auto _ : state) {
+    auto bytes = notefile::ReadFile(path);
+    auto decoded = notefile::Decode(*bytes);
+    benchmark::DoNotOptimize(decoded.text.data());
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_ReadDecode)->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<CQLTextBox> EmptyBox() {
+  auto box = std::make_unique<CQLTextBox>();
+  box->Attach(nullptr, "textBox1");
+  box->resize(800, 600);
+  box->show();
+  QApplication::processEvents();
+  return box;
+}
+
+// Loading into a fresh note box (links hidden, as the box starts): read,
+// decode, set the text, and the first paint.
+void BM_LoadNote(benchmark::State& state) {
+  const std::string& path = LargeNotePath();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto box = EmptyBox();
+    state.ResumeTiming();
+    box->LoadFile(path);
+    QApplication::processEvents();
+    state.PauseTiming();
+    if (box->document()->characterCount() < int(kLargeNote / 2))
+      state.SkipWithError("note not loaded");
+    box.reset();
+    state.ResumeTiming();
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_LoadNote)->Unit(benchmark::kMillisecond);
+
+// The baseline of saving: the same bytes written to a new file beside the
+// target, flushed and renamed over it, as a careful save does.
+void BM_WriteRename(benchmark::State& state) {
+  const std::string bytes = *notefile::ReadFile(LargeNotePath());
+  const std::string target = OtherPath("plain.txt");
+  const std::string temp = OtherPath("plain.txt.new");
+  for (auto _ : state) {
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) ||
+        ::fdatasync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0)
+      state.SkipWithError("plain write failed");
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_WriteRename)->Unit(benchmark::kMillisecond);
+
+// Saving the loaded note from the box to a file of its own.
+void BM_SaveNote(benchmark::State& state) {
+  auto box = EmptyBox();
+  box->LoadFile(LargeNotePath());
+  const std::string target = OtherPath("saved.txt");
+  for (auto _ : state) box->SaveFile(target);
+  if (notefile::ReadFile(target) != notefile::ReadFile(LargeNotePath()))
+    state.SkipWithError("saved bytes differ");
+  SetBytes(state);
+}
+BENCHMARK(BM_SaveNote)->Unit(benchmark::kMillisecond);
+
+long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::char_traits<char>::length(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
+  return -1;
+}
+
+// Memory for a loaded note: the peak resident size while loading into a fresh
+// box, less the resident size before (freed heap handed back first and the
+// kernel's peak mark reset), as a multiple of the file's size.
+void BM_LoadPeakMemory(benchmark::State& state) {
+  const std::string& path = LargeNotePath();
+  double peak = 0;
+  for (auto _ : state) {
+    auto box = EmptyBox();
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKb("VmRSS:");
+    box->LoadFile(path);
+    QApplication::processEvents();
+    const long high = StatusKb("VmHWM:");
+    if (before < 0 || high < 0) state.SkipWithError("no /proc/self/status");
+    peak = std::max(peak, double(high - before) * 1024.0);
+    box.reset();
+  }
+  state.counters["peak_bytes"] = peak;
+  state.counters["peak_ratio"] = peak / double(kLargeNote);
+}
+BENCHMARK(BM_LoadPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // Synchronising one folder of the note tree with its directory: the first
 // reading and a re-reading after 1% of the entries were added and 1% removed,
 // at 1,000, 10,000 and 50,000 entries. The per_entry counter is the time per
-// entry of the folder; it should stay flat as the folder grows.
+// entry of the folder; it should stay flat as the folder grows. Then a click on
+// a folder of 10,000 notes in the tree view, beside listing that directory.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "fs/DirectoryInfo.h"
+#include "tree/CQLTreeView.h"
 #include "tree/ClassQLTreeCtrl.h"
 #include "tree/TreeNode.h"
 
@@ -130,6 +133,61 @@ BENCHMARK(BM_FirstSync)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMil
     ->ComputeStatistics("min", Min);
 BENCHMARK(BM_Resync)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Min);
+
+// A notebook whose one folder "Notes" holds 10,000 notes, made once.
+constexpr int kFolderNotes = 10000;
+
+const std::string& BigFolderRoot() {
+  static const std::string root = [] {
+    std::string pattern = (fs::temp_directory_path() / "quillery-folder-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    fs::create_directory(fs::path(pattern) / "Notes");
+    for (int i = 0; i < kFolderNotes; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "note %05d.txt", i);
+      std::ofstream{fs::path(pattern) / "Notes" / name};
+    }
+    return pattern;
+  }();
+  return root;
+}
+
+// The baseline: listing the folder's directory alone.
+void BM_ListFolder(benchmark::State& state) {
+  const std::string path = BigFolderRoot() + "/Notes";
+  for (auto _ : state) {
+    DirectoryInfoArray directories;
+    FileInfoArray files;
+    DirectoryInfo(path).GetEntries(directories, files);
+    if (files.GetSize() != kFolderNotes) state.SkipWithError("wrong listing");
+  }
+}
+BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond);
+
+// What a click on a folder not read yet does in the shown tree: select it,
+// synchronise it with its directory, sort and expand it, and paint.
+void BM_SelectFolder(benchmark::State& state) {
+  const std::string& root = BigFolderRoot();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto view = std::make_unique<CQLTreeView>();
+    view->resize(250, 600);
+    view->show();
+    view->LoadTree(root, root, true);
+    QApplication::processEvents();
+    TreeNode folder = view->RootNode().FirstChild();
+    state.ResumeTiming();
+    view->SelectNode(folder);
+    folder.Refresh(true, true);
+    QApplication::processEvents();
+    state.PauseTiming();
+    if (folder.ChildCount() != kFolderNotes || !folder.IsExpanded())
+      state.SkipWithError("folder not shown");
+    view.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SelectFolder)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

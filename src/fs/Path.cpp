@@ -32,6 +32,13 @@ std::string Prepared(std::string_view path, bool ignoreCase, PathStyle style) {
   return ignoreCase ? ToLower(p, style) : p;
 }
 
+// In UTF-8 a byte below 0x80 is always a character of its own (never part of
+// a longer sequence, valid or not), so an ASCII separator, full stop or space is
+// found by looking at bytes alone. CP932 trail bytes can look like '\\'.
+bool AsciiIsWholeCharacter(PathStyle style) {
+  return pathstyle::CodePageOf(style) == CodePage::Utf8;
+}
+
 }  // namespace
 
 std::string Combine(std::string_view path1, std::string_view path2, PathStyle style) {
@@ -44,6 +51,10 @@ std::string Combine(std::string_view path1, std::string_view path2, PathStyle st
 }
 
 int LastSeparatorIndex(std::string_view path, PathStyle style) {
+  if (AsciiIsWholeCharacter(style)) {
+    const std::size_t i = path.rfind(Sep(style));
+    return i == std::string_view::npos ? -1 : static_cast<int>(i);
+  }
   int last = -1;
   for (std::size_t i = 0; i < path.size(); i += CharLen(path, i, style)) {
     if (path[i] == Sep(style)) last = static_cast<int>(i);
@@ -88,6 +99,12 @@ std::string GetExtension(std::string_view path, PathStyle style) {
   // A space forgets the full stop in both flavours, so "a.b c" has no
   // extension on Linux either; note names are treated alike everywhere.
   std::size_t dot = std::string_view::npos;
+  if (AsciiIsWholeCharacter(style)) {
+    const char stops[] = {'.', Sep(style), ' ', '\0'};
+    const std::size_t i = path.find_last_of(stops);
+    if (i == std::string_view::npos || path[i] != '.') return {};
+    return std::string(path.substr(i));
+  }
   for (std::size_t i = 0; i < path.size(); i += CharLen(path, i, style)) {
     const char c = path[i];
     if (c == '.') {

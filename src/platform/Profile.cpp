@@ -180,7 +180,14 @@ std::string ValueText(std::string_view value) {
                                         (value.size() >= 2 && value.front() == '"' &&
                                          value.back() == '"'));
   if (!needsQuotes) return std::string(value);
-  return "\"" + std::string(value) + "\"";
+  // Appended piece by piece: g++ 12 at -O2 warns falsely (-Wrestrict) on
+  // "literal" + std::string.
+  std::string quoted;
+  quoted.reserve(value.size() + 2);
+  quoted += '"';
+  quoted += value;
+  quoted += '"';
+  return quoted;
 }
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }

@@ -97,7 +97,8 @@ void CQLTextBox::LoadFile(const std::string& path) {
     }
     bytes.reset();
     QString text = FromBytes(decoded.text);
-    decoded.text.clear();
+    // Given back now, not at the end: the box is about to take its own copy.
+    std::string().swap(decoded.text);
 
     links.clear();
     shiftDelta = 0;
@@ -128,9 +129,18 @@ void CQLTextBox::SaveFile(const std::string& path) {
                      textstrings::kCannotSavePrefix, path, textstrings::kReadOnlySaveText);
       return;
     }
-    QString raw = document()->toRawText();
-    raw.replace(kParagraph, QLatin1Char('\n'));
-    std::optional<std::string> bytes = notefile::Encode(ToBytes(raw), noteFormat);
+    // Each copy of a large note costs a pass over it: the text goes straight
+    // from the UTF-8 array to the encoder.
+    QByteArray utf8;
+    {
+      QString raw = document()->toRawText();
+      raw.replace(kParagraph, QLatin1Char('\n'));
+      utf8 = raw.toUtf8();
+    }
+    // toUtf8 never gives invalid UTF-8 (a lone surrogate becomes a replacement).
+    std::optional<std::string> bytes = notefile::Encode(
+        std::string_view(utf8.constData(), std::size_t(utf8.size())), noteFormat, true);
+    utf8 = QByteArray();
     if (!bytes) {
       // Never write a note lossily: the text keeps its modified flag.
       Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption,

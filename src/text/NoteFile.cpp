@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <filesystem>
 #include <system_error>
@@ -121,25 +123,47 @@ std::string SplitLineEnds(std::string_view s, LineEnd& style) {
   return out;
 }
 
-std::string JoinLineEnds(std::string_view s, LineEnd style) {
-  if (style == LineEnd::Lf) return std::string(s);
-  std::string_view end = style == LineEnd::CrLf ? std::string_view("\r\n") : "\r";
+// '\n' to the note's line end, after prefix (a byte-order mark or nothing), in
+// one buffer sized once: whole runs between line ends are copied at a time.
+std::string JoinLineEnds(std::string_view s, LineEnd style, std::string_view prefix) {
   std::string out;
-  out.reserve(s.size() + s.size() / 16);
-  for (char c : s) {
-    if (c == '\n')
-      out += end;
-    else
-      out += c;
+  if (style == LineEnd::Lf) {
+    out.reserve(prefix.size() + s.size());
+    out.append(prefix);
+    out.append(s);
+    return out;
   }
-  return out;
+  const std::string_view end = style == LineEnd::CrLf ? std::string_view("\r\n") : "\r";
+  std::size_t lines = 0;
+  if (style == LineEnd::CrLf)
+    for (std::size_t nl = s.find('\n'); nl != std::string_view::npos; nl = s.find('\n', nl + 1))
+      ++lines;
+  out.reserve(prefix.size() + s.size() + lines);
+  out.append(prefix);
+  for (std::size_t start = 0;;) {
+    const std::size_t nl = s.find('\n', start);
+    if (nl == std::string_view::npos) {
+      out.append(s.substr(start));
+      return out;
+    }
+    out.append(s.substr(start, nl - start));
+    out.append(end);
+    start = nl + 1;
+  }
 }
 
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
-    // Fast path over ASCII.
+    // Fast path over ASCII, eight bytes at a time.
+    std::uint64_t word;
+    while (i + sizeof word <= bytes.size()) {
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      i += sizeof word;
+    }
+    if (i >= bytes.size()) break;
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
       continue;
@@ -203,19 +227,18 @@ Decoded Decode(std::string_view bytes) {
   return d;
 }
 
-std::optional<std::string> Encode(std::string_view text, const Format& format) {
-  std::string joined = JoinLineEnds(text, format.lineEnd);
-  std::string out;
-  if (format.bom) out = kBom;
+std::optional<std::string> Encode(std::string_view text, const Format& format,
+                                  bool knownValid) {
+  // Line ends are ASCII: the text is valid exactly when it is valid with them
+  // joined, so it is checked once, before any copy.
   if (format.encoding == Encoding::Utf8) {
-    if (!IsValidUtf8(joined)) return std::nullopt;
-    out += joined;
-    return out;
+    if (!knownValid && !IsValidUtf8(text)) return std::nullopt;
+    return JoinLineEnds(text, format.lineEnd, format.bom ? kBom : std::string_view());
   }
-  auto converted = Utf8ToCp932(joined);
+  auto converted = Utf8ToCp932(JoinLineEnds(text, format.lineEnd, {}));
   if (!converted) return std::nullopt;
-  out += *converted;
-  return out;
+  if (format.bom) converted->insert(0, kBom);
+  return converted;
 }
 
 std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {

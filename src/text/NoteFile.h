@@ -42,7 +42,10 @@ Decoded Decode(std::string_view bytes);
 
 // The file's bytes for a text (UTF-8, '\n' between paragraphs) in a format, or
 // nothing when the text holds a character the encoding cannot represent.
-std::optional<std::string> Encode(std::string_view text, const Format& format);
+// knownValid: the text is valid UTF-8 already (as a UTF-16 to UTF-8 conversion
+// gives it), so the check is skipped.
+std::optional<std::string> Encode(std::string_view text, const Format& format,
+                                  bool knownValid = false);
 
 bool IsValidUtf8(std::string_view bytes);
 // Characters of a text as the box counts them ('\n' text; UTF-16 units).

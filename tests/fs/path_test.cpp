@@ -206,6 +206,10 @@ TEST(PathPosix, EdgeCaseTable) {
       {"GetExtension backslash does not", [] { return Path::GetExtension("dir.x\\name", P); }, ".x\\name"},
       {"GetExtension hidden file", [] { return Path::GetExtension(".txt", P); }, ".txt"},
       {"GetExtension UTF-8", [] { return Path::GetExtension("/メモ.d/表.txt", P); }, ".txt"},
+      // A broken sequence: its lead byte stands alone and the ASCII after it counts.
+      {"GetDirectoryName after a broken sequence", [] { return Path::GetDirectoryName("/a\xE3/b", P); }, "/a\xE3"},
+      {"GetExtension after a broken sequence", [] { return Path::GetExtension("a\xE3.txt", P); }, ".txt"},
+      {"GetExtension none", [] { return Path::GetExtension("/a.d/name", P); }, ""},
       {"FromFileUrl", [] { return Path::FromFileUrl("file:///home/a/b.txt", P); }, "/home/a/b.txt"},
       {"FromFileUrl root", [] { return Path::FromFileUrl("file:///", P); }, "/"},
       {"FromFileUrl capitals kept", [] { return Path::FromFileUrl("FILE:///x", P); }, "FILE:///x"},

@@ -1,0 +1,124 @@
+// Start-up to a usable window, in process and offscreen: the main window built
+// and shown, the tree read down to a note remembered six folders deep, the
+// manuscript and that note loaded. A notebook of 100,000 notes in 5,000 folders
+// against one holding only the six folders on the way: start-up reads the
+// directories on the way to the selection, never the whole notebook, so the two
+// should cost nearly the same.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CMainFrame.h"
+#include "text/CQLTextBox.h"
+#include "tree/TreeNode.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFolders = 5000;
+constexpr int kNotesPerFolder = 20;  // 100,000 notes in all
+constexpr int kDepth = 6;
+// Folders per folder at each depth; breadth first, the last depth is cut off
+// at kFolders. The first folder of every depth is on the way to the selection.
+constexpr int kFanOut[kDepth] = {20, 10, 4, 2, 1, 1};
+
+std::string Name(const char* format, int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, format, n);
+  return name;
+}
+
+void Write(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct Notebook {
+  std::string root;
+  std::string selected;  // the remembered note
+};
+
+// Made once per run and kept for every repetition (tiny files: the count is
+// what matters).
+Notebook Make(bool large) {
+  std::string pattern = (fs::temp_directory_path() / "quillery-start-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  const fs::path root = pattern;
+  fs::path way = root;
+  for (int depth = 0; depth < kDepth; ++depth) way /= Name("Folder %02d", 0);
+  if (large) {
+    std::deque<std::pair<fs::path, int>> open{{root, 0}};
+    int made = 0;
+    while (!open.empty() && made < kFolders) {
+      auto [parent, depth] = open.front();
+      open.pop_front();
+      if (depth == kDepth) continue;
+      for (int i = 0; i < kFanOut[depth] && made < kFolders; ++i, ++made) {
+        const fs::path folder = parent / Name("Folder %02d", i);
+        fs::create_directory(folder);
+        for (int n = 0; n < kNotesPerFolder; ++n)
+          Write(folder / Name("note %02d.txt", n), "memo\r\n");
+        open.emplace_back(folder, depth + 1);
+      }
+    }
+  } else {
+    fs::create_directories(way);
+  }
+  std::string note;
+  for (int i = 0; note.size() < 4096; ++i)
+    note += "灯台守の日記 " + std::to_string(i) + " see http://example.com/\r\n";
+  Write(way / "note 00.txt", note);
+  Write(root / "main.txt", note);
+  Write(root / "default.txt", "welcome\r\n");
+  Notebook book{root.string(), (way / "note 00.txt").string()};
+  Write(root / "Quillery.qli", "[Directory]\r\nSelected=" + book.selected + "\r\n");
+  return book;
+}
+
+const Notebook& BookOf(bool large) {
+  static const Notebook few = Make(false);
+  static const Notebook many = Make(true);
+  return large ? many : few;
+}
+
+void BM_StartUp(benchmark::State& state, bool large) {
+  const Notebook& book = BookOf(large);
+  for (auto _ : state) {
+    auto frame = std::make_unique<CMainFrame>(book.root, book.root);
+    frame->show();
+    QApplication::processEvents();
+    state.PauseTiming();
+    if (frame->treeView().SelectedNode().FullPath() != book.selected ||
+        frame->textBox1().Box()->document()->isEmpty() ||
+        frame->textBox2().Box()->document()->isEmpty())
+      state.SkipWithError("not started on the remembered note");
+    frame.reset();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK_CAPTURE(BM_StartUp, few, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUp, large, true)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Both notebooks are made before anything is timed.
+  BookOf(false);
+  BookOf(true);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

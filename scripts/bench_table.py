@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Prints the benchmark run as one table: medians (CPU time) of every case and
+the ratios the targets are about, all computed from the same run's JSON files."""
+import argparse
+import datetime
+import json
+import os
+import re
+import subprocess
+
+UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def load(files):
+    runs = {}
+    for path in files:
+        with open(path) as f:
+            for b in json.load(f)["benchmarks"]:
+                if b.get("aggregate_name") != "median":
+                    continue
+                # A fixed iteration count shows in the name; the rows do not carry it.
+                runs[re.sub(r"/iterations:\d+$", "", b["run_name"])] = b
+    return runs
+
+
+def seconds(b):
+    return b["cpu_time"] * UNIT[b["time_unit"]]
+
+
+def show_time(s):
+    if s >= 1:
+        return f"{s:.2f} s"
+    if s >= 1e-3:
+        return f"{s * 1e3:.1f} ms"
+    return f"{s * 1e6:.0f} us"
+
+
+# (run name, case, size). Rows of one group share a ratio rule below.
+ROWS = [
+    ("BM_StartUp/few", "start-up to a usable window", "6 folders on the way"),
+    ("BM_StartUp/large", "start-up to a usable window", "100,000 notes in 5,000 folders"),
+    ("BM_ListFolder", "list a directory (GetEntries)", "10,000 notes"),
+    ("BM_SelectFolder", "select a folder: sync, sort, expand, paint", "10,000 notes"),
+    ("BM_ReadDecode", "read and decode a note, no widget", "16 MB"),
+    ("BM_LoadNote", "load a note into textBox1 and paint", "16 MB"),
+    ("BM_WriteRename", "write, flush and rename, no widget", "16 MB"),
+    ("BM_SaveNote", "save the note from textBox1", "16 MB"),
+    ("BM_LoadPeakMemory", "peak memory of loading the note", "16 MB"),
+    ("BM_MarkLinks/100000", "mark all links", "100 KB"),
+    ("BM_MarkLinks/1000000", "mark all links", "1 MB"),
+    ("BM_MarkLinks/10000000", "mark all links", "10 MB"),
+    ("BM_KeyPress/1000/1", "key press and redraw, links shown", "1 KB"),
+    ("BM_KeyPress/10000000/1", "key press and redraw, links shown", "10 MB"),
+    ("BM_KeyPress/1000/0", "key press and redraw, links hidden", "1 KB"),
+    ("BM_KeyPress/10000000/0", "key press and redraw, links hidden", "10 MB"),
+    ("BM_FirstSync/1000", "tree sync, first reading", "1,000 entries"),
+    ("BM_FirstSync/10000", "tree sync, first reading", "10,000 entries"),
+    ("BM_FirstSync/50000", "tree sync, first reading", "50,000 entries"),
+    ("BM_Resync/1000", "tree sync, 1% added and removed", "1,000 entries"),
+    ("BM_Resync/10000", "tree sync, 1% added and removed", "10,000 entries"),
+    ("BM_Resync/50000", "tree sync, 1% added and removed", "50,000 entries"),
+    ("BM_ScanAndMap/posix/102400", "scan and map links (POSIX paths)", "100 KB"),
+    ("BM_ScanAndMap/posix/1048576", "scan and map links (POSIX paths)", "1 MB"),
+    ("BM_ScanAndMap/posix/10485760", "scan and map links (POSIX paths)", "10 MB"),
+    ("BM_ScanAndMap/windows/102400", "scan and map links (Windows paths)", "100 KB"),
+    ("BM_ScanAndMap/windows/1048576", "scan and map links (Windows paths)", "1 MB"),
+    ("BM_ScanAndMap/windows/10485760", "scan and map links (Windows paths)", "10 MB"),
+]
+
+
+def size_of(name):
+    return float(name.split("/")[-1]) if name.split("/")[-1].isdigit() else None
+
+
+def ratio(name, runs):
+    """(ratio, what it is, target or None) for a row, or None."""
+    def t(n):
+        return seconds(runs[n]) if n in runs else None
+
+    pairs = {
+        "BM_StartUp/large": ("BM_StartUp/few", "x the 6-folder start-up", 1.5),
+        "BM_SelectFolder": ("BM_ListFolder", "x listing the directory", 3.0),
+        "BM_LoadNote": ("BM_ReadDecode", "x read and decode", 3.0),
+        "BM_SaveNote": ("BM_WriteRename", "x write and rename", 2.0),
+        "BM_KeyPress/10000000/1": ("BM_KeyPress/1000/1", "x the 1 KB note", None),
+        "BM_KeyPress/10000000/0": ("BM_KeyPress/1000/0", "x the 1 KB note", None),
+    }
+    if name == "BM_LoadPeakMemory" and name in runs:
+        return runs[name]["peak_ratio"], "x the file's size", 8.0
+    if name in pairs:
+        base, what, target = pairs[name]
+        if t(name) is None or t(base) is None:
+            return None
+        return t(name) / t(base), what, target
+    # Cases over sizes: cost per unit against the smallest size of the group.
+    prefix, _, arg = name.rpartition("/")
+    smallest = {"BM_MarkLinks": "100000", "BM_FirstSync": "1000", "BM_Resync": "1000"}
+    for p, small in smallest.items():
+        if prefix == p and arg != small:
+            base = f"{p}/{small}"
+            break
+    else:
+        if prefix.startswith("BM_ScanAndMap") and arg != "102400":
+            base = f"{prefix}/102400"
+        else:
+            return None
+    if t(name) is None or t(base) is None:
+        return None
+    per = (t(name) / size_of(name)) / (t(base) / size_of(base))
+    return per, "x per unit at the smallest size", None
+
+
+def machine():
+    model = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    with open("/proc/meminfo") as f:
+        mem_kb = int(f.readline().split()[1])
+    return f"{os.cpu_count()} cores, {model}, {mem_kb / 1024 / 1024:.1f} GiB memory"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--load-before", default="?")
+    ap.add_argument("--load-after", default="?")
+    ap.add_argument("--seconds", default="?")
+    ap.add_argument("--repetitions", default="?")
+    ap.add_argument("files", nargs="+")
+    args = ap.parse_args()
+    runs = load(args.files)
+
+    print(f"Machine: {machine()}")
+    print(f"Date: {datetime.date.today().isoformat()}; load average {args.load_before} before, "
+          f"{args.load_after} after; {args.seconds} s in all")
+    print(f"Median of {args.repetitions} repetitions, CPU time of the measuring thread.")
+    print()
+    print("| case | size | median | ratio | target |")
+    print("|---|---|---|---|---|")
+    missed = 0
+    for name, case, size in ROWS:
+        if name not in runs:
+            continue
+        b = runs[name]
+        if b.get("error_occurred"):
+            print(f"| {case} | {size} | error: {b.get('error_message', '')} | | |")
+            missed += 1
+            continue
+        if name == "BM_LoadPeakMemory":
+            median = f"{b['peak_bytes'] / 1048576:.0f} MB"
+        else:
+            median = show_time(seconds(b))
+        r = ratio(name, runs)
+        text, target = "", ""
+        if r is not None:
+            value, what, goal = r
+            text = f"{value:.2f} {what}"
+            if goal is not None:
+                ok = value <= goal
+                missed += not ok
+                target = f"<= {goal:g}: {'met' if ok else 'MISSED'}"
+        print(f"| {case} | {size} | {median} | {text} | {target} |")
+    unknown = sorted(set(runs) - {n for n, _, _ in ROWS})
+    for name in unknown:
+        print(f"| {name} | | {show_time(seconds(runs[name]))} | | |")
+    print()
+    print("All targets met." if missed == 0 else f"{missed} target(s) missed.")
+
+
+if __name__ == "__main__":
+    main()
