@@ -19,13 +19,6 @@
 
 namespace {
 
-void Check(const Prompt::Request& r, const std::string& caption, const std::string& text,
-           int buttons) {
-  QCOMPARE(r.caption, caption);
-  QCOMPARE(r.text, text);
-  QCOMPARE(r.buttons, buttons);
-}
-
 // root: folders d (a.txt, b.txt, c.txt), f (x.txt, sub/), g (y.txt); documents
 // a.txt, b.txt, c.txt (and default.txt, main.txt made by the host).
 void MakeNotebook(const TempDir& dir) {
@@ -82,7 +75,7 @@ void DeleteTest::deletesADocumentAndSelectsItsNeighbour() {
   NoteOps::OnDelete(host);
 
   QCOMPARE(int(prompts.Asked().size()), 1);
-  Check(prompts.Asked()[0], "ファイルの削除",
+  CheckPrompt(prompts.Asked()[0], "ファイルの削除",
         "ファイル " + Path::GetFileName(target) + " を削除します。", Prompt::OKCancel);
   QVERIFY(!File::Exists(target));
   QVERIFY(host.Node(target).IsNull());
@@ -102,7 +95,7 @@ void DeleteTest::deletesAFolderHoldingTheSelection() {
   NoteOps::DeleteNode(host, host.Node(dir / "f"), host.tree->SelectedNode());
 
   QCOMPARE(int(prompts.Asked().size()), 1);
-  Check(prompts.Asked()[0], "フォルダの削除", "フォルダ f を削除します。", Prompt::OKCancel);
+  CheckPrompt(prompts.Asked()[0], "フォルダの削除", "フォルダ f を削除します。", Prompt::OKCancel);
   QVERIFY(!Directory::Exists(dir / "f"));
   QVERIFY(host.Node(dir / "f").IsNull());
   QVERIFY(host.Node(dir / "f/x.txt").IsNull());
@@ -164,7 +157,7 @@ void DeleteTest::cancelDeletesNothingAfterTheSaveQuestion() {
   QCOMPARE(int(prompts.Asked().size()), 2);
   QCOMPARE(prompts.Asked()[0].caption, std::string("ファイルの保存"));
   QCOMPARE(prompts.Asked()[0].buttons, int(Prompt::YesNo));
-  Check(prompts.Asked()[1], "ファイルの削除", "ファイル a.txt を削除します。", Prompt::OKCancel);
+  CheckPrompt(prompts.Asked()[1], "ファイルの削除", "ファイル a.txt を削除します。", Prompt::OKCancel);
   QCOMPARE(TempDir::Read(dir / "a.txt"), std::string("a"));
   QVERIFY(host.Node(dir / "a.txt").IsValid());
   QCOMPARE(host.SelectedPath(), dir / "a.txt");

@@ -13,13 +13,6 @@
 
 namespace {
 
-void Check(const Prompt::Request& r, const std::string& caption, const std::string& text,
-           int buttons) {
-  QCOMPARE(r.caption, caption);
-  QCOMPARE(r.text, text);
-  QCOMPARE(r.buttons, buttons);
-}
-
 // root: f (x.txt, sub/deep.txt), g (y.txt, old a.txt), h (empty), documents
 // a.txt and b.txt.
 void MakeNotebook(const TempDir& dir) {
@@ -108,7 +101,7 @@ void TransferTest::copiesAFolderWithItsContents() {
   NoteOps::CopyToFolder(host, host.Node(dir / "f"));
 
   QCOMPARE(int(prompts.Asked().size()), 1);
-  Check(prompts.Asked()[0], "フォルダのコピー", "フォルダ f をコピーします。", Prompt::OKCancel);
+  CheckPrompt(prompts.Asked()[0], "フォルダのコピー", "フォルダ f をコピーします。", Prompt::OKCancel);
   QCOMPARE(TempDir::Read(dir / "g/f/x.txt"), std::string("x"));
   QCOMPARE(TempDir::Read(dir / "g/f/sub/deep.txt"), std::string("deep"));
   QCOMPARE(TempDir::Read(dir / "f/x.txt"), std::string("x"));
@@ -140,8 +133,8 @@ void TransferTest::copiesADocumentOverAnExistingOneOnlyWithYes() {
   NoteOps::CopyToFolder(host, host.Node(dir / "a.txt"));
 
   QCOMPARE(int(prompts.Asked().size()), 2);
-  Check(prompts.Asked()[0], "ファイルのコピー", "ファイル a.txt をコピーします。", Prompt::OKCancel);
-  Check(prompts.Asked()[1], "ファイルの上書き",
+  CheckPrompt(prompts.Asked()[0], "ファイルのコピー", "ファイル a.txt をコピーします。", Prompt::OKCancel);
+  CheckPrompt(prompts.Asked()[1], "ファイルの上書き",
         "ファイル a.txt と同名のフォルダまたはファイルが存在します。上書きしますか？",
         Prompt::YesNo);
   QCOMPARE(TempDir::Read(dir / "g/a.txt"), expected.toStdString());
@@ -162,7 +155,7 @@ void TransferTest::asksBeforeReplacingAnEntryTheTreeDoesNotShow() {
   NoteOps::CopyToFolder(host, host.Node(dir / "f"));
 
   QCOMPARE(int(prompts.Asked().size()), 2);
-  Check(prompts.Asked()[1], "フォルダの上書き",
+  CheckPrompt(prompts.Asked()[1], "フォルダの上書き",
         "フォルダ f と同名のフォルダまたはファイルが存在します。上書きしますか？",
         Prompt::YesNo);
   QCOMPARE(TempDir::Read(dir / "h/f"), std::string("keep me"));
@@ -180,7 +173,7 @@ void TransferTest::aCopyIntoItsOwnFolderChangesNothing() {
   NoteOps::CopyToFolder(host, host.Node(dir / "f"));
 
   QCOMPARE(int(prompts.Asked().size()), 2);
-  Check(prompts.Asked()[1], "フォルダの上書き",
+  CheckPrompt(prompts.Asked()[1], "フォルダの上書き",
         "フォルダ f と同名のフォルダまたはファイルが存在します。上書きしますか？",
         Prompt::YesNo);
   QCOMPARE(TempDir::Read(dir / "f/x.txt"), std::string("x"));
@@ -218,10 +211,10 @@ void TransferTest::refusesIntoItselfAndBelow() {
 
   QCOMPARE(int(prompts.Asked().size()), 1);
   if (move)
-    Check(prompts.Asked()[0], "フォルダの移動",
+    CheckPrompt(prompts.Asked()[0], "フォルダの移動",
           "フォルダ " + (dir / "f") + " を " + chosenPath + " には移動できません。", Prompt::OK);
   else
-    Check(prompts.Asked()[0], "フォルダのコピー",
+    CheckPrompt(prompts.Asked()[0], "フォルダのコピー",
           "フォルダ " + (dir / "f") + " を " + chosenPath + " にはコピーできません。", Prompt::OK);
   QVERIFY(!Directory::Exists(chosenPath + "/f"));
   QVERIFY(Directory::Exists(dir / "f"));
@@ -240,13 +233,13 @@ void TransferTest::acceptsASiblingWhoseNameStartsTheSame() {
 
   NoteOps::CopyToFolder(host, host.Node(dir / "notes/a"));
   QCOMPARE(TempDir::Read(dir / "notes/ab/a/n.txt"), std::string("n"));
-  Check(prompts.Asked()[0], "フォルダのコピー", "フォルダ a をコピーします。", Prompt::OKCancel);
+  CheckPrompt(prompts.Asked()[0], "フォルダのコピー", "フォルダ a をコピーします。", Prompt::OKCancel);
 
   // And moved there: gone from its place, the selection on its neighbour.
   Directory::Delete(dir / "notes/ab/a", true);
   NoteOps::MoveToFolder(host, host.Node(dir / "notes/a"), host.tree->SelectedNode());
   QCOMPARE(int(prompts.Asked().size()), 2);
-  Check(prompts.Asked()[1], "フォルダの移動", "フォルダ a を移動します。", Prompt::OKCancel);
+  CheckPrompt(prompts.Asked()[1], "フォルダの移動", "フォルダ a を移動します。", Prompt::OKCancel);
   QVERIFY(!Directory::Exists(dir / "notes/a"));
   QCOMPARE(TempDir::Read(dir / "notes/ab/a/n.txt"), std::string("n"));
   QVERIFY(host.Node(dir / "notes/a").IsNull());
@@ -266,7 +259,7 @@ void TransferTest::movesTheSelectedDocumentAndSelectsItsNeighbour() {
   NoteOps::OnMoveToFolder(host);
 
   QCOMPARE(int(prompts.Asked().size()), 1);
-  Check(prompts.Asked()[0], "ファイルの移動", "ファイル a.txt を移動します。", Prompt::OKCancel);
+  CheckPrompt(prompts.Asked()[0], "ファイルの移動", "ファイル a.txt を移動します。", Prompt::OKCancel);
   QVERIFY(!File::Exists(dir / "a.txt"));
   QCOMPARE(TempDir::Read(dir / "h/a.txt"), std::string("a"));
   QVERIFY(host.Node(dir / "a.txt").IsNull());
@@ -296,7 +289,7 @@ void TransferTest::movesADocumentOverAnExistingOneOnlyWithYes() {
   NoteOps::MoveToFolder(host, host.Node(dir / "a.txt"), host.tree->SelectedNode());
 
   QCOMPARE(int(prompts.Asked().size()), 2);
-  Check(prompts.Asked()[1], "ファイルの上書き",
+  CheckPrompt(prompts.Asked()[1], "ファイルの上書き",
         "ファイル a.txt と同名のフォルダまたはファイルが存在します。上書きしますか？",
         Prompt::YesNo);
   QCOMPARE(TempDir::Read(dir / "g/a.txt"), expected.toStdString());
@@ -320,10 +313,10 @@ void TransferTest::aMoveThatDidNotHappenIsReportedAndTheTreeStays() {
 
   // A folder never replaces an existing one: nothing moved, and it says so.
   QCOMPARE(int(prompts.Asked().size()), 3);
-  Check(prompts.Asked()[1], "フォルダの上書き",
+  CheckPrompt(prompts.Asked()[1], "フォルダの上書き",
         "フォルダ f と同名のフォルダまたはファイルが存在します。上書きしますか？",
         Prompt::YesNo);
-  Check(prompts.Asked()[2], "フォルダの移動",
+  CheckPrompt(prompts.Asked()[2], "フォルダの移動",
         "フォルダ " + (dir / "f") + " を " + (dir / "h") + " には移動できません。", Prompt::OK);
   QCOMPARE(TempDir::Read(dir / "f/x.txt"), std::string("x"));
   QVERIFY(host.Node(dir / "f").IsValid());
@@ -337,7 +330,7 @@ void TransferTest::aMoveThatDidNotHappenIsReportedAndTheTreeStays() {
   dialogs.Then(ChooseInTree(dir / "f"));
   NoteOps::MoveToFolder(host, host.Node(dir / "f/x.txt"), host.tree->SelectedNode());
   QCOMPARE(int(prompts.Asked().size()), 3);
-  Check(prompts.Asked()[2], "ファイルの移動",
+  CheckPrompt(prompts.Asked()[2], "ファイルの移動",
         "ファイル " + (dir / "f/x.txt") + " を " + (dir / "f") + " には移動できません。",
         Prompt::OK);
   QVERIFY(host.Node(dir / "f/x.txt").IsValid());
@@ -360,7 +353,7 @@ void TransferTest::theShownDocumentFollowsItsFolder() {
   NoteOps::MoveToFolder(host, host.Node(dir / "f"), host.tree->SelectedNode());
 
   QCOMPARE(int(prompts.Asked().size()), 3);
-  Check(prompts.Asked()[2], "ファイルの保存", "ファイル x.txt は変更されています。保存しますか？",
+  CheckPrompt(prompts.Asked()[2], "ファイルの保存", "ファイル x.txt は変更されています。保存しますか？",
         Prompt::YesNo);
   QVERIFY(!Directory::Exists(dir / "f"));
   QCOMPARE(TempDir::Read(dir / "h/f/x.txt"), std::string("x unsaved"));

@@ -3,18 +3,28 @@
 // two real text boxes, with the selection rules of the program's frame (a
 // document selected is loaded into textBox1 after the save question, a folder
 // shows the default document) and links opened through LinkOps.
+#include <QTest>
 #include <QWidget>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ops/OpsHost.h"
+#include "prompts/Prompt.h"
 #include "text/CQLTextBox.h"
 #include "text/TextOwnerFrame.h"
 #include "tree/CQLTreeView.h"
 #include "tree/TreeOwnerFrame.h"
 
 class QDialog;
+
+// The caption, text and buttons a message box was asked with.
+inline void CheckPrompt(const Prompt::Request& r, const std::string& caption,
+                        const std::string& text, int buttons) {
+  QCOMPARE(r.caption, caption);
+  QCOMPARE(r.text, text);
+  QCOMPARE(r.buttons, buttons);
+}
 
 class OpsTestHost : public OpsHost, public TreeOwnerFrame, public TextOwnerFrame {
  public:
