@@ -129,25 +129,26 @@ void CQLTextBox::SaveFile(const std::string& path) {
                      textstrings::kCannotSavePrefix, path, textstrings::kReadOnlySaveText);
       return;
     }
-    // Each copy of a large note costs a pass over it: the text goes straight
-    // from the UTF-8 array to the encoder.
-    QByteArray utf8;
-    {
-      QString raw = document()->toRawText();
-      raw.replace(kParagraph, QLatin1Char('\n'));
-      utf8 = raw.toUtf8();
+    // Each copy of a large note costs a pass over it: a UTF-8 note goes from
+    // the document's own UTF-16 in one pass, line ends included, into the file
+    // as it is written.
+    const QString raw = document()->toRawText();
+    const std::u16string_view text(reinterpret_cast<const char16_t*>(raw.constData()),
+                                   std::size_t(raw.size()));
+    if (noteFormat.encoding == notefile::Encoding::Utf8) {
+      notefile::WriteFile(path, [&](const notefile::ByteSink& sink) {
+        notefile::EncodeUtf16(text, noteFormat, sink);
+      });
+    } else {
+      std::optional<std::string> bytes = notefile::EncodeUtf16(text, noteFormat);
+      if (!bytes) {
+        // Never write a note lossily: the text keeps its modified flag.
+        Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption,
+                       textstrings::kCannotSavePrefix, path, textstrings::kUnencodableText);
+        return;
+      }
+      notefile::WriteFile(path, *bytes);
     }
-    // toUtf8 never gives invalid UTF-8 (a lone surrogate becomes a replacement).
-    std::optional<std::string> bytes = notefile::Encode(
-        std::string_view(utf8.constData(), std::size_t(utf8.size())), noteFormat, true);
-    utf8 = QByteArray();
-    if (!bytes) {
-      // Never write a note lossily: the text keeps its modified flag.
-      Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption,
-                     textstrings::kCannotSavePrefix, path, textstrings::kUnencodableText);
-      return;
-    }
-    notefile::WriteFile(path, *bytes);
     SetModified(false);
     // Our own write is not a change made by someone else: remember its time so
     // the next focus does not reload it.
