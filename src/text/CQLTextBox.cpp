@@ -104,7 +104,17 @@ void CQLTextBox::LoadFile(const std::string& path) {
     shiftDelta = 0;
     linkStart = 0;
     linkEnd = -1;
+    // A long note brings up the vertical scroll bar, which narrows the view, and
+    // Qt then makes a layout object for every paragraph of the new document just
+    // to clear it (three times the note's size at the peak, and time). So the
+    // bar is up before the text goes in and the document starts at its final
+    // width; back to the usual policy afterwards, the bar stays while the text
+    // needs it (a short note drops it and is laid out again, cheaply).
+    const Qt::ScrollBarPolicy barPolicy = verticalScrollBarPolicy();
+    const bool raiseBar = barPolicy == Qt::ScrollBarAsNeeded && !verticalScrollBar()->isVisibleTo(this);
+    if (raiseBar) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setPlainText(text);
+    if (raiseBar) setVerticalScrollBarPolicy(barPolicy);
     filePath = path;
     fileTime = time;
     noteFormat = decoded.format;
