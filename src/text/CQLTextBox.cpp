@@ -104,7 +104,17 @@ void CQLTextBox::LoadFile(const std::string& path) {
     shiftDelta = 0;
     linkStart = 0;
     linkEnd = -1;
+    // A long note brings up the vertical scroll bar, which narrows the view, and
+    // Qt then makes a layout object for every paragraph of the new document just
+    // to clear it (three times the note's size at the peak, and time). So the
+    // bar is up before the text goes in and the document starts at its final
+    // width; back to the usual policy afterwards, the bar stays while the text
+    // needs it (a short note drops it and is laid out again, cheaply).
+    const Qt::ScrollBarPolicy barPolicy = verticalScrollBarPolicy();
+    const bool raiseBar = barPolicy == Qt::ScrollBarAsNeeded && !verticalScrollBar()->isVisibleTo(this);
+    if (raiseBar) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setPlainText(text);
+    if (raiseBar) setVerticalScrollBarPolicy(barPolicy);
     filePath = path;
     fileTime = time;
     noteFormat = decoded.format;
@@ -129,25 +139,26 @@ void CQLTextBox::SaveFile(const std::string& path) {
                      textstrings::kCannotSavePrefix, path, textstrings::kReadOnlySaveText);
       return;
     }
-    // Each copy of a large note costs a pass over it: the text goes straight
-    // from the UTF-8 array to the encoder.
-    QByteArray utf8;
-    {
-      QString raw = document()->toRawText();
-      raw.replace(kParagraph, QLatin1Char('\n'));
-      utf8 = raw.toUtf8();
+    // Each copy of a large note costs a pass over it: a UTF-8 note goes from
+    // the document's own UTF-16 in one pass, line ends included, into the file
+    // as it is written.
+    const QString raw = document()->toRawText();
+    const std::u16string_view text(reinterpret_cast<const char16_t*>(raw.constData()),
+                                   std::size_t(raw.size()));
+    if (noteFormat.encoding == notefile::Encoding::Utf8) {
+      notefile::WriteFile(path, [&](const notefile::ByteSink& sink) {
+        notefile::EncodeUtf16(text, noteFormat, sink);
+      });
+    } else {
+      std::optional<std::string> bytes = notefile::EncodeUtf16(text, noteFormat);
+      if (!bytes) {
+        // Never write a note lossily: the text keeps its modified flag.
+        Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption,
+                       textstrings::kCannotSavePrefix, path, textstrings::kUnencodableText);
+        return;
+      }
+      notefile::WriteFile(path, *bytes);
     }
-    // toUtf8 never gives invalid UTF-8 (a lone surrogate becomes a replacement).
-    std::optional<std::string> bytes = notefile::Encode(
-        std::string_view(utf8.constData(), std::size_t(utf8.size())), noteFormat, true);
-    utf8 = QByteArray();
-    if (!bytes) {
-      // Never write a note lossily: the text keeps its modified flag.
-      Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption,
-                     textstrings::kCannotSavePrefix, path, textstrings::kUnencodableText);
-      return;
-    }
-    notefile::WriteFile(path, *bytes);
     SetModified(false);
     // Our own write is not a change made by someone else: remember its time so
     // the next focus does not reload it.

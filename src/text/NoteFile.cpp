@@ -5,13 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "fs/Exceptions.h"
 
@@ -241,6 +247,81 @@ std::optional<std::string> Encode(std::string_view text, const Format& format,
   return converted;
 }
 
+void EncodeUtf16(std::u16string_view text, const Format& format, const ByteSink& sink) {
+  constexpr char16_t kParagraph = 0x2029;
+  // A buffer of its own, filled and handed on: the whole note is never held
+  // twice, and nothing is counted ahead.
+  constexpr std::size_t kBuffer = 1 << 18;
+  std::unique_ptr<char[]> buffer(new char[kBuffer]);
+  char* const first = buffer.get();
+  char* const last = first + kBuffer - 40;  // room for one round of the loop below
+  char* o = first;
+  const auto flush = [&] {
+    if (o != first) sink(std::string_view(first, static_cast<std::size_t>(o - first)));
+    o = first;
+  };
+  if (format.bom) o = std::copy(kBom.begin(), kBom.end(), o);
+  const char lineEnd = format.lineEnd == LineEnd::Lf ? '\n' : '\r';
+  const bool crlf = format.lineEnd == LineEnd::CrLf;
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p < end) {
+    if (o >= last) flush();
+#ifdef __SSE2__
+    // Runs of ASCII eight units at a time, narrowed in one instruction.
+    while (end - p >= 8 && o < last) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+      o += 8;
+      p += 8;
+    }
+    if (p == end) break;
+    if (o >= last) continue;
+#endif
+    // The eight units that held something else go one at a time.
+    for (const char16_t* stop = p + std::min<std::ptrdiff_t>(8, end - p); p < stop;) {
+      const char16_t c = *p++;
+      if (c < 0x80) {
+        *o++ = char(c);
+      } else if (c < 0x800) {
+        *o++ = char(0xC0 | (c >> 6));
+        *o++ = char(0x80 | (c & 0x3F));
+      } else if (c == kParagraph) {
+        *o++ = lineEnd;
+        if (crlf) *o++ = '\n';
+      } else if (c < 0xD800 || c >= 0xE000) {
+        *o++ = char(0xE0 | (c >> 12));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+      } else if (c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000) {
+        const char32_t u = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (*p++ - 0xDC00);
+        *o++ = char(0xF0 | (u >> 18));
+        *o++ = char(0x80 | ((u >> 12) & 0x3F));
+        *o++ = char(0x80 | ((u >> 6) & 0x3F));
+        *o++ = char(0x80 | (u & 0x3F));
+      } else {
+        *o++ = '?';  // a lone surrogate, as Qt's own UTF-8 conversion writes it
+      }
+    }
+  }
+  flush();
+}
+
+std::optional<std::string> EncodeUtf16(std::u16string_view text, const Format& format) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  const auto append = [&out](std::string_view piece) { out.append(piece); };
+  if (format.encoding == Encoding::Utf8) {
+    EncodeUtf16(text, format, append);
+    return out;
+  }
+  // CP932: to UTF-8 with '\n' between paragraphs first, then as any text.
+  EncodeUtf16(text, Format{Encoding::Utf8, false, LineEnd::Lf}, append);
+  return Encode(out, format, true);
+}
+
 std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -277,6 +358,10 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t maxByte
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {
+  WriteFile(path, [bytes](const ByteSink& sink) { sink(bytes); });
+}
+
+void WriteFile(const std::string& path, const std::function<void(const ByteSink&)>& produce) {
   // Write through a symbolic link: the link stays, its target gets the text.
   std::string target = path;
   std::error_code ec;
@@ -317,13 +402,23 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   }
   if (fd < 0) fail(EEXIST);
   int err = 0;
-  for (std::string_view rest = bytes; err == 0 && !rest.empty();) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
-      continue;
+  const ByteSink write = [fd, &err](std::string_view bytes) {
+    for (std::string_view rest = bytes; err == 0 && !rest.empty();) {
+      const ssize_t n = ::write(fd, rest.data(), rest.size());
+      if (n < 0) {
+        if (errno != EINTR) err = errno;
+        continue;
+      }
+      rest.remove_prefix(static_cast<std::size_t>(n));
     }
-    rest.remove_prefix(static_cast<std::size_t>(n));
+  };
+  try {
+    produce(write);
+  } catch (...) {
+    // Out of memory while the text was being made: no half note is left behind.
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
   }
   if (err == 0 && hadFile && ::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
   if (err == 0 && ::fsync(fd) != 0) err = errno;

@@ -5,6 +5,7 @@
 // found are remembered and used again when the note is written, so a note loaded
 // and saved without editing keeps its bytes. Plain C++; paths are byte strings.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,16 @@ Decoded Decode(std::string_view bytes);
 std::optional<std::string> Encode(std::string_view text, const Format& format,
                                   bool knownValid = false);
 
+// Where bytes go, piece by piece, as they are made.
+using ByteSink = std::function<void(std::string_view)>;
+
+// The same from the text as a document holds it: UTF-16 with U+2029 between
+// paragraphs; a lone surrogate is written as '?'. A UTF-8 note's bytes go to
+// sink in pieces of a small buffer (it never fails); for a CP932 note use the
+// second form, which goes through Encode.
+void EncodeUtf16(std::u16string_view text, const Format& format, const ByteSink& sink);
+std::optional<std::string> EncodeUtf16(std::u16string_view text, const Format& format);
+
 bool IsValidUtf8(std::string_view bytes);
 // Characters of a text as the box counts them ('\n' text; UTF-16 units).
 std::size_t CountChars(std::string_view text);
@@ -68,5 +79,8 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t maxByte
 // over it), keeping the permissions of the file it replaces; a symbolic link is
 // written through to its target, the link itself stays. Throws CFileException.
 void WriteFile(const std::string& path, std::string_view bytes);
+// The same with the bytes made while they are written: produce hands them to
+// the sink it is given. If it throws, the note is left as it was.
+void WriteFile(const std::string& path, const std::function<void(const ByteSink&)>& produce);
 
 }  // namespace notefile

@@ -13,6 +13,7 @@ class NodeItem : public QTreeWidgetItem {
   NodeItem(std::string_view label, int image);
 
   const std::string& Label() const { return label_; }
+  const std::string& Key() const { return key_; }
   void SetLabel(std::string_view label);
   int Image() const { return image_; }
 
@@ -43,5 +44,8 @@ int Image(const QTreeWidgetItem* item);
 // Comparison of two lowered labels as multibyte strings: a multibyte character
 // compared as one unit.
 int CompareKeys(std::string_view a, std::string_view b);
+// True where CompareKeys is plain byte order (UTF-8 names), so a sort may
+// compare keys directly.
+bool KeysCompareBytewise();
 
 }  // namespace treeitem

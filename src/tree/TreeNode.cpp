@@ -84,6 +84,8 @@ int Image(const QTreeWidgetItem* item) {
   return v.isValid() ? v.toInt() : -1;
 }
 
+bool KeysCompareBytewise() { return pathstyle::CodePageOf(Path::kNative) == CodePage::Utf8; }
+
 int CompareKeys(std::string_view a, std::string_view b) {
   CodePage cp = pathstyle::CodePageOf(Path::kNative);
   if (cp == CodePage::Utf8) {
@@ -439,8 +441,25 @@ TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
     if (added.isEmpty()) return;
     // In order before they go in: a folder read for the first time then needs
     // no sort afterwards.
-    std::sort(added.begin(), added.end(),
-              [](QTreeWidgetItem* a, QTreeWidgetItem* b) { return *a < *b; });
+    // By the items' own order, read from a contiguous array of their sort keys
+    // rather than through a virtual comparison that follows two pointers.
+    struct Entry {
+      int image;
+      std::string_view key;
+      QTreeWidgetItem* item;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(added.size()));
+    for (QTreeWidgetItem* item : added) {
+      const auto* node = static_cast<const NodeItem*>(item);  // made above: all ours
+      entries.push_back({node->Image(), node->Key(), item});
+    }
+    const bool bytewise = treeitem::KeysCompareBytewise();
+    std::sort(entries.begin(), entries.end(), [bytewise](const Entry& a, const Entry& b) {
+      if (a.image != b.image) return a.image < b.image;
+      return bytewise ? a.key < b.key : treeitem::CompareKeys(a.key, b.key) < 0;
+    });
+    for (qsizetype i = 0; i < added.size(); ++i) added[i] = entries[static_cast<std::size_t>(i)].item;
     item_->addChildren(added);
     added.clear();
   };

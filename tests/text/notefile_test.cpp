@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <new>
+#include <string_view>
 
 #include "fs/Exceptions.h"
 #include "support/TempDir.h"
@@ -46,6 +49,35 @@ const RoundTripCase kCases[] = {
      "ｱｲ\n"},
 };
 
+// A text as the box's document holds it: UTF-16, U+2029 between paragraphs.
+std::u16string DocumentText(std::string_view utf8) {
+  std::u16string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = [&](std::size_t k) { return char32_t(static_cast<unsigned char>(utf8[i + k])); };
+    char32_t u;
+    std::size_t n;
+    if (b(0) < 0x80) {
+      u = b(0), n = 1;
+    } else if (b(0) < 0xE0) {
+      u = (b(0) & 0x1F) << 6 | (b(1) & 0x3F), n = 2;
+    } else if (b(0) < 0xF0) {
+      u = (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F), n = 3;
+    } else {
+      u = (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F), n = 4;
+    }
+    i += n;
+    if (u == '\n') {
+      out += char16_t(0x2029);
+    } else if (u >= 0x10000) {
+      out += char16_t(0xD800 + ((u - 0x10000) >> 10));
+      out += char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
+    } else {
+      out += char16_t(u);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 TEST(NoteFile, DecodesAndWritesBackTheSameBytes) {
@@ -60,6 +92,53 @@ TEST(NoteFile, DecodesAndWritesBackTheSameBytes) {
     auto back = notefile::Encode(d.text, d.format);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, c.bytes);
+  }
+}
+
+// Saving goes from the document's UTF-16 straight to the file's bytes.
+TEST(NoteFile, DocumentTextGivesBackTheSameBytes) {
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    notefile::Decoded d = notefile::Decode(c.bytes);
+    auto back = notefile::EncodeUtf16(DocumentText(d.text), d.format);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, c.bytes);
+  }
+}
+
+TEST(NoteFile, DocumentTextWithLoneSurrogatesAndUnencodableText) {
+  const notefile::Format lf{Encoding::Utf8, false, LineEnd::Lf};
+  // A lone surrogate becomes '?', as Qt's UTF-8 conversion has always written it.
+  const std::u16string lone = {u'a', char16_t(0xD800), u'b', char16_t(0xDC00), u'c',
+                               char16_t(0xD83D)};
+  EXPECT_EQ(*notefile::EncodeUtf16(lone, lf), "a?b?c?");
+  notefile::Format cp932{Encoding::Cp932, false, LineEnd::CrLf};
+  EXPECT_FALSE(notefile::EncodeUtf16(DocumentText("表\xF0\x9F\x98\x80"), cp932).has_value());
+  EXPECT_EQ(*notefile::EncodeUtf16(DocumentText("表\na"), cp932), "\x95\x5C\r\na");
+}
+
+// A large text goes out in pieces; what is cut at a piece's end (a run of
+// ASCII, a character of three bytes, a surrogate pair, a CR LF) comes out whole.
+TEST(NoteFile, DocumentTextInPiecesIsTheWholeText) {
+  std::string text;
+  for (int i = 0; text.size() < 3'000'000; ++i) {
+    text += std::string(std::size_t(i % 23), 'x');
+    text += i % 3 == 0 ? "灯台" : i % 3 == 1 ? "\xF0\x9F\x98\x80" : "\xC3\xA9";
+    text += '\n';
+  }
+  const std::u16string document = DocumentText(text);
+  for (const LineEnd end : {LineEnd::CrLf, LineEnd::Lf, LineEnd::Cr}) {
+    const notefile::Format format{Encoding::Utf8, true, end};
+    std::string written;
+    std::size_t pieces = 0, largest = 0;
+    notefile::EncodeUtf16(document, format, [&](std::string_view piece) {
+      written += piece;
+      ++pieces;
+      largest = std::max(largest, piece.size());
+    });
+    EXPECT_EQ(written, *notefile::Encode(text, format));
+    EXPECT_GT(pieces, 1u);
+    EXPECT_LT(largest, written.size() / 4);
   }
 }
 
@@ -161,6 +240,28 @@ TEST(NoteFileDisk, AFailedWriteLeavesTheNoteAlone) {
     EXPECT_THROW(notefile::WriteFile(path, "lost"), CFileException);
     EXPECT_EQ(TempDir::Read(path), "keep");
   });
+}
+
+// Bytes made while they are written: a text that fails half-way (out of
+// memory, say) leaves the note as it was and no temporary file beside it.
+TEST(NoteFileDisk, WritingFromAProducerIsAllOrNothing) {
+  TempDir dir;
+  const std::string path = dir.Write("n.txt", "old");
+  notefile::WriteFile(path, [](const notefile::ByteSink& sink) {
+    sink("new ");
+    sink("text");
+  });
+  EXPECT_EQ(TempDir::Read(path), "new text");
+  EXPECT_THROW(notefile::WriteFile(path,
+                                   [](const notefile::ByteSink& sink) {
+                                     sink("half");
+                                     throw std::bad_alloc();
+                                   }),
+               std::bad_alloc);
+  EXPECT_EQ(TempDir::Read(path), "new text");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
+  EXPECT_EQ(entries, 1u);
 }
 
 // The temporary file beside the note is hidden and fits the longest name a note

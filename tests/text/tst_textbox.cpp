@@ -1,6 +1,8 @@
 // The text box as the frame uses it: loading, saving and its questions,
 // reloading on focus, the clipboard, select all, Shift+Down, drag selection,
 // the context menu and the font.
+#include <QAbstractTextDocumentLayout>
+#include <QTextLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -76,6 +78,7 @@ class TextBoxTest : public QObject {
 
  private slots:
   void loadsAndSavesTheSameBytes();
+  void scrollBarFollowsTheLoadedNote();
   void saveQuestionNamesTheFileOrTheManuscript();
   void deletedFileIsNeitherSavedNorAskedAbout();
   void failedLoadKeepsTheBoxAsItWas();
@@ -127,6 +130,65 @@ void TextBoxTest::loadsAndSavesTheSameBytes() {
   CQLTextBox box;
   box.LoadFile(path);
   QCOMPARE(box.GetText(), std::string("a\r\nあ"));
+}
+
+// The width the first paragraph is wrapped at.
+qreal LayoutWidth(CQLTextBox& box) {
+  const QTextBlock first = box.document()->firstBlock();
+  box.document()->documentLayout()->blockBoundingRect(first);  // lays it out
+  return first.layout()->lineCount() > 0 ? first.layout()->lineAt(0).width() : -1;
+}
+
+// Loading puts the vertical bar up before the text goes in (so a long note is
+// laid out once, at its final width); afterwards the bar is there exactly when
+// the note needs it, and the box's policy is as it was.
+void TextBoxTest::scrollBarFollowsTheLoadedNote() {
+  TempDir dir;
+  std::string longNote(3000, 'w');  // a first paragraph that wraps
+  longNote += "\r\n";
+  for (int i = 0; i < 2000; ++i) longNote += "line " + std::to_string(i) + "\r\n";
+  const std::string longPath = dir.Write("long.txt", longNote);
+  const std::string shortPath = dir.Write("short.txt", "one line");
+  // Laid out as in a box whose bar is always there.
+  CQLTextBox reference;
+  reference.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  reference.resize(300, 200);
+  reference.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&reference));
+  reference.LoadFile(longPath);
+  QApplication::processEvents();
+  const qreal narrow = LayoutWidth(reference);
+  reference.LoadFile(shortPath);
+  reference.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  QApplication::processEvents();
+  const qreal wide = LayoutWidth(reference);
+  QVERIFY(narrow > 0 && wide > narrow);
+
+  CQLTextBox box;
+  box.resize(300, 200);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QVERIFY(!box.verticalScrollBar()->isVisibleTo(&box));
+  box.LoadFile(longPath);
+  QApplication::processEvents();
+  QCOMPARE(box.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  QVERIFY(box.verticalScrollBar()->isVisibleTo(&box));
+  QVERIFY(box.verticalScrollBar()->maximum() > 0);
+  QCOMPARE(box.document()->blockCount(), 2002);
+  QCOMPARE(LayoutWidth(box), narrow);
+  box.LoadFile(shortPath);
+  QApplication::processEvents();
+  QCOMPARE(box.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  QVERIFY(!box.verticalScrollBar()->isVisibleTo(&box));
+  QCOMPARE(box.GetText(), std::string("one line"));
+  QCOMPARE(LayoutWidth(box), wide);
+  // A box told to keep its bar keeps it through a short note.
+  box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  box.LoadFile(longPath);
+  box.LoadFile(shortPath);
+  QApplication::processEvents();
+  QCOMPARE(box.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  QVERIFY(box.verticalScrollBar()->isVisibleTo(&box));
 }
 
 void TextBoxTest::saveQuestionNamesTheFileOrTheManuscript() {
