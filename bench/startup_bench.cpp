@@ -109,16 +109,3 @@ BENCHMARK_CAPTURE(BM_StartUp, few, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StartUp, large, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // Both notebooks are made before anything is timed.
-  BookOf(false);
-  BookOf(true);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
