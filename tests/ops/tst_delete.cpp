@@ -76,7 +76,7 @@ void DeleteTest::deletesADocumentAndSelectsItsNeighbour() {
 
   QCOMPARE(int(prompts.Asked().size()), 1);
   CheckPrompt(prompts.Asked()[0], "ファイルの削除",
-        "ファイル " + Path::GetFileName(target) + " を削除します。", Prompt::OKCancel);
+              "ファイル " + Path::GetFileName(target) + " を削除します。", Prompt::OKCancel);
   QVERIFY(!File::Exists(target));
   QVERIFY(host.Node(target).IsNull());
   QCOMPARE(host.SelectedPath(), dir / expected.toStdString());

@@ -135,8 +135,8 @@ void TransferTest::copiesADocumentOverAnExistingOneOnlyWithYes() {
   QCOMPARE(int(prompts.Asked().size()), 2);
   CheckPrompt(prompts.Asked()[0], "ファイルのコピー", "ファイル a.txt をコピーします。", Prompt::OKCancel);
   CheckPrompt(prompts.Asked()[1], "ファイルの上書き",
-        "ファイル a.txt と同名のフォルダまたはファイルが存在します。上書きしますか？",
-        Prompt::YesNo);
+              "ファイル a.txt と同名のフォルダまたはファイルが存在します。上書きしますか？",
+              Prompt::YesNo);
   QCOMPARE(TempDir::Read(dir / "g/a.txt"), expected.toStdString());
   QCOMPARE(TempDir::Read(dir / "a.txt"), std::string("a"));
 }
@@ -156,8 +156,8 @@ void TransferTest::asksBeforeReplacingAnEntryTheTreeDoesNotShow() {
 
   QCOMPARE(int(prompts.Asked().size()), 2);
   CheckPrompt(prompts.Asked()[1], "フォルダの上書き",
-        "フォルダ f と同名のフォルダまたはファイルが存在します。上書きしますか？",
-        Prompt::YesNo);
+              "フォルダ f と同名のフォルダまたはファイルが存在します。上書きしますか？",
+              Prompt::YesNo);
   QCOMPARE(TempDir::Read(dir / "h/f"), std::string("keep me"));
 }
 
@@ -174,8 +174,8 @@ void TransferTest::aCopyIntoItsOwnFolderChangesNothing() {
 
   QCOMPARE(int(prompts.Asked().size()), 2);
   CheckPrompt(prompts.Asked()[1], "フォルダの上書き",
-        "フォルダ f と同名のフォルダまたはファイルが存在します。上書きしますか？",
-        Prompt::YesNo);
+              "フォルダ f と同名のフォルダまたはファイルが存在します。上書きしますか？",
+              Prompt::YesNo);
   QCOMPARE(TempDir::Read(dir / "f/x.txt"), std::string("x"));
   QCOMPARE(TempDir::Read(dir / "f/sub/deep.txt"), std::string("deep"));
   QVERIFY(!Directory::Exists(dir / "f/f"));
@@ -212,10 +212,10 @@ void TransferTest::refusesIntoItselfAndBelow() {
   QCOMPARE(int(prompts.Asked().size()), 1);
   if (move)
     CheckPrompt(prompts.Asked()[0], "フォルダの移動",
-          "フォルダ " + (dir / "f") + " を " + chosenPath + " には移動できません。", Prompt::OK);
+                "フォルダ " + (dir / "f") + " を " + chosenPath + " には移動できません。", Prompt::OK);
   else
     CheckPrompt(prompts.Asked()[0], "フォルダのコピー",
-          "フォルダ " + (dir / "f") + " を " + chosenPath + " にはコピーできません。", Prompt::OK);
+                "フォルダ " + (dir / "f") + " を " + chosenPath + " にはコピーできません。", Prompt::OK);
   QVERIFY(!Directory::Exists(chosenPath + "/f"));
   QVERIFY(Directory::Exists(dir / "f"));
   QVERIFY(host.Node(dir / "f").IsValid());
@@ -290,8 +290,8 @@ void TransferTest::movesADocumentOverAnExistingOneOnlyWithYes() {
 
   QCOMPARE(int(prompts.Asked().size()), 2);
   CheckPrompt(prompts.Asked()[1], "ファイルの上書き",
-        "ファイル a.txt と同名のフォルダまたはファイルが存在します。上書きしますか？",
-        Prompt::YesNo);
+              "ファイル a.txt と同名のフォルダまたはファイルが存在します。上書きしますか？",
+              Prompt::YesNo);
   QCOMPARE(TempDir::Read(dir / "g/a.txt"), expected.toStdString());
   const bool moved = answer == Prompt::IDYES;
   QCOMPARE(File::Exists(dir / "a.txt"), !moved);
@@ -314,10 +314,10 @@ void TransferTest::aMoveThatDidNotHappenIsReportedAndTheTreeStays() {
   // A folder never replaces an existing one: nothing moved, and it says so.
   QCOMPARE(int(prompts.Asked().size()), 3);
   CheckPrompt(prompts.Asked()[1], "フォルダの上書き",
-        "フォルダ f と同名のフォルダまたはファイルが存在します。上書きしますか？",
-        Prompt::YesNo);
+              "フォルダ f と同名のフォルダまたはファイルが存在します。上書きしますか？",
+              Prompt::YesNo);
   CheckPrompt(prompts.Asked()[2], "フォルダの移動",
-        "フォルダ " + (dir / "f") + " を " + (dir / "h") + " には移動できません。", Prompt::OK);
+              "フォルダ " + (dir / "f") + " を " + (dir / "h") + " には移動できません。", Prompt::OK);
   QCOMPARE(TempDir::Read(dir / "f/x.txt"), std::string("x"));
   QVERIFY(host.Node(dir / "f").IsValid());
   QVERIFY(host.Node(dir / "f/x.txt").IsValid());
@@ -331,8 +331,8 @@ void TransferTest::aMoveThatDidNotHappenIsReportedAndTheTreeStays() {
   NoteOps::MoveToFolder(host, host.Node(dir / "f/x.txt"), host.tree->SelectedNode());
   QCOMPARE(int(prompts.Asked().size()), 3);
   CheckPrompt(prompts.Asked()[2], "ファイルの移動",
-        "ファイル " + (dir / "f/x.txt") + " を " + (dir / "f") + " には移動できません。",
-        Prompt::OK);
+              "ファイル " + (dir / "f/x.txt") + " を " + (dir / "f") + " には移動できません。",
+              Prompt::OK);
   QVERIFY(host.Node(dir / "f/x.txt").IsValid());
   QCOMPARE(host.SelectedPath(), dir / "f/x.txt");
 }
@@ -354,7 +354,7 @@ void TransferTest::theShownDocumentFollowsItsFolder() {
 
   QCOMPARE(int(prompts.Asked().size()), 3);
   CheckPrompt(prompts.Asked()[2], "ファイルの保存", "ファイル x.txt は変更されています。保存しますか？",
-        Prompt::YesNo);
+              Prompt::YesNo);
   QVERIFY(!Directory::Exists(dir / "f"));
   QCOMPARE(TempDir::Read(dir / "h/f/x.txt"), std::string("x unsaved"));
   QCOMPARE(host.SelectedPath(), dir / "g");  // the folder's next sibling
