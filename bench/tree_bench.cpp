@@ -125,6 +125,21 @@ void BM_Resync(benchmark::State& state) {
   SetPerEntry(state, entries);
 }
 
+// The listing alone of the same folders, the part of a sync that is the
+// kernel's work.
+void BM_ListEntries(benchmark::State& state) {
+  const int entries = static_cast<int>(state.range(0));
+  const Notebook& book = NotebookOf(entries);
+  for (auto _ : state) {
+    DirectoryInfoArray directories;
+    FileInfoArray files;
+    DirectoryInfo(book.Path()).GetEntries(directories, files);
+    if (directories.GetSize() + files.GetSize() != std::size_t(entries))
+      state.SkipWithError("wrong listing");
+  }
+  SetPerEntry(state, entries);
+}
+
 // With --benchmark_repetitions, "min" is the figure least disturbed by other
 // work on the machine.
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -132,6 +147,8 @@ double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v
 BENCHMARK(BM_FirstSync)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Min);
 BENCHMARK(BM_Resync)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Min);
+BENCHMARK(BM_ListEntries)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Min);
 
 // A notebook whose one folder "Notes" holds 10,000 notes, made once.

@@ -1,5 +1,6 @@
 #include "fs/CodePage.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace codepage {
@@ -143,6 +144,15 @@ std::size_t CharLength(std::string_view text, std::size_t i, CodePage cp) {
 }
 
 std::string ToLower(std::string_view text, CodePage cp) {
+  // Most names are ASCII, and an ASCII byte is a whole character in every code
+  // page we read (a trail byte follows a lead byte of 0x81 or more): no
+  // character walk for them.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    return out;
+  }
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {

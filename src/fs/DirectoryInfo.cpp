@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "fs/Path.h"
 
 std::string FileInfo::Name() const { return Path::GetFileName(fullName_); }
@@ -25,6 +27,16 @@ void List(const std::string& path, DirectoryInfoArray* directories, FileInfoArra
   DIR* dir = opendir(path.c_str());
   if (dir == nullptr) return;
   const int fd = dirfd(dir);
+  // A listed name holds no separator, so every full name is this prefix and
+  // the name (what Path::Combine gives), worked out once.
+  const std::string prefix = Path::Combine(path, "");
+  auto fullName = [&prefix](const char* name) {
+    std::string full;
+    const std::size_t length = std::strlen(name);
+    full.reserve(prefix.size() + length);
+    full.append(prefix).append(name, length);
+    return full;
+  };
   while (const dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
     if (name[0] == '.') continue;
@@ -43,9 +55,9 @@ void List(const std::string& path, DirectoryInfoArray* directories, FileInfoArra
         break;
     }
     if (isDirectory) {
-      if (directories != nullptr) directories->Add(DirectoryInfo(Path::Combine(path, name)));
+      if (directories != nullptr) directories->Add(DirectoryInfo(fullName(name)));
     } else if (files != nullptr) {
-      files->Add(FileInfo(Path::Combine(path, name)));
+      files->Add(FileInfo(fullName(name)));
     }
   }
   closedir(dir);

@@ -3,9 +3,12 @@
 #include <QByteArray>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "fs/DirectoryInfo.h"
@@ -18,21 +21,33 @@
 
 // --- NodeItem
 
-NodeItem::NodeItem(std::string_view label, int image) : QTreeWidgetItem(kType), image_(image) {
+NodeItem::NodeItem(std::string_view label, int image)
+    : NodeItem(label, Path::ToLower(label), image) {}
+
+NodeItem::NodeItem(std::string_view label, std::string key, int image)
+    : QTreeWidgetItem(kType), label_(label), key_(std::move(key)), image_(image) {
   setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
-  SetLabel(label);
 }
 
 void NodeItem::SetLabel(std::string_view label) {
   label_.assign(label);
   key_ = Path::ToLower(label_);
-  setText(0, TreeLabel::Display(label_));
+  hasShown_ = false;
+  shown_.clear();
+  emitDataChanged();
 }
 
 QVariant NodeItem::data(int column, int role) const {
   if (column == 0 && role == TreeControl::kLabelRole)
     return QByteArray(label_.data(), static_cast<qsizetype>(label_.size()));
   if (column == 0 && role == TreeControl::kImageRole) return image_;
+  if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+    if (!hasShown_) {
+      shown_ = TreeLabel::Display(label_);
+      hasShown_ = true;
+    }
+    return shown_;
+  }
   return QTreeWidgetItem::data(column, role);
 }
 
@@ -46,6 +61,10 @@ void NodeItem::setData(int column, int role, const QVariant& value) {
     emitDataChanged();
     return;
   }
+  if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+    SetLabel(TreeLabel::Bytes(value.toString()));
+    return;
+  }
   QTreeWidgetItem::setData(column, role, value);
 }
 
@@ -57,9 +76,28 @@ bool NodeItem::operator<(const QTreeWidgetItem& other) const {
     return treeitem::CompareKeys(key_, otherKey) < 0;
   }
   const auto& o = static_cast<const NodeItem&>(other);
+  if (rankingRound_ != 0 && rankRound_ == rankingRound_ && o.rankRound_ == rankingRound_)
+    return rank_ < o.rank_;
   if (removeMark != o.removeMark) return o.removeMark;
   if (image_ != o.image_) return image_ < o.image_;
   return treeitem::CompareKeys(key_, o.key_) < 0;
+}
+
+unsigned NodeItem::rankingRound_ = 0;
+
+void NodeItem::SortByRanks(QTreeWidgetItem* parent, const std::vector<int>& ranks) {
+  static unsigned rounds = 0;
+  if (++rounds == 0) ++rounds;  // 0 means "no round"
+  for (int i = 0; i < parent->childCount(); ++i) {
+    auto* node = static_cast<NodeItem*>(parent->child(i));
+    node->rank_ = ranks[static_cast<std::size_t>(i)];
+    node->rankRound_ = rounds;
+  }
+  rankingRound_ = rounds;
+  // The model's own sort moves rows without removing them, so the children's
+  // expansion state and selection survive.
+  parent->sortChildren(0, Qt::AscendingOrder);
+  rankingRound_ = 0;
 }
 
 namespace treeitem {
@@ -232,15 +270,60 @@ void TreeNode::ExpandAndSort() const {
 
 void TreeNode::SortChildren() const {
   if (item_ == nullptr || item_->childCount() < 2) return;
-  // Children already in order (a folder read for the first time, whose new
-  // items were sorted before insertion) need no pass of the model's sort.
-  bool ordered = true;
-  for (int i = 1, n = item_->childCount(); i < n && ordered; ++i)
-    ordered = !(*item_->child(i) < *item_->child(i - 1));
-  if (ordered) return;
-  // The model's own sort moves rows without removing them, so the children's
-  // expansion state and selection survive; each comparison reads cached keys.
-  item_->sortChildren(0, Qt::AscendingOrder);
+  const int n = item_->childCount();
+  // The order is worked out on a contiguous array of the children's keys; Qt's
+  // sort then only applies it (see SortByRanks). Children of other types are
+  // left to Qt's sort with their own comparison.
+  struct Entry {
+    bool removeMark;
+    int image;
+    std::string_view key;
+    int row;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    NodeItem* node = AsNode(item_->child(i));
+    if (node == nullptr) {
+      item_->sortChildren(0, Qt::AscendingOrder);
+      return;
+    }
+    entries.push_back({node->removeMark, node->Image(), node->Key(), i});
+  }
+  const bool bytewise = treeitem::KeysCompareBytewise();
+  auto less = [bytewise](const Entry& a, const Entry& b) {
+    if (a.removeMark != b.removeMark) return b.removeMark;
+    if (a.image != b.image) return a.image < b.image;
+    return bytewise ? a.key < b.key : treeitem::CompareKeys(a.key, b.key) < 0;
+  };
+  // Children are mostly in order already: the ones a pass kept, then the new
+  // ones, sorted among themselves, with those about to go among them. So the
+  // ones that go are set apart first, and a few sorted runs are merged rather
+  // than sorted again (all stable: equal keys keep their rows).
+  auto staying = std::stable_partition(entries.begin(), entries.end(),
+                                       [](const Entry& e) { return !e.removeMark; });
+  auto order = [&](auto first, auto last) {
+    std::vector<decltype(first)> runs{first};
+    for (auto it = first; it != last && it + 1 != last; ++it)
+      if (less(*(it + 1), *it)) runs.push_back(it + 1);
+    if (runs.size() > 8) {
+      std::stable_sort(first, last, less);
+      return;
+    }
+    for (std::size_t r = 1; r < runs.size(); ++r)
+      std::inplace_merge(first, runs[r], r + 1 < runs.size() ? runs[r + 1] : last, less);
+  };
+  order(entries.begin(), staying);
+  order(staying, entries.end());
+
+  std::vector<int> ranks(static_cast<std::size_t>(n));
+  bool moved = false;
+  for (int place = 0; place < n; ++place) {
+    const int row = entries[static_cast<std::size_t>(place)].row;
+    ranks[static_cast<std::size_t>(row)] = place;
+    moved = moved || row != place;
+  }
+  if (moved) NodeItem::SortByRanks(item_, ranks);
 }
 
 TreeNode TreeNode::CreateFolder(std::string_view path) const {
@@ -295,9 +378,10 @@ bool TreeNode::BeginEdit() const {
 
 namespace {
 
-// Children by label for one synchronisation: open addressing over a flat array,
-// so a lookup costs one probe sequence and no allocation. Keys are views that
-// outlive the pass (item labels, or lowered copies kept by the caller).
+// Children by key for one synchronisation: open addressing over a flat array
+// of (hash, row) pairs, with the keys copied once into one buffer in row order.
+// A lookup then reads a few cache lines close together however large the
+// folder is, rather than following pointers to items all over the heap.
 class LabelIndex {
  public:
   explicit LabelIndex(std::size_t expected) {
@@ -305,36 +389,47 @@ class LabelIndex {
     while (size < expected * 2) size <<= 1;
     slots_.resize(size);
     mask_ = size - 1;
+    starts_.reserve(expected + 1);
+    starts_.push_back(0);
   }
-  QTreeWidgetItem* Find(std::string_view key) const {
-    const std::size_t hash = std::hash<std::string_view>()(key);
+  // The row of a key, or -1.
+  int Find(std::string_view key) const {
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(key));
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
-      if (slot.item == nullptr) return nullptr;
-      if (slot.hash == hash && slot.key == key) return slot.item;
+      if (slot.row1 == 0) return -1;
+      if (slot.hash == hash && KeyOf(slot.row1 - 1) == key) return static_cast<int>(slot.row1 - 1);
     }
   }
-  // Keeps the first item of a key, as a walk over the children would find it.
-  void Add(std::string_view key, QTreeWidgetItem* item) {
-    const std::size_t hash = std::hash<std::string_view>()(key);
+  // Adds the next row (0, 1, ...). The first row of a key keeps it, as a walk
+  // over the children would find it.
+  void Add(std::string_view key) {
+    const auto row1 = static_cast<std::uint32_t>(starts_.size());
+    keys_.append(key);
+    starts_.push_back(keys_.size());
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(key));
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
-      if (slot.item == nullptr) {
-        slot = {hash, key, item};
+      if (slot.row1 == 0) {
+        slot = {hash, row1};
         return;
       }
-      if (slot.hash == hash && slot.key == key) return;
+      if (slot.hash == hash && KeyOf(slot.row1 - 1) == key) return;
     }
   }
 
  private:
+  std::string_view KeyOf(std::uint32_t row) const {
+    return std::string_view(keys_).substr(starts_[row], starts_[row + 1] - starts_[row]);
+  }
   struct Slot {
-    std::size_t hash = 0;
-    std::string_view key;
-    QTreeWidgetItem* item = nullptr;
+    std::uint32_t hash = 0;
+    std::uint32_t row1 = 0;  // row + 1; 0 for an empty slot
   };
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
+  std::string keys_;
+  std::vector<std::size_t> starts_;
 };
 
 }  // namespace
@@ -367,137 +462,170 @@ TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
   for (const DirectoryInfo& d : directories) dirNames.push_back(nameOf(d.FullName()));
   for (const FileInfo& f : files) fileNames.push_back(nameOf(f.FullName()));
 
-  // Keys: the items' own labels, or lowered copies when case is ignored (kept in
-  // `owned`, reserved so that the views into it stay put).
+  // The children as they were, by key: their labels, lowered when case is
+  // ignored. `seen` tells, by row, which ones the listing named exactly.
   const int count = item_->childCount();
-  const std::size_t expected =
-      static_cast<std::size_t>(count) + dirNames.size() + fileNames.size();
-  std::vector<std::string> owned;
-  owned.reserve(expected + static_cast<std::size_t>(count));
-  auto keep = [&](std::string text) -> std::string_view {
-    owned.push_back(std::move(text));
-    return owned.back();
-  };
-  auto keyOf = [&](std::string_view label) -> std::string_view {
-    return ignoreCase ? keep(Path::ToLower(label)) : label;
-  };
-  auto labelOf = [&](QTreeWidgetItem* child) -> std::string_view {
-    if (NodeItem* node = AsNode(child)) return node->Label();
-    return keep(treeitem::Label(child));
-  };
-
-  LabelIndex index(expected);
+  const std::size_t listedCount = dirNames.size() + fileNames.size();
+  LabelIndex index(static_cast<std::size_t>(count));
+  std::vector<char> seen(static_cast<std::size_t>(count), 0);
   for (int i = 0; i < count; ++i) {
-    QTreeWidgetItem* child = item_->child(i);
-    if (NodeItem* node = AsNode(child)) node->seen = false;
-    index.Add(keyOf(labelOf(child)), child);
+    std::string storage;
+    const std::string_view label = treeitem::LabelView(item_->child(i), storage);
+    index.Add(ignoreCase ? std::string_view(storage = Path::ToLower(label)) : label);
   }
 
   // With case ignored, the whole listing by name (to tell whether a child
   // matched only without regard to case still has its own entry).
   std::unordered_set<std::string_view> listed;
   if (ignoreCase) {
-    listed.reserve(dirNames.size() + fileNames.size());
+    listed.reserve(listedCount);
     listed.insert(dirNames.begin(), dirNames.end());
     listed.insert(fileNames.begin(), fileNames.end());
   }
 
-  // Finds or makes the child for a listed name. A child matched only without
-  // regard to case whose own name is not on disk takes the listed name, so that
-  // it names an existing entry (and is not removed below while it may be the
-  // node asked for).
-  QList<QTreeWidgetItem*> added;
-  auto childFor = [&](std::string_view name, int image) -> QTreeWidgetItem* {
+  // Listed names the folder has no child for yet. Their items are made only
+  // once they are sorted, so that they lie in memory in the order of the
+  // children and every later walk over the children reads memory in order.
+  // Reserved: `freshByKey` holds views into the keys.
+  struct Fresh {
+    std::string_view name;
+    int image;
+    std::string key;  // the item's sort key, Path::ToLower of the name
+    QTreeWidgetItem* item = nullptr;
+  };
+  std::vector<Fresh> fresh;
+  fresh.reserve(listedCount);
+  // With case ignored, two listed names may differ in case only: they make one
+  // child, named by the first.
+  std::unordered_map<std::string_view, std::size_t> freshByKey;
+
+  // A listed name's child: an existing one (found), or a fresh one (its place in
+  // `fresh`; the item comes with the next MakeFresh). A child matched only
+  // without regard to case whose own name is not on disk takes the listed name,
+  // so that it names an existing entry (and is not removed below while it may
+  // be the node asked for).
+  struct Match {
+    QTreeWidgetItem* found = nullptr;
+    std::size_t fresh = 0;
+  };
+  auto childFor = [&](std::string_view name, int image) -> Match {
     std::string lowered = ignoreCase ? Path::ToLower(name) : std::string();
-    QTreeWidgetItem* child = index.Find(ignoreCase ? std::string_view(lowered) : name);
-    if (child == nullptr) {
-      auto* made = new NodeItem(name, image);
-      made->seen = true;
-      index.Add(keyOf(made->Label()), made);
-      added.push_back(made);
-      return made;
+    const int row = index.Find(ignoreCase ? std::string_view(lowered) : name);
+    if (row < 0) {
+      if (ignoreCase) {
+        auto it = freshByKey.find(lowered);
+        if (it != freshByKey.end()) return {nullptr, it->second};
+      }
+      fresh.push_back({name, image, ignoreCase ? std::move(lowered) : Path::ToLower(name)});
+      if (ignoreCase) freshByKey.emplace(fresh.back().key, fresh.size() - 1);
+      return {nullptr, fresh.size() - 1};
     }
-    NodeItem* node = AsNode(child);
-    if (ignoreCase) {
+    QTreeWidgetItem* child = item_->child(row);
+    if (!ignoreCase) {
+      seen[static_cast<std::size_t>(row)] = 1;  // the key is the label
+    } else {
       std::string label = treeitem::Label(child);
-      if (label != name && listed.find(label) == listed.end()) TreeNode(tree_, child).SetText(name);
+      if (label == name) seen[static_cast<std::size_t>(row)] = 1;
+      else if (listed.find(label) == listed.end()) TreeNode(tree_, child).SetText(name);
     }
-    if (node != nullptr && node->Label() == name) node->seen = true;
-    return child;
+    return {child, 0};
+  };
+  auto labelOfMatch = [&](const Match& m) {
+    return m.found != nullptr ? treeitem::Label(m.found) : std::string(fresh[m.fresh].name);
+  };
+  auto itemOf = [&](const Match& m) { return m.found != nullptr ? m.found : fresh[m.fresh].item; };
+
+  // Makes the items of the fresh names so far, in order, and adds them: a
+  // folder read for the first time then needs no sort afterwards. The order is
+  // the items' own, read from a contiguous array of the keys.
+  std::size_t made = 0;
+  auto makeFresh = [&] {
+    if (made == fresh.size()) return;
+    // The keys go into one buffer and the sort moves small entries pointing
+    // into it: a comparison reads nearby memory, not one string per name.
+    struct Entry {
+      int image;
+      std::uint32_t start;
+      std::uint32_t length;
+      std::uint32_t name;  // place in `fresh`
+    };
+    std::string keys;
+    std::vector<Entry> entries;
+    entries.reserve(fresh.size() - made);
+    for (std::size_t i = made; i < fresh.size(); ++i) {
+      entries.push_back({fresh[i].image, static_cast<std::uint32_t>(keys.size()),
+                         static_cast<std::uint32_t>(fresh[i].key.size()),
+                         static_cast<std::uint32_t>(i)});
+      keys += fresh[i].key;
+    }
+    const bool bytewise = treeitem::KeysCompareBytewise();
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+      if (a.image != b.image) return a.image < b.image;
+      const std::string_view ka(keys.data() + a.start, a.length);
+      const std::string_view kb(keys.data() + b.start, b.length);
+      return bytewise ? ka < kb : treeitem::CompareKeys(ka, kb) < 0;
+    });
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(entries.size()));
+    for (const Entry& e : entries) {
+      Fresh& f = fresh[e.name];
+      auto* item = new NodeItem(f.name, f.key, f.image);
+      f.item = item;
+      items.push_back(item);
+    }
+    item_->addChildren(items);
+    made = fresh.size();
   };
 
   TreeNode result = none;
-  std::vector<QTreeWidgetItem*> onTheWay;
+  std::vector<Match> onTheWay;
   for (std::string_view name : dirNames) {
-    QTreeWidgetItem* child = childFor(name, kFolderImage);
+    const Match m = childFor(name, kFolderImage);
     if (wanted) {
-      std::string childPath = Path::Combine(path, treeitem::Label(child));
+      std::string childPath = Path::Combine(path, labelOfMatch(m));
       if (Path::Equals(childPath, target, ignoreCase) ||
           Path::IsUnder(target, childPath, ignoreCase))
-        onTheWay.push_back(child);
+        onTheWay.push_back(m);
     }
   }
-  auto insertAdded = [&] {
-    if (added.isEmpty()) return;
-    // In order before they go in: a folder read for the first time then needs
-    // no sort afterwards.
-    // By the items' own order, read from a contiguous array of their sort keys
-    // rather than through a virtual comparison that follows two pointers.
-    struct Entry {
-      int image;
-      std::string_view key;
-      QTreeWidgetItem* item;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(static_cast<std::size_t>(added.size()));
-    for (QTreeWidgetItem* item : added) {
-      const auto* node = static_cast<const NodeItem*>(item);  // made above: all ours
-      entries.push_back({node->Image(), node->Key(), item});
-    }
-    const bool bytewise = treeitem::KeysCompareBytewise();
-    std::sort(entries.begin(), entries.end(), [bytewise](const Entry& a, const Entry& b) {
-      if (a.image != b.image) return a.image < b.image;
-      return bytewise ? a.key < b.key : treeitem::CompareKeys(a.key, b.key) < 0;
-    });
-    for (qsizetype i = 0; i < added.size(); ++i) added[i] = entries[static_cast<std::size_t>(i)].item;
-    item_->addChildren(added);
-    added.clear();
-  };
-  insertAdded();
+  makeFresh();
   // Only the folders on the way to the target are read; for the others the
   // listing already says they exist and the target cannot lie inside them.
-  for (QTreeWidgetItem* child : onTheWay) {
-    TreeNode found = TreeNode(tree_, child).SyncWithDisk(target, withDocuments, ignoreCase);
+  for (const Match& m : onTheWay) {
+    TreeNode found = TreeNode(tree_, itemOf(m)).SyncWithDisk(target, withDocuments, ignoreCase);
     if (found.IsValid()) result = found;
   }
 
   bool otherFiles = false;  // files the passes above did not look at
   if (withDocuments) {
+    std::optional<Match> named;  // the document asked for
     for (std::string_view name : fileNames) {
       if (!Path::IsDocumentExtension(Path::GetExtension(name))) {
         otherFiles = true;
         continue;
       }
-      QTreeWidgetItem* child = childFor(name, kDocumentImage);
-      if (wanted && Path::Equals(Path::Combine(path, treeitem::Label(child)), target, ignoreCase))
-        result = TreeNode(tree_, child);
+      const Match m = childFor(name, kDocumentImage);
+      if (wanted && Path::Equals(Path::Combine(path, labelOfMatch(m)), target, ignoreCase))
+        named = m;
     }
-    insertAdded();
+    makeFresh();
+    if (named) result = TreeNode(tree_, itemOf(*named));
   } else {
     otherFiles = !fileNames.empty();
   }
 
-  // What has gone. A child the listing named exactly exists. Any other one is
-  // looked up among the listed names the passes above skipped (a folder node
-  // whose name is now a plain file stays), and failing that asked of the disk
-  // (hidden names, a file system that ignores case).
+  // What has gone, among the children there were (the fresh ones follow them).
+  // A child the listing named exactly exists. Any other one is looked up among
+  // the listed names the passes above skipped (a folder node whose name is now
+  // a plain file stays), and failing that asked of the disk (hidden names, a
+  // file system that ignores case).
   std::unordered_set<std::string_view> others;
   bool othersBuilt = false;
   int removals = 0;
-  for (int i = 0; i < item_->childCount(); ++i) {
+  for (int row = 0, i = 0; row < count; ++row, ++i) {
+    if (seen[static_cast<std::size_t>(row)] != 0) continue;
     QTreeWidgetItem* child = item_->child(i);
     NodeItem* node = AsNode(child);
-    if (node != nullptr && node->seen) continue;
     std::string storage;
     std::string_view label = treeitem::LabelView(child, storage);
     if (!othersBuilt) {
@@ -517,8 +645,9 @@ TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
     }
   }
 
-  // One sort puts the children in order and the ones to remove at the end.
-  SortChildren();
+  // One sort puts the children in order and the ones to remove at the end. A
+  // folder that had no children has only fresh ones, which went in in order.
+  if (count > 0) SortChildren();
   if (removals > 0) {
     // A selection inside a child that goes moves first, to the last child that
     // stays (or this node), while the children are still as sorted: the frame

@@ -1,5 +1,7 @@
 // Filling the tree from disk: lazy start-up, synchronisation, the dialog tree.
 #include <QTest>
+#include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <filesystem>
 
@@ -195,6 +197,87 @@ class TreePopulationTest : public QObject {
     QCOMPARE(gone.ChildCount(), 1);
     view.RootNode().Refresh(false, true);
     QVERIFY(view.RootNode().FindChild("gone", false).IsNull());
+  }
+
+  // However the children stood before a sync (added by hand out of order, a
+  // few or many runs, an item of another type among them), they end in order,
+  // the same items, with an expanded folder still expanded.
+  void syncPutsChildrenInOrderHoweverTheyStood() {
+    for (int added : {3, 20}) {
+      TempDir dir;
+      Labels expected;
+      for (int i = 0; i < 30; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "n%02d.txt", i);
+        dir.Write(name, "");
+        expected.push_back(name);
+      }
+      dir.Write("Sub/inner.txt", "");
+      expected.insert(expected.begin(), "Sub");
+      CQLTreeView view;
+      view.LoadTree(dir.Path(), dir / "Sub/inner.txt", true);
+      TreeNode top = view.RootNode();
+      TreeNode sub = top.FindChild("Sub", false);
+      QVERIFY(sub.IsExpanded());
+      // Hand-added nodes for files that exist, in descending order: one run
+      // each, so a few are merged and many are sorted.
+      for (int i = 0; i < added; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "z%02d.txt", added - i);
+        dir.Write(name, "");
+        top.AddDocumentNode(name);
+      }
+      for (int i = 1; i <= added; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "z%02d.txt", i);
+        expected.push_back(name);
+      }
+      dir.Write("m.txt", "");  // fresh from the listing
+      expected.insert(std::find(expected.begin(), expected.end(), "n00.txt"), "m.txt");
+      top.Refresh(false, true);
+      QCOMPARE(ChildLabels(top), expected);
+      QCOMPARE(top.FindChild("Sub", false), sub);
+      QVERIFY(sub.IsExpanded());
+      QCOMPARE(view.SelectedNode().FullPath(), dir / "Sub/inner.txt");
+    }
+
+    // An item that is not one of ours is ordered by Qt's own comparison.
+    TempDir dir;
+    dir.Write("b.txt", "");
+    dir.Write("a.txt", "");
+    CQLTreeView view;
+    view.LoadTree(dir.Path(), dir.Path(), true);
+    auto* foreign = new QTreeWidgetItem;
+    foreign->setData(0, TreeControl::kLabelRole, QByteArray("c.txt"));
+    foreign->setData(0, TreeControl::kImageRole, TreeNode::kDocumentImage);
+    foreign->setText(0, QStringLiteral("c.txt"));
+    dir.Write("c.txt", "");
+    view.RootNode().Item()->insertChild(0, foreign);
+    view.RootNode().Refresh(false, true);
+    QCOMPARE(ChildLabels(view.RootNode()), (Labels{"a.txt", "b.txt", "c.txt"}));
+  }
+
+  // With case ignored, names that differ only in case make one node, named as
+  // the first listed; the listing's other spelling does not add a second.
+  void caseIgnoredNamesDifferingInCaseMakeOneNode() {
+    TempDir dir;
+    dir.Write("f/Note.txt", "");
+    dir.Write("f/NOTE.txt", "");
+    dir.Write("f/other.txt", "");
+    CQLTreeView view;
+    view.LoadTree(dir.Path(), dir.Path(), true);
+    TreeNode f = view.RootNode().FindChild("f", false);
+    QCOMPARE(f.ChildCount(), 0);  // not read yet
+    TreeNode found = view.RootNode().SyncWithDisk(dir / "F/note.txt", true, true);
+    QVERIFY(found.IsValid());
+    QCOMPARE(found.Parent(), f);
+    QCOMPARE(f.ChildCount(), 2);
+    const std::string label = found.Text();
+    QVERIFY(label == "Note.txt" || label == "NOTE.txt");
+    QVERIFY(std::filesystem::exists(dir / ("f/" + label)));
+    // Read again, case-sensitively: the other spelling gets its own node.
+    f.Refresh(false, true);
+    QCOMPARE(ChildLabels(f), (Labels{"NOTE.txt", "Note.txt", "other.txt"}));
   }
 
   void refreshAndFindChildAndAddNewEntries() {
