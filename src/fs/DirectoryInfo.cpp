@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstring>
-
 #include "fs/Path.h"
 
 std::string FileInfo::Name() const { return Path::GetFileName(fullName_); }
@@ -16,27 +14,18 @@ std::string DirectoryInfo::Name() const { return Path::GetFileName(fullName_); }
 
 namespace {
 
-// One readdir pass. The entry type comes from d_type; only entries the file
-// system leaves untyped, and symbolic links, cost a stat. A link is listed as
-// what it points to, the way the user sees it: a link to a directory is a
-// folder, a link to a file or a dangling link is a file (so it can still be
-// seen and deleted). The recursive operations never go through a link; they do
-// not use this listing.
-void List(const std::string& path, DirectoryInfoArray* directories, FileInfoArray* files) {
+// One readdir pass, handing each entry's name and kind to take. The entry type
+// comes from d_type; only entries the file system leaves untyped, and symbolic
+// links, cost a stat. A link is listed as what it points to, the way the user
+// sees it: a link to a directory is a folder, a link to a file or a dangling
+// link is a file (so it can still be seen and deleted). The recursive
+// operations never go through a link; they do not use this listing.
+template <class Take>
+void ForEachEntry(const std::string& path, Take take) {
   if (path.empty()) return;
   DIR* dir = opendir(path.c_str());
   if (dir == nullptr) return;
   const int fd = dirfd(dir);
-  // A listed name holds no separator, so every full name is this prefix and
-  // the name (what Path::Combine gives), worked out once.
-  const std::string prefix = Path::Combine(path, "");
-  auto fullName = [&prefix](const char* name) {
-    std::string full;
-    const std::size_t length = std::strlen(name);
-    full.reserve(prefix.size() + length);
-    full.append(prefix).append(name, length);
-    return full;
-  };
   while (const dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
     if (name[0] == '.') continue;
@@ -54,13 +43,28 @@ void List(const std::string& path, DirectoryInfoArray* directories, FileInfoArra
       default:
         break;
     }
+    take(std::string_view(name), isDirectory);
+  }
+  closedir(dir);
+}
+
+void List(const std::string& path, DirectoryInfoArray* directories, FileInfoArray* files) {
+  // A listed name holds no separator, so every full name is this prefix and
+  // the name (what Path::Combine gives), worked out once.
+  const std::string prefix = Path::Combine(path, "");
+  auto fullName = [&prefix](std::string_view name) {
+    std::string full;
+    full.reserve(prefix.size() + name.size());
+    full.append(prefix).append(name);
+    return full;
+  };
+  ForEachEntry(path, [&](std::string_view name, bool isDirectory) {
     if (isDirectory) {
       if (directories != nullptr) directories->Add(DirectoryInfo(fullName(name)));
     } else if (files != nullptr) {
       files->Add(FileInfo(fullName(name)));
     }
-  }
-  closedir(dir);
+  });
 }
 
 }  // namespace
@@ -81,4 +85,12 @@ void DirectoryInfo::GetEntries(DirectoryInfoArray& directories, FileInfoArray& f
   directories = DirectoryInfoArray();
   files = FileInfoArray();
   List(fullName_, &directories, &files);
+}
+
+void DirectoryInfo::GetEntryNames(EntryNames& names) const {
+  names = EntryNames();
+  ForEachEntry(fullName_, [&names](std::string_view name, bool isDirectory) {
+    (isDirectory ? names.directories : names.files).push_back({names.buffer.size(), name.size()});
+    names.buffer.append(name);
+  });
 }

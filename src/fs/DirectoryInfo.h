@@ -4,6 +4,7 @@
 // A symbolic link is listed as what it points to (a dangling one as a file).
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A growable array with the forward cursor the callers walk it with:
@@ -55,6 +56,21 @@ class FileInfo {
   std::string fullName_;
 };
 
+// The names alone of a directory's subdirectories and files, all in one
+// buffer: for a caller that needs no full path per entry.
+struct EntryNames {
+  struct Span {
+    std::size_t start;
+    std::size_t length;
+  };
+  std::string buffer;  // every name, one after another
+  std::vector<Span> directories;
+  std::vector<Span> files;
+  std::string_view Name(const Span& span) const {
+    return std::string_view(buffer).substr(span.start, span.length);
+  }
+};
+
 class DirectoryInfo;
 using DirectoryInfoArray = InfoArray<DirectoryInfo>;
 using FileInfoArray = InfoArray<FileInfo>;
@@ -70,6 +86,9 @@ class DirectoryInfo {
   // Both lists from one pass over the directory (one readdir walk, entry types
   // from the file system where it gives them): what a tree sync uses.
   void GetEntries(DirectoryInfoArray& directories, FileInfoArray& files) const;
+  // The same pass giving the names only, without a full path built for each
+  // (a tree sync of a large folder).
+  void GetEntryNames(EntryNames& names) const;
 
  private:
   std::string fullName_;

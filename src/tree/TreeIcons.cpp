@@ -3,30 +3,27 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 #include <memory>
 
 namespace {
 
 // Draws one SVG picture at exactly the size asked, so the icon stays sharp at any
-// scale and device pixel ratio.
+// scale and device pixel ratio. Each size and mode is rendered once and kept: a
+// tree paints the same few pictures on every row, and reading and drawing the
+// SVG each time cost more than the rest of the row.
 class SvgIconEngine : public QIconEngine {
  public:
   explicit SvgIconEngine(QString resource) : resource_(std::move(resource)) {}
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-    QSvgRenderer renderer(resource_);
-    if (mode == QIcon::Disabled) painter->setOpacity(painter->opacity() * 0.45);
-    renderer.render(painter, QRectF(rect));
+    const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatio() : 1.0;
+    painter->drawPixmap(rect, Rendered(rect.size(), ratio, mode));
   }
 
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-    return pixmap;
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+    return Rendered(size, 1.0, mode);
   }
 
   QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
@@ -34,7 +31,39 @@ class SvgIconEngine : public QIconEngine {
   QString key() const override { return QStringLiteral("QuillerySvg"); }
 
  private:
+  // Kept in Qt's pixmap cache, shared by every tree of the program (the
+  // selection dialogs make trees of their own).
+  QPixmap Rendered(const QSize& size, qreal ratio, QIcon::Mode mode) {
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    const QString key = QStringLiteral("quillery-tree:%1:%2x%3@%4:%5")
+                            .arg(resource_)
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(ratio)
+                            .arg(int(mode));
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+      if (!renderer_) renderer_ = std::make_unique<QSvgRenderer>(resource_);
+      pixmap = QPixmap(pixels);
+      pixmap.fill(Qt::transparent);
+      QPainter painter(&pixmap);
+      painter.setRenderHint(QPainter::Antialiasing);
+      renderer_->render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+      if (mode == QIcon::Disabled) {
+        // Faded after drawing: the picture's own opacities would override a
+        // painter opacity set before.
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(pixmap.rect(), QColor(0, 0, 0, 115));
+      }
+      painter.end();
+      pixmap.setDevicePixelRatio(ratio);
+      QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
+  }
+
   QString resource_;
+  std::unique_ptr<QSvgRenderer> renderer_;
 };
 
 QIcon SvgIcon(const char* name) {

@@ -5,6 +5,9 @@
 // is made from the label when the view first asks for it: a folder of many
 // notes shows a screenful of them.
 #include <QTreeWidgetItem>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,5 +64,34 @@ int CompareKeys(std::string_view a, std::string_view b);
 // True where CompareKeys is plain byte order (UTF-8 names), so a sort may
 // compare keys directly.
 bool KeysCompareBytewise();
+
+// An item as a sort sees it: its image, then its key. The key's first 16
+// bytes are also kept as two big-endian integers (zero-padded: names hold no
+// NUL byte), so that most comparisons in byte order are two integer compares
+// and read no string.
+struct SortKey {
+  SortKey(int image, std::string_view key) : image(image), key(key) {
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, key.data(), std::min<std::size_t>(key.size(), sizeof bytes));
+    for (int i = 0; i < 8; ++i) high = (high << 8) | bytes[i];
+    for (int i = 8; i < 16; ++i) low = (low << 8) | bytes[i];
+  }
+  int image;
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  std::string_view key;
+};
+
+// The items' order: folders before documents, then the keys (`bytewise` as
+// KeysCompareBytewise says).
+inline bool SortsBefore(const SortKey& a, const SortKey& b, bool bytewise) {
+  if (a.image != b.image) return a.image < b.image;
+  if (!bytewise) return CompareKeys(a.key, b.key) < 0;
+  if (a.high != b.high) return a.high < b.high;
+  if (a.low != b.low) return a.low < b.low;
+  // The first 16 bytes agree: a key no longer than that is the shorter one.
+  if (a.key.size() <= 16 || b.key.size() <= 16) return a.key.size() < b.key.size();
+  return a.key.substr(16) < b.key.substr(16);
+}
 
 }  // namespace treeitem

@@ -271,14 +271,17 @@ void TreeNode::ExpandAndSort() const {
 void TreeNode::SortChildren() const {
   if (item_ == nullptr || item_->childCount() < 2) return;
   const int n = item_->childCount();
+  // Children already in order (most often: a folder just read) need no more.
+  bool ordered = true;
+  for (int i = 1; i < n && ordered; ++i) ordered = !(*item_->child(i) < *item_->child(i - 1));
+  if (ordered) return;
   // The order is worked out on a contiguous array of the children's keys; Qt's
   // sort then only applies it (see SortByRanks). Children of other types are
   // left to Qt's sort with their own comparison.
   struct Entry {
     bool removeMark;
-    int image;
-    std::string_view key;
     int row;
+    treeitem::SortKey key;
   };
   std::vector<Entry> entries;
   entries.reserve(static_cast<std::size_t>(n));
@@ -288,13 +291,12 @@ void TreeNode::SortChildren() const {
       item_->sortChildren(0, Qt::AscendingOrder);
       return;
     }
-    entries.push_back({node->removeMark, node->Image(), node->Key(), i});
+    entries.push_back({node->removeMark, i, {node->Image(), node->Key()}});
   }
   const bool bytewise = treeitem::KeysCompareBytewise();
   auto less = [bytewise](const Entry& a, const Entry& b) {
     if (a.removeMark != b.removeMark) return b.removeMark;
-    if (a.image != b.image) return a.image < b.image;
-    return bytewise ? a.key < b.key : treeitem::CompareKeys(a.key, b.key) < 0;
+    return treeitem::SortsBefore(a.key, b.key, bytewise);
   };
   // Children are mostly in order already: the ones a pass kept, then the new
   // ones, sorted among themselves, with those about to go among them. So the
@@ -436,6 +438,12 @@ class LabelIndex {
 
 TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
                                 bool ignoreCase) const {
+  bool read = false;
+  return Sync(target, withDocuments, ignoreCase, read);
+}
+
+TreeNode TreeNode::Sync(std::string_view target, bool withDocuments, bool ignoreCase,
+                        bool& read) const {
   const TreeNode none(tree_, nullptr);
   if (item_ == nullptr) return none;
   const std::string path = FullPath();
@@ -446,21 +454,16 @@ TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
 
   const bool wasExpanded = item_->isExpanded();
 
-  // One listing gives both arrays; every decision below is made from it. Names
-  // are views into the listing's own strings.
-  DirectoryInfoArray directories;
-  FileInfoArray files;
-  DirectoryInfo(path).GetEntries(directories, files);
-  auto nameOf = [](const std::string& full) {
-    return std::string_view(full).substr(
-        static_cast<std::size_t>(Path::LastSeparatorIndex(full) + 1));
-  };
+  // One listing gives both lists of names; every decision below is made from
+  // it. Names are views into the listing's own buffer.
+  EntryNames listing;
+  DirectoryInfo(path).GetEntryNames(listing);
   std::vector<std::string_view> dirNames;
   std::vector<std::string_view> fileNames;
-  dirNames.reserve(directories.GetSize());
-  fileNames.reserve(files.GetSize());
-  for (const DirectoryInfo& d : directories) dirNames.push_back(nameOf(d.FullName()));
-  for (const FileInfo& f : files) fileNames.push_back(nameOf(f.FullName()));
+  dirNames.reserve(listing.directories.size());
+  fileNames.reserve(listing.files.size());
+  for (const EntryNames::Span& d : listing.directories) dirNames.push_back(listing.Name(d));
+  for (const EntryNames::Span& f : listing.files) fileNames.push_back(listing.Name(f));
 
   // The children as they were, by key: their labels, lowered when case is
   // ignored. `seen` tells, by row, which ones the listing named exactly.
@@ -510,7 +513,7 @@ TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
   };
   auto childFor = [&](std::string_view name, int image) -> Match {
     std::string lowered = ignoreCase ? Path::ToLower(name) : std::string();
-    const int row = index.Find(ignoreCase ? std::string_view(lowered) : name);
+    const int row = count == 0 ? -1 : index.Find(ignoreCase ? std::string_view(lowered) : name);
     if (row < 0) {
       if (ignoreCase) {
         auto it = freshByKey.find(lowered);
@@ -541,29 +544,19 @@ TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
   std::size_t made = 0;
   auto makeFresh = [&] {
     if (made == fresh.size()) return;
-    // The keys go into one buffer and the sort moves small entries pointing
-    // into it: a comparison reads nearby memory, not one string per name.
+    // The sort moves small entries that carry the start of each key, so most
+    // comparisons read no string at all.
     struct Entry {
-      int image;
-      std::uint32_t start;
-      std::uint32_t length;
-      std::uint32_t name;  // place in `fresh`
+      treeitem::SortKey key;
+      std::size_t name;  // place in `fresh`
     };
-    std::string keys;
     std::vector<Entry> entries;
     entries.reserve(fresh.size() - made);
-    for (std::size_t i = made; i < fresh.size(); ++i) {
-      entries.push_back({fresh[i].image, static_cast<std::uint32_t>(keys.size()),
-                         static_cast<std::uint32_t>(fresh[i].key.size()),
-                         static_cast<std::uint32_t>(i)});
-      keys += fresh[i].key;
-    }
+    for (std::size_t i = made; i < fresh.size(); ++i)
+      entries.push_back({{fresh[i].image, fresh[i].key}, i});
     const bool bytewise = treeitem::KeysCompareBytewise();
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-      if (a.image != b.image) return a.image < b.image;
-      const std::string_view ka(keys.data() + a.start, a.length);
-      const std::string_view kb(keys.data() + b.start, b.length);
-      return bytewise ? ka < kb : treeitem::CompareKeys(ka, kb) < 0;
+    std::sort(entries.begin(), entries.end(), [bytewise](const Entry& a, const Entry& b) {
+      return treeitem::SortsBefore(a.key, b.key, bytewise);
     });
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(entries.size()));
@@ -676,12 +669,18 @@ TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
     }
   }
   if (wasExpanded && !item_->isExpanded()) item_->setExpanded(true);
+  read = true;
   return result;
 }
 
 void TreeNode::Refresh(bool expand, bool withDocuments) const {
-  SyncWithDisk("*", withDocuments, false);
-  if (expand && item_ != nullptr && !item_->isExpanded()) ExpandAndSort();
+  bool read = false;
+  Sync("*", withDocuments, false, read);
+  if (expand && item_ != nullptr && !item_->isExpanded()) {
+    // A folder just read has its children in order: only the expansion is left.
+    if (read) item_->setExpanded(true);
+    else ExpandAndSort();
+  }
 }
 
 TreeNode TreeNode::RefreshAndFindChild(std::string_view name) const {

@@ -85,6 +85,10 @@ class TreeNode {
   friend bool operator==(const TreeNode& a, const TreeNode& b) { return a.item_ == b.item_; }
 
  private:
+  // SyncWithDisk; read tells whether this folder's directory was read (its
+  // children are then in order).
+  TreeNode Sync(std::string_view target, bool withDocuments, bool ignoreCase, bool& read) const;
+
   QTreeWidget* tree_ = nullptr;
   QTreeWidgetItem* item_ = nullptr;
 };

@@ -38,6 +38,18 @@ TEST(Listing, SplitsDirectoriesFromFilesAndSkipsDotNames) {
   info.GetEntries(both_dirs, both_files);
   EXPECT_EQ(FullNames(both_dirs), directories);
   EXPECT_EQ(FullNames(both_files), files);
+
+  // The names-only form of the same pass.
+  EntryNames names;
+  names.buffer = "left over";
+  info.GetEntryNames(names);
+  std::set<std::string> listedDirs, listedFiles;
+  for (const auto& span : names.directories) listedDirs.insert(dir / std::string(names.Name(span)));
+  for (const auto& span : names.files) listedFiles.insert(dir / std::string(names.Name(span)));
+  EXPECT_EQ(listedDirs, directories);
+  EXPECT_EQ(listedFiles, files);
+  // Nothing left from before: the four names and only them.
+  EXPECT_EQ(names.buffer.size(), std::size_t(6 + 12 + 5 + 9));
 }
 
 TEST(Listing, EntriesOfAPathWithTrailingSeparatorGetOneSeparator) {

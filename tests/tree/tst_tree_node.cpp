@@ -1,5 +1,6 @@
 // Node handle: navigation, kind, full path, sorting, finding and removing by
 // path, the selection kept after a removal, raw-byte labels.
+#include <QPainter>
 #include <QTest>
 
 #include "TreeTestSupport.h"
@@ -202,6 +203,32 @@ class TreeNodeTest : public QObject {
       for (int j = i + 1; j < 4; ++j)
         QVERIFY(images[i].pixmap(QSize(16, 16)).toImage() !=
                 images[j].pixmap(QSize(16, 16)).toImage());
+
+    // On a screen of twice the pixel density a 16-point icon is drawn from its
+    // 32-pixel picture, not scaled up from the 16-pixel one; asked again, the
+    // same picture comes back.
+    const QImage sharp = images[2].pixmap(QSize(32, 32)).toImage().convertToFormat(
+        QImage::Format_ARGB32_Premultiplied);
+    for (int round = 0; round < 2; ++round) {
+      QImage screen(32, 32, QImage::Format_ARGB32_Premultiplied);
+      screen.setDevicePixelRatio(2.0);
+      screen.fill(Qt::transparent);
+      {
+        QPainter painter(&screen);
+        images[2].paint(&painter, QRect(0, 0, 16, 16));
+      }
+      screen.setDevicePixelRatio(1.0);
+      QCOMPARE(screen, sharp);
+    }
+    // A disabled icon is fainter.
+    auto coverage = [](const QImage& image) {
+      long sum = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) sum += qAlpha(image.pixel(x, y));
+      return sum;
+    };
+    QVERIFY(coverage(images[0].pixmap(QSize(32, 32), QIcon::Disabled).toImage()) <
+            coverage(images[0].pixmap(QSize(32, 32)).toImage()) * 6 / 10);
   }
 };
 
