@@ -59,6 +59,9 @@ ROWS = [
     ("BM_Resync/1000", "tree sync, 1% added and removed", "1,000 entries"),
     ("BM_Resync/10000", "tree sync, 1% added and removed", "10,000 entries"),
     ("BM_Resync/50000", "tree sync, 1% added and removed", "50,000 entries"),
+    ("BM_ListEntries/1000", "list the same folder alone (GetEntries)", "1,000 entries"),
+    ("BM_ListEntries/10000", "list the same folder alone (GetEntries)", "10,000 entries"),
+    ("BM_ListEntries/50000", "list the same folder alone (GetEntries)", "50,000 entries"),
     ("BM_ScanAndMap/posix/102400", "scan and map links (POSIX paths)", "100 KB"),
     ("BM_ScanAndMap/posix/1048576", "scan and map links (POSIX paths)", "1 MB"),
     ("BM_ScanAndMap/posix/10485760", "scan and map links (POSIX paths)", "10 MB"),
@@ -94,7 +97,8 @@ def ratio(name, runs):
         return t(name) / t(base), what, target
     # Cases over sizes: cost per unit against the smallest size of the group.
     prefix, _, arg = name.rpartition("/")
-    smallest = {"BM_MarkLinks": "100000", "BM_FirstSync": "1000", "BM_Resync": "1000"}
+    smallest = {"BM_MarkLinks": "100000", "BM_FirstSync": "1000", "BM_Resync": "1000",
+                "BM_ListEntries": "1000"}
     for p, small in smallest.items():
         if prefix == p and arg != small:
             base = f"{p}/{small}"
@@ -107,7 +111,10 @@ def ratio(name, runs):
     if t(name) is None or t(base) is None:
         return None
     per = (t(name) / size_of(name)) / (t(base) / size_of(base))
-    return per, "x per unit at the smallest size", None
+    # A sync of 50,000 entries may cost at most twice as much per entry as one
+    # of 1,000.
+    target = 2.0 if prefix in ("BM_FirstSync", "BM_Resync") and arg == "50000" else None
+    return per, "x per unit at the smallest size", target
 
 
 def machine():

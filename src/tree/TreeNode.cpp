@@ -279,9 +279,8 @@ void TreeNode::SortChildren() const {
   // sort then only applies it (see SortByRanks). Children of other types are
   // left to Qt's sort with their own comparison.
   struct Entry {
+    treeitem::SortKey key;  // ref: the child's row
     bool removeMark;
-    int row;
-    treeitem::SortKey key;
   };
   std::vector<Entry> entries;
   entries.reserve(static_cast<std::size_t>(n));
@@ -291,12 +290,16 @@ void TreeNode::SortChildren() const {
       item_->sortChildren(0, Qt::AscendingOrder);
       return;
     }
-    entries.push_back({node->removeMark, i, {node->Image(), node->Key()}});
+    entries.push_back({{node->Image(), node->Key(), static_cast<std::uint32_t>(i)},
+                       node->removeMark});
   }
   const bool bytewise = treeitem::KeysCompareBytewise();
-  auto less = [bytewise](const Entry& a, const Entry& b) {
+  auto keyOf = [this](std::uint32_t row) -> std::string_view {
+    return static_cast<const NodeItem*>(item_->child(static_cast<int>(row)))->Key();
+  };
+  auto less = [bytewise, &keyOf](const Entry& a, const Entry& b) {
     if (a.removeMark != b.removeMark) return b.removeMark;
-    return treeitem::SortsBefore(a.key, b.key, bytewise);
+    return treeitem::SortsBefore(a.key, b.key, bytewise, keyOf);
   };
   // Children are mostly in order already: the ones a pass kept, then the new
   // ones, sorted among themselves, with those about to go among them. So the
@@ -321,7 +324,7 @@ void TreeNode::SortChildren() const {
   std::vector<int> ranks(static_cast<std::size_t>(n));
   bool moved = false;
   for (int place = 0; place < n; ++place) {
-    const int row = entries[static_cast<std::size_t>(place)].row;
+    const int row = static_cast<int>(entries[static_cast<std::size_t>(place)].key.ref);
     ranks[static_cast<std::size_t>(row)] = place;
     moved = moved || row != place;
   }
@@ -546,22 +549,20 @@ TreeNode TreeNode::Sync(std::string_view target, bool withDocuments, bool ignore
     if (made == fresh.size()) return;
     // The sort moves small entries that carry the start of each key, so most
     // comparisons read no string at all.
-    struct Entry {
-      treeitem::SortKey key;
-      std::size_t name;  // place in `fresh`
-    };
-    std::vector<Entry> entries;
+    std::vector<treeitem::SortKey> entries;  // ref: the place in `fresh`
     entries.reserve(fresh.size() - made);
     for (std::size_t i = made; i < fresh.size(); ++i)
-      entries.push_back({{fresh[i].image, fresh[i].key}, i});
+      entries.emplace_back(fresh[i].image, fresh[i].key, static_cast<std::uint32_t>(i));
     const bool bytewise = treeitem::KeysCompareBytewise();
-    std::sort(entries.begin(), entries.end(), [bytewise](const Entry& a, const Entry& b) {
-      return treeitem::SortsBefore(a.key, b.key, bytewise);
-    });
+    auto keyOf = [&fresh](std::uint32_t i) -> std::string_view { return fresh[i].key; };
+    std::sort(entries.begin(), entries.end(),
+              [bytewise, &keyOf](const treeitem::SortKey& a, const treeitem::SortKey& b) {
+                return treeitem::SortsBefore(a, b, bytewise, keyOf);
+              });
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(entries.size()));
-    for (const Entry& e : entries) {
-      Fresh& f = fresh[e.name];
+    for (const treeitem::SortKey& e : entries) {
+      Fresh& f = fresh[e.ref];
       auto* item = new NodeItem(f.name, f.key, f.image);
       f.item = item;
       items.push_back(item);

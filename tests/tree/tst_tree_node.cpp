@@ -1,6 +1,7 @@
 // Node handle: navigation, kind, full path, sorting, finding and removing by
 // path, the selection kept after a removal, raw-byte labels.
 #include <QPainter>
+#include <algorithm>
 #include <QTest>
 
 #include "TreeTestSupport.h"
@@ -61,6 +62,39 @@ class TreeNodeTest : public QObject {
     QCOMPARE(ChildLabels(top),
              (Labels{"z.txt", "\xC3\x89.txt", "\xC3\xAA.txt", "\xE6\xBC\xA2.txt",
                      "\xEF\xBC\xA1.txt", "\xEF\xBD\x82.txt", "\xEF\xBC\xA3.txt"}));
+  }
+
+  // Names that agree in their first 15 bytes or more, are a prefix of one
+  // another, or differ only past the 15th byte: the same order whether a
+  // folder's children are sorted or read from disk for the first time.
+  void sortOrdersNamesSharingLongBeginnings() {
+    const Labels expected{"Chapter", "chapter one", "chapter one two", "fifteen letters",
+                          "fifteen letters and more",
+                          "a long common beginning.txt", "a long common beginning2.txt",
+                          "a long common beginnings.txt", "a long common.txt",
+                          "a long commonx.txt", "a long commonx.txt2.txt", "b.txt"};
+    Labels shuffled = expected;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::swap(shuffled[1], shuffled[5]);
+
+    ClassQLTreeCtrl tree;
+    TreeNode top = tree.AddRootNode("/n");
+    for (const std::string& name : shuffled) {
+      if (name.find(".txt") == std::string::npos) top.AddFolderNode(name);
+      else top.AddDocumentNode(name);
+    }
+    top.ExpandAndSort();
+    QCOMPARE(ChildLabels(top), expected);
+
+    TempDir dir;
+    for (const std::string& name : shuffled) {
+      if (name.find(".txt") == std::string::npos) dir.MakeDir(name);
+      else dir.Write(name, "");
+    }
+    ClassQLTreeCtrl read;
+    TreeNode root = read.AddRootNode(dir.Path());
+    root.Refresh(true, true);
+    QCOMPARE(ChildLabels(root), expected);
   }
 
   void sortKeepsGrandchildrenAndExpansion() {
