@@ -506,7 +506,7 @@ TreeNode TreeNode::Sync(std::string_view target, bool withDocuments, bool ignore
   std::unordered_map<std::string_view, std::size_t> freshByKey;
 
   // A listed name's child: an existing one (found), or a fresh one (its place in
-  // `fresh`; the item comes with the next MakeFresh). A child matched only
+  // `fresh`; the item comes with the next makeFresh). A child matched only
   // without regard to case whose own name is not on disk takes the listed name,
   // so that it names an existing entry (and is not removed below while it may
   // be the node asked for).
@@ -616,7 +616,10 @@ TreeNode TreeNode::Sync(std::string_view target, bool withDocuments, bool ignore
   std::unordered_set<std::string_view> others;
   bool othersBuilt = false;
   int removals = 0;
-  for (int row = 0, i = 0; row < count; ++row, ++i) {
+  // (A frame that reacts to a selection moved inside the folders read above may
+  // have changed these children: every child is still checked against the
+  // listing or the disk before it goes, and none past the end is read.)
+  for (int row = 0, i = 0; row < count && i < item_->childCount(); ++row, ++i) {
     if (seen[static_cast<std::size_t>(row)] != 0) continue;
     QTreeWidgetItem* child = item_->child(i);
     NodeItem* node = AsNode(child);
