@@ -8,35 +8,12 @@ namespace {
 
 bool IsCp932Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 // Length of a well-formed UTF-8 sequence at i, or 1 if it is malformed or cut
 // off. Overlong forms and surrogates count as malformed, so every multibyte
 // character we step over decodes to exactly one code point.
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  std::size_t need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
-  if (text.size() - i < need) return 1;
-  const auto b1 = static_cast<unsigned char>(text[i + 1]);
-  if (b1 < lo || b1 > hi) return 1;
-  for (std::size_t k = 2; k < need; ++k) {
-    if (!IsContinuation(static_cast<unsigned char>(text[i + k]))) return 1;
-  }
-  return need;
+  const std::size_t n = Utf8SequenceLength(text, i);
+  return n == 0 ? 1 : n;
 }
 
 char32_t DecodeUtf8(std::string_view seq) {

@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "fs/CodePage.h"
 #include "fs/Exceptions.h"
 
 namespace notefile {
@@ -26,40 +27,12 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-// Length of the valid UTF-8 sequence at i, or 0 when there is none (overlong
-// forms, surrogates and values above U+10FFFF are not valid).
-std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  std::size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < n; ++k)
-    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-  return n;
-}
-
 // Valid UTF-8 with every bad byte replaced by U+FFFD: the read-only display.
 std::string LossyUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    std::size_t n = Utf8SequenceLength(s, i);
+    std::size_t n = codepage::Utf8SequenceLength(s, i);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
@@ -174,7 +147,7 @@ bool IsValidUtf8(std::string_view bytes) {
       ++i;
       continue;
     }
-    std::size_t n = Utf8SequenceLength(bytes, i);
+    std::size_t n = codepage::Utf8SequenceLength(bytes, i);
     if (n == 0) return false;
     i += n;
   }

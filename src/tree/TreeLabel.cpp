@@ -2,35 +2,9 @@
 
 #include <cstddef>
 
-namespace {
+#include "fs/CodePage.h"
 
-// Length of the well-formed UTF-8 sequence at i, or 0 when the byte there does
-// not start one (overlong forms, surrogates and values past U+10FFFF included).
-std::size_t ValidSequence(std::string_view s, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = byte(i);
-  if (b0 < 0x80) return 1;
-  std::size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < n; ++k)
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  return n;
-}
+namespace {
 
 int HexValue(QChar c) {
   ushort u = c.unicode();
@@ -57,7 +31,7 @@ namespace TreeLabel {
 QString Display(std::string_view raw) {
   bool valid = true;
   for (std::size_t i = 0; i < raw.size();) {
-    std::size_t n = ValidSequence(raw, i);
+    std::size_t n = codepage::Utf8SequenceLength(raw, i);
     if (n == 0) {
       valid = false;
       break;
@@ -73,7 +47,7 @@ QString Display(std::string_view raw) {
     if (end > run) shown += QString::fromUtf8(raw.data() + run, static_cast<qsizetype>(end - run));
   };
   for (std::size_t i = 0; i < raw.size();) {
-    std::size_t n = ValidSequence(raw, i);
+    std::size_t n = codepage::Utf8SequenceLength(raw, i);
     if (n == 1 && raw[i] == '\\') {
       flush(i);
       shown += QStringLiteral("\\\\");
