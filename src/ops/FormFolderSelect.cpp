@@ -44,15 +44,7 @@ void FormFolderSelect::OnInitDialog() {
 }
 
 void FormFolderSelect::OnSelectionChanged() {
-  const TreeNode node = treeCtrl->SelectedNode();
-  if (!node.IsValid()) return;
-  if (node.IsFolder()) {
-    // A folder chosen is read again, so what was added on disk meanwhile shows;
-    // not when it was selected because its branch was collapsed.
-    if (!treeCtrl->IsSelectionByCollapse()) node.Refresh(true, false);
-    treeCtrl->ClearSelectionByCollapse();
-  }
-  okButton->setEnabled(true);
+  if (treeCtrl->TakeSelection(false).IsValid()) okButton->setEnabled(true);
 }
 
 void FormFolderSelect::OnOk() {

@@ -57,13 +57,7 @@ void FormPathSelect::OnInitDialog() {
 }
 
 void FormPathSelect::OnSelectionChanged() {
-  const TreeNode node = treeCtrl->SelectedNode();
-  if (!node.IsValid()) return;
-  if (node.IsFolder()) {
-    if (!treeCtrl->IsSelectionByCollapse()) node.Refresh(true, withDocuments);
-    treeCtrl->ClearSelectionByCollapse();
-  }
-  okButton->setEnabled(true);
+  if (treeCtrl->TakeSelection(withDocuments).IsValid()) okButton->setEnabled(true);
 }
 
 void FormPathSelect::OnOk() {

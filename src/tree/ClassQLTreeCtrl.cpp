@@ -11,3 +11,12 @@ void ClassQLTreeCtrl::LoadTree(std::string_view rootPath, std::string_view pathT
   SelectItem(selected.Item());
   selected.Refresh(true, withDocuments);
 }
+
+TreeNode ClassQLTreeCtrl::TakeSelection(bool withDocuments) {
+  const TreeNode node = SelectedNode();
+  if (node.IsFolder()) {
+    if (!IsSelectionByCollapse()) node.Refresh(true, withDocuments);
+    ClearSelectionByCollapse();
+  }
+  return node;
+}

@@ -118,24 +118,24 @@ void TreeControl::SelectItem(QTreeWidgetItem* item) {
   setCurrentItem(item);
 }
 
+bool TreeControl::PaintOption(QTreeWidgetItem* item, QStyleOptionViewItem* option) const {
+  if (item == nullptr) return false;
+  const QModelIndex index = indexFromItem(item);
+  if (visualRect(index).isEmpty()) return false;
+  *option = static_cast<TreeDelegate*>(itemDelegate())->Option(index);
+  return true;
+}
+
 QRect TreeControl::IconRect(QTreeWidgetItem* item) const {
-  if (item == nullptr) return {};
-  QModelIndex index = indexFromItem(item);
-  QRect row = visualRect(index);
-  if (row.isEmpty()) return {};
-  auto* delegate = static_cast<TreeDelegate*>(itemDelegate());
-  QStyleOptionViewItem option = delegate->Option(index);
+  QStyleOptionViewItem option;
+  if (!PaintOption(item, &option)) return {};
   if (!(option.features & QStyleOptionViewItem::HasDecoration)) return {};
   return style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
 }
 
 QRect TreeControl::LabelRect(QTreeWidgetItem* item) const {
-  if (item == nullptr) return {};
-  QModelIndex index = indexFromItem(item);
-  QRect row = visualRect(index);
-  if (row.isEmpty()) return {};
-  auto* delegate = static_cast<TreeDelegate*>(itemDelegate());
-  QStyleOptionViewItem option = delegate->Option(index);
+  QStyleOptionViewItem option;
+  if (!PaintOption(item, &option)) return {};
   QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
   // The text rectangle runs to the right edge; the label is as wide as its text.
   int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;

@@ -61,5 +61,8 @@ class TreeControl : public QTreeWidget {
 
  private:
   void OnCollapsed(QTreeWidgetItem* item);
+  // The item's view option as painting sees it; false when the item is not
+  // laid out (none, or an ancestor collapsed).
+  bool PaintOption(QTreeWidgetItem* item, QStyleOptionViewItem* option) const;
   QList<QIcon> images_;
 };

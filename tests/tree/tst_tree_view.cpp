@@ -141,6 +141,36 @@ class TreeViewTest : public QObject {
     QVERIFY(seen[0].second);
   }
 
+  // What a selection dialog does on a selection change: a folder chosen is read
+  // again (and opened), one selected by collapsing its branch is left alone.
+  void dialogTreeReadsAChosenFolderAgain() {
+    TempDir dir;
+    MakeNotebook(dir);
+    ClassQLTreeCtrl tree;
+    tree.resize(400, 500);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    tree.LoadTree(dir.Path(), dir / "f/g", true);
+    dir.Write("f/new.txt", "");
+    std::vector<std::string> taken;
+    QObject::connect(&tree, &QTreeWidget::currentItemChanged,
+                     [&] { taken.push_back(tree.TakeSelection(true).FullPath()); });
+    TreeNode f = tree.RootNode().FindByPath(dir / "f");
+    QRect row = tree.visualItemRect(f.Item());
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(row.left() - tree.indentation() / 2, row.center().y()));
+    QCOMPARE(taken, (Labels{dir / "f"}));
+    QVERIFY(!tree.IsSelectionByCollapse());
+    QVERIFY(!f.IsExpanded());
+    QVERIFY(f.FindChild("new.txt", false).IsNull());
+
+    tree.setCurrentItem(tree.RootNode().Item());
+    tree.setCurrentItem(f.Item());
+    QCOMPARE(taken, (Labels{dir / "f", dir.Path(), dir / "f"}));
+    QVERIFY(f.IsExpanded());
+    QVERIFY(f.FindChild("new.txt", false).IsValid());
+  }
+
   // A right click opens the menu for the item under it without selecting it;
   // the item is highlighted only while the menu is open; a chosen command acts
   // on that item, a dismissed menu leaves the selected node as the target.
