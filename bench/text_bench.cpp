@@ -23,8 +23,18 @@
 
 namespace {
 
+// The temporary directory of the notes below, made once.
+const std::string& NoteDir() {
+  static const std::string dir = [] {
+    std::string d = (std::filesystem::temp_directory_path() / "quillery-text-XXXXXX").string();
+    if (mkdtemp(d.data()) == nullptr) std::abort();
+    return d;
+  }();
+  return dir;
+}
+
 // Lines of 100 bytes, each with one address: a link every 100 bytes.
-QString NoteText(std::size_t bytes) {
+std::string NoteText(std::size_t bytes) {
   std::string text;
   text.reserve(bytes + 100);
   for (int i = 0; text.size() < bytes; ++i) {
@@ -34,14 +44,18 @@ QString NoteText(std::size_t bytes) {
     text += line;
     text += '\n';
   }
-  return QString::fromStdString(text);
+  return text;
 }
 
 std::unique_ptr<CQLTextBox> ShownBox(std::size_t bytes) {
   auto box = std::make_unique<CQLTextBox>();
   box->resize(800, 600);
   box->show();
-  box->setPlainText(NoteText(bytes));
+  // Loaded from a file, as the program loads a note (a long one is laid out
+  // with several lines to a paragraph).
+  const std::string path = NoteDir() + "/links-" + std::to_string(bytes) + ".txt";
+  std::ofstream(path, std::ios::binary) << NoteText(bytes);
+  box->LoadFile(path);
   box->ShowLinks(true);
   QApplication::processEvents();
   return box;
@@ -100,8 +114,6 @@ constexpr std::size_t kLargeNote = 16u << 20;
 // the temporary directory and reused by every case.
 const std::string& LargeNotePath() {
   static const std::string path = [] {
-    std::string dir = (std::filesystem::temp_directory_path() / "quillery-text-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) std::abort();
     std::string text;
     text.reserve(kLargeNote + 100);
     for (int i = 0; text.size() + 100 <= kLargeNote; ++i) {
@@ -113,7 +125,7 @@ const std::string& LargeNotePath() {
     // The last line fills the size exactly (never cutting a character).
     text.append(kLargeNote - text.size() - 2, '.');
     text += "\r\n";
-    const std::string file = dir + "/large.txt";
+    const std::string file = NoteDir() + "/large.txt";
     std::ofstream(file, std::ios::binary) << text;
     return file;
   }();

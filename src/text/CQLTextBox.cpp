@@ -27,6 +27,46 @@
 namespace {
 
 constexpr QChar kParagraph(0x2029);
+constexpr QChar kLine(0x2028);
+
+// Qt's document costs about as much per paragraph as a thousand characters
+// cost, so a note of a hundred thousand short lines would take ten times its
+// decoding to load. A note of more than kJoinFrom lines is therefore loaded
+// with up to kJoinLines of its lines in one paragraph, a U+2028 (which Qt lays
+// out as a line break) between them, as long as the paragraph is not yet
+// kJoinChars long: few enough paragraphs to load fast, short enough that a
+// key press lays out little. Other notes load one line to a paragraph.
+constexpr qsizetype kJoinFrom = 16384;
+constexpr int kJoinLines = 32;
+constexpr qsizetype kJoinChars = 1024;
+
+// Joins the lines of a long note as above and gives the number of lines in each
+// paragraph, or nothing (text unchanged) for a note with few lines or one that
+// holds a U+2028 or U+2029 of its own, which must be written back as it was.
+std::vector<int> JoinLines(QString& text) {
+  if (text.size() < kJoinFrom || text.contains(kLine) || text.contains(kParagraph)) return {};
+  qsizetype lineEnds = 0;
+  for (qsizetype i = text.indexOf(QLatin1Char('\n')); i >= 0; i = text.indexOf(QLatin1Char('\n'), i + 1))
+    ++lineEnds;
+  if (lineEnds < kJoinFrom) return {};
+  std::vector<int> paragraphs;
+  paragraphs.reserve(std::size_t(lineEnds / kJoinLines * 2 + 1));
+  QChar* const d = text.data();
+  qsizetype start = 0;
+  int joined = 1;
+  for (qsizetype i = text.indexOf(QLatin1Char('\n')); i >= 0; i = text.indexOf(QLatin1Char('\n'), i + 1)) {
+    if (joined < kJoinLines && i - start < kJoinChars) {
+      d[i] = kLine;
+      ++joined;
+    } else {
+      paragraphs.push_back(joined);
+      start = i + 1;
+      joined = 1;
+    }
+  }
+  paragraphs.push_back(joined);
+  return paragraphs;
+}
 
 QString FromBytes(const std::string& s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -72,9 +112,7 @@ std::string CQLTextBox::GetTextRange(int start, int end) const {
   QTextCursor c(document());
   c.setPosition(start);
   c.setPosition(end, QTextCursor::KeepAnchor);
-  QString text = c.selectedText();
-  text.replace(kParagraph, QLatin1Char('\r'));
-  return ToBytes(text);
+  return ToBytes(WithLineEnds(c.selectedText(), QStringLiteral("\r")));
 }
 
 bool CQLTextBox::IsModified() const { return document()->isModified(); }
@@ -99,6 +137,7 @@ void CQLTextBox::LoadFile(const std::string& path) {
     QString text = FromBytes(decoded.text);
     // Given back now, not at the end: the box is about to take its own copy.
     std::string().swap(decoded.text);
+    const std::vector<int> joined = JoinLines(text);
 
     links.clear();
     shiftDelta = 0;
@@ -114,6 +153,8 @@ void CQLTextBox::LoadFile(const std::string& path) {
     const bool raiseBar = barPolicy == Qt::ScrollBarAsNeeded && !verticalScrollBar()->isVisibleTo(this);
     if (raiseBar) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setPlainText(text);
+    joinedLines = !joined.empty();
+    if (joinedLines) CountJoinedLines(joined);
     if (raiseBar) setVerticalScrollBarPolicy(barPolicy);
     filePath = path;
     fileTime = time;
@@ -132,6 +173,24 @@ void CQLTextBox::LoadFile(const std::string& path) {
   }
 }
 
+void CQLTextBox::CountJoinedLines(const std::vector<int>& lines) {
+  // The scroll bar counts the lines of the paragraphs laid out and one line for
+  // each of the others; a paragraph of joined lines counts as those lines, so
+  // the bar spans the note from the start as it does for a note of short lines.
+  QTextDocument* doc = document();
+  std::size_t i = 0;
+  for (QTextBlock b = doc->begin(); b.isValid() && i < lines.size(); b = b.next(), ++i)
+    if (b.layout()->lineCount() == 0) b.setLineCount(lines[i]);
+  QAbstractTextDocumentLayout* layout = doc->documentLayout();
+  emit layout->documentSizeChanged(layout->documentSize());
+}
+
+QString CQLTextBox::WithLineEnds(QString text, const QString& lineEnd) const {
+  text.replace(kParagraph, lineEnd);
+  if (joinedLines) text.replace(kLine, lineEnd);
+  return text;
+}
+
 void CQLTextBox::SaveFile(const std::string& path) {
   try {
     if (readOnlyNote) {
@@ -142,15 +201,29 @@ void CQLTextBox::SaveFile(const std::string& path) {
     // Each copy of a large note costs a pass over it: a UTF-8 note goes from
     // the document's own UTF-16 in one pass, line ends included, into the file
     // as it is written.
-    const QString raw = document()->toRawText();
-    const std::u16string_view text(reinterpret_cast<const char16_t*>(raw.constData()),
-                                   std::size_t(raw.size()));
+    const auto view = [](const QString& s) {
+      return std::u16string_view(reinterpret_cast<const char16_t*>(s.constData()),
+                                 std::size_t(s.size()));
+    };
+    QTextDocument* doc = document();
     if (noteFormat.encoding == notefile::Encoding::Utf8) {
       notefile::WriteFile(path, [&](const notefile::ByteSink& sink) {
-        notefile::EncodeUtf16(text, noteFormat, sink);
+        notefile::Utf16Writer writer(noteFormat, sink, joinedLines);
+        if (joinedLines) {
+          // A few thousand paragraphs, copied out one at a time into memory
+          // that stays in the cache, cost less than one copy of the whole note.
+          for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            writer.Put(view(b.text()));
+            if (b.next().isValid()) writer.Put(std::u16string_view(u"\u2029"));
+          }
+        } else {
+          writer.Put(view(doc->toRawText()));
+        }
+        writer.Finish();
       });
     } else {
-      std::optional<std::string> bytes = notefile::EncodeUtf16(text, noteFormat);
+      const QString raw = doc->toRawText();
+      std::optional<std::string> bytes = notefile::EncodeUtf16(view(raw), noteFormat, joinedLines);
       if (!bytes) {
         // Never write a note lossily: the text keeps its modified flag.
         Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption,
@@ -210,15 +283,11 @@ void CQLTextBox::ReloadIfChanged() {
 // ---------------------------------------------------------------- editing
 
 std::string CQLTextBox::GetText() const {
-  QString raw = document()->toRawText();
-  raw.replace(kParagraph, QStringLiteral("\r\n"));
-  return ToBytes(raw);
+  return ToBytes(WithLineEnds(document()->toRawText(), QStringLiteral("\r\n")));
 }
 
 std::string CQLTextBox::GetSelectedText() const {
-  QString text = textCursor().selectedText();
-  text.replace(kParagraph, QLatin1Char('\r'));
-  return ToBytes(text);
+  return ToBytes(WithLineEnds(textCursor().selectedText(), QStringLiteral("\r")));
 }
 
 void CQLTextBox::InsertText(const std::string& text) {
@@ -616,7 +685,9 @@ int CQLTextBox::CharAtPoint(const QPoint& point) const {
   // point is the one after it, or before it when the point is left of the caret.
   const QTextCursor c = cursorForPosition(point);
   int p = c.position();
-  if (point.x() < cursorRect(c).x() && p > c.block().position()) --p;
+  if (point.x() < cursorRect(c).x() && p > c.block().position() &&
+      document()->characterAt(p - 1) != kLine)
+    --p;
   return p;
 }
 
@@ -631,6 +702,16 @@ void CQLTextBox::mousePressEvent(QMouseEvent* event) {
   }
   if (event->button() == Qt::RightButton) {
     // The context menu comes through contextMenuEvent; the text never sees the press.
+    event->accept();
+    return;
+  }
+  if (joinedLines && event->button() == Qt::LeftButton && doubleClick.isValid() &&
+      doubleClick.elapsed() < QApplication::doubleClickInterval() &&
+      (point - doubleClickAt).manhattanLength() < QApplication::startDragDistance()) {
+    // Qt's triple click selects the paragraph; here that is the line and its end,
+    // as in a note loaded one line to a paragraph.
+    doubleClick.invalidate();
+    SelectLineAt(cursorForPosition(point).position());
     event->accept();
     return;
   }
@@ -669,7 +750,25 @@ void CQLTextBox::mouseDoubleClickEvent(QMouseEvent* event) {
       return;
     }
   }
+  if (event->button() == Qt::LeftButton) {
+    doubleClick.start();
+    doubleClickAt = event->position().toPoint();
+  }
   QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+void CQLTextBox::SelectLineAt(int p) {
+  const QTextBlock block = document()->findBlock(p);
+  const QString text = block.text();
+  const int at = p - block.position();
+  const int start = at == 0 ? 0 : int(text.lastIndexOf(kLine, at - 1)) + 1;
+  int end = int(text.indexOf(kLine, at));
+  if (end < 0) end = int(text.size());
+  QTextCursor c(document());
+  c.setPosition(block.position() + start);
+  c.setPosition(std::min(block.position() + end + 1, document()->characterCount() - 1),
+                QTextCursor::KeepAnchor);
+  setTextCursor(c);
 }
 
 void CQLTextBox::contextMenuEvent(QContextMenuEvent* event) {

@@ -7,6 +7,7 @@
 // Strings crossing this class are byte strings in the system's code page
 // (UTF-8 here); positions are character positions of the box (UTF-16 units, a
 // paragraph end counting one).
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <string>
 #include <utility>
@@ -114,6 +115,10 @@ class CQLTextBox : public QPlainTextEdit {
   int CharAtPoint(const QPoint& viewportPoint) const;
   void CopyTextToClipboard(const std::string& text) const;
   bool ShiftDown();
+  void CountJoinedLines(const std::vector<int>& lines);
+  void SelectLineAt(int p);  // the line holding p and its line end
+  // text with its paragraph ends, and the line ends inside joined paragraphs, as lineEnd
+  QString WithLineEnds(QString text, const QString& lineEnd) const;
 
   bool focused = false;
   std::string filePath;
@@ -128,9 +133,12 @@ class CQLTextBox : public QPlainTextEdit {
   bool ownCut = true, ownCopy = true, ownPaste = true, ownShiftDown = true, ownLinks = true,
        ownDragSelect = true;
   int dragAnchor = -1;
+  QElapsedTimer doubleClick;  // since the last double click, for a triple click
+  QPoint doubleClickAt;
 
   notefile::Format noteFormat;  // how the note's bytes were found; used to write it back
   bool readOnlyNote = false;    // the note could not be decoded: shown, never saved
+  bool joinedLines = false;     // a long note: several of its lines to a paragraph, U+2028 between
   bool reloading = false;       // a reload question is open
   bool updatingMarks = false;   // the extra selections are being rebuilt
   bool marksOnScreen = false;   // some extra selections are set

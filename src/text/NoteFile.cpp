@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -220,26 +221,38 @@ std::optional<std::string> Encode(std::string_view text, const Format& format,
   return converted;
 }
 
-void EncodeUtf16(std::u16string_view text, const Format& format, const ByteSink& sink) {
-  constexpr char16_t kParagraph = 0x2029;
-  // A buffer of its own, filled and handed on: the whole note is never held
-  // twice, and nothing is counted ahead.
-  constexpr std::size_t kBuffer = 1 << 18;
-  std::unique_ptr<char[]> buffer(new char[kBuffer]);
-  char* const first = buffer.get();
-  char* const last = first + kBuffer - 40;  // room for one round of the loop below
-  char* o = first;
-  const auto flush = [&] {
-    if (o != first) sink(std::string_view(first, static_cast<std::size_t>(o - first)));
-    o = first;
-  };
+Utf16Writer::Utf16Writer(const Format& format, ByteSink sink, bool lineSeparatorsEndLines)
+    : sink(std::move(sink)),
+      buffer(new char[kBuffer]),
+      o(buffer.get()),
+      lineEnd(format.lineEnd == LineEnd::Lf ? '\n' : '\r'),
+      crlf(format.lineEnd == LineEnd::CrLf),
+      lineSeparatorsEndLines(lineSeparatorsEndLines) {
   if (format.bom) o = std::copy(kBom.begin(), kBom.end(), o);
-  const char lineEnd = format.lineEnd == LineEnd::Lf ? '\n' : '\r';
-  const bool crlf = format.lineEnd == LineEnd::CrLf;
+}
+
+Utf16Writer::~Utf16Writer() = default;
+
+void Utf16Writer::Flush() {
+  char* const first = buffer.get();
+  if (o != first) sink(std::string_view(first, static_cast<std::size_t>(o - first)));
+  o = first;
+}
+
+void Utf16Writer::Finish() { Flush(); }
+
+void Utf16Writer::Put(std::u16string_view text) {
+  constexpr char16_t kParagraph = 0x2029, kLine = 0x2028;
+  char* const last = buffer.get() + kBuffer - 40;  // room for one round of the loop below
+  char* o = this->o;
   const char16_t* p = text.data();
   const char16_t* const end = p + text.size();
   while (p < end) {
-    if (o >= last) flush();
+    if (o >= last) {
+      this->o = o;
+      Flush();
+      o = this->o;
+    }
 #ifdef __SSE2__
     // Runs of ASCII eight units at a time, narrowed in one instruction.
     while (end - p >= 8 && o < last) {
@@ -261,7 +274,7 @@ void EncodeUtf16(std::u16string_view text, const Format& format, const ByteSink&
       } else if (c < 0x800) {
         *o++ = char(0xC0 | (c >> 6));
         *o++ = char(0x80 | (c & 0x3F));
-      } else if (c == kParagraph) {
+      } else if (c == kParagraph || (c == kLine && lineSeparatorsEndLines)) {
         *o++ = lineEnd;
         if (crlf) *o++ = '\n';
       } else if (c < 0xD800 || c >= 0xE000) {
@@ -279,19 +292,27 @@ void EncodeUtf16(std::u16string_view text, const Format& format, const ByteSink&
       }
     }
   }
-  flush();
+  this->o = o;
 }
 
-std::optional<std::string> EncodeUtf16(std::u16string_view text, const Format& format) {
+void EncodeUtf16(std::u16string_view text, const Format& format, const ByteSink& sink,
+                 bool lineSeparatorsEndLines) {
+  Utf16Writer writer(format, sink, lineSeparatorsEndLines);
+  writer.Put(text);
+  writer.Finish();
+}
+
+std::optional<std::string> EncodeUtf16(std::u16string_view text, const Format& format,
+                                       bool lineSeparatorsEndLines) {
   std::string out;
   out.reserve(text.size() + text.size() / 2);
   const auto append = [&out](std::string_view piece) { out.append(piece); };
   if (format.encoding == Encoding::Utf8) {
-    EncodeUtf16(text, format, append);
+    EncodeUtf16(text, format, append, lineSeparatorsEndLines);
     return out;
   }
   // CP932: to UTF-8 with '\n' between paragraphs first, then as any text.
-  EncodeUtf16(text, Format{Encoding::Utf8, false, LineEnd::Lf}, append);
+  EncodeUtf16(text, Format{Encoding::Utf8, false, LineEnd::Lf}, append, lineSeparatorsEndLines);
   return Encode(out, format, true);
 }
 

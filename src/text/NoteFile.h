@@ -6,6 +6,7 @@
 // and saved without editing keeps its bytes. Plain C++; paths are byte strings.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,11 +53,39 @@ std::optional<std::string> Encode(std::string_view text, const Format& format,
 using ByteSink = std::function<void(std::string_view)>;
 
 // The same from the text as a document holds it: UTF-16 with U+2029 between
-// paragraphs; a lone surrogate is written as '?'. A UTF-8 note's bytes go to
-// sink in pieces of a small buffer (it never fails); for a CP932 note use the
-// second form, which goes through Encode.
-void EncodeUtf16(std::u16string_view text, const Format& format, const ByteSink& sink);
-std::optional<std::string> EncodeUtf16(std::u16string_view text, const Format& format);
+// paragraphs; a lone surrogate is written as '?'. With lineSeparatorsEndLines a
+// U+2028 is a line end of the file too (a box that keeps several lines of a long
+// note in one paragraph). A UTF-8 note's bytes go to sink in pieces of a small
+// buffer (it never fails); for a CP932 note use the second form, which goes
+// through Encode.
+void EncodeUtf16(std::u16string_view text, const Format& format, const ByteSink& sink,
+                 bool lineSeparatorsEndLines = false);
+std::optional<std::string> EncodeUtf16(std::u16string_view text, const Format& format,
+                                       bool lineSeparatorsEndLines = false);
+
+// The first form for a text that comes in pieces (a document's paragraphs):
+// Put each piece, then Finish. A piece never ends inside a surrogate pair. The
+// bytes go through a buffer of its own, filled and handed on: the whole note is
+// never held twice, and nothing is counted ahead.
+class Utf16Writer {
+ public:
+  Utf16Writer(const Format& format, ByteSink sink, bool lineSeparatorsEndLines = false);
+  ~Utf16Writer();
+  Utf16Writer(const Utf16Writer&) = delete;
+  Utf16Writer& operator=(const Utf16Writer&) = delete;
+  void Put(std::u16string_view text);
+  void Finish();
+
+ private:
+  static constexpr std::size_t kBuffer = 1 << 18;
+  void Flush();
+  ByteSink sink;
+  std::unique_ptr<char[]> buffer;
+  char* o;
+  char lineEnd;
+  bool crlf;
+  bool lineSeparatorsEndLines;
+};
 
 bool IsValidUtf8(std::string_view bytes);
 // Characters of a text as the box counts them ('\n' text; UTF-16 units).

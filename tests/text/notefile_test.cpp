@@ -142,6 +142,42 @@ TEST(NoteFile, DocumentTextInPiecesIsTheWholeText) {
   }
 }
 
+// A box may keep several lines of a long note in one paragraph, U+2028 between
+// them, and hand its paragraphs over one at a time: the file is the same as
+// from one text with U+2029 between all lines. Without the switch a U+2028 is
+// a character like any other.
+TEST(NoteFile, LineSeparatorsAndPiecesWriteTheSameFile) {
+  const std::u16string lines = u"a\u2028表\u2028\U0001F600\u2029b\u2028";
+  const std::u16string paragraphs = u"a\u2029表\u2029\U0001F600\u2029b\u2029";
+  for (const LineEnd end : {LineEnd::CrLf, LineEnd::Lf}) {
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Cp932}) {
+      const notefile::Format format{encoding, false, end};
+      if (encoding == Encoding::Cp932) {
+        const std::u16string noPair = u"a\u2028表\u2029b";
+        EXPECT_EQ(notefile::EncodeUtf16(noPair, format, true),
+                  notefile::EncodeUtf16(u"a\u2029表\u2029b", format));
+        continue;
+      }
+      const std::string expected = *notefile::EncodeUtf16(paragraphs, format);
+      EXPECT_EQ(notefile::EncodeUtf16(lines, format, true), expected);
+      std::string written;
+      notefile::Utf16Writer writer(format, [&](std::string_view piece) { written += piece; },
+                                   true);
+      for (std::size_t at = 0; at < lines.size();) {
+        // Pieces end at a paragraph end, never inside the surrogate pair.
+        std::size_t next = lines.find(u'\u2029', at);
+        next = next == std::u16string::npos ? lines.size() : next + 1;
+        writer.Put(std::u16string_view(lines).substr(at, next - at));
+        at = next;
+      }
+      writer.Finish();
+      EXPECT_EQ(written, expected);
+    }
+  }
+  const notefile::Format lf{Encoding::Utf8, false, LineEnd::Lf};
+  EXPECT_EQ(*notefile::EncodeUtf16(u"a\u2028b", lf), "a\xE2\x80\xA8" "b");
+}
+
 TEST(NoteFile, MixedLineEndsTakeTheFirstStyle) {
   notefile::Decoded d = notefile::Decode("a\nb\r\nc");
   EXPECT_EQ(d.format.lineEnd, LineEnd::Lf);

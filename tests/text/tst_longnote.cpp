@@ -1,0 +1,228 @@
+// A note of many lines is loaded with several lines to a paragraph; the box
+// must not show it: the same text, bytes, positions, selections, links and
+// scroll bar as a note loaded one line to a paragraph.
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <string>
+
+#include "support/TempDir.h"
+#include "text/CQLTextBox.h"
+
+namespace {
+
+constexpr int kLines = 17000;  // above the point where lines are joined
+
+// Lines of varied length: ASCII, Japanese, a surrogate pair, an address every
+// hundredth line, and one line long enough to end a paragraph on its own.
+std::string LongNote(const std::string& lineEnd, bool finalLineEnd) {
+  std::string text;
+  for (int i = 0; i < kLines; ++i) {
+    if (i > 0) text += lineEnd;
+    text += "line " + std::to_string(i);
+    if (i % 7 == 0) text += " 灯台守の日記";
+    if (i % 11 == 0) text += " \xF0\x9F\x98\x80";
+    if (i % 100 == 0) text += " see http://example.com/p/" + std::to_string(i);
+    if (i == 5000) text += std::string(5000, 'w');
+  }
+  if (finalLineEnd) text += lineEnd;
+  return text;
+}
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+  return s;
+}
+
+// A box loaded one line to a paragraph, for comparison.
+void LoadUnjoined(CQLTextBox& box, const std::string& text) {
+  box.setPlainText(QString::fromStdString(text));
+}
+
+void Select(CQLTextBox& box, int anchor, int position) {
+  QTextCursor c(box.document());
+  c.setPosition(anchor);
+  c.setPosition(position, QTextCursor::KeepAnchor);
+  box.setTextCursor(c);
+}
+
+}  // namespace
+
+class LongNoteTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void keepsItsBytesAndItsText();
+  void editsAreWrittenAsLines();
+  void noteWithItsOwnLineSeparatorsIsLoadedAsItWas();
+  void selectionsLinksAndKeysSeeLines();
+  void tripleClickSelectsOneLine();
+  void scrollBarSpansTheNote();
+};
+
+void LongNoteTest::keepsItsBytesAndItsText() {
+  TempDir dir;
+  const std::string crlf = LongNote("\r\n", true);
+  const auto noPair = [](const std::string& s) { return Replace(s, " \xF0\x9F\x98\x80", ""); };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;  // as the program sees it: UTF-8, CR LF between lines
+  } cases[] = {
+      {"crlf", crlf, crlf},
+      {"lf, no final line end", LongNote("\n", false), LongNote("\r\n", false)},
+      {"bom", "\xEF\xBB\xBF" + crlf, crlf},
+      // The same lines in CP932 (which has no character for the surrogate pair).
+      {"cp932", Replace(noPair(crlf), "灯台守の日記", "\x93\x94\x91\xE4\x8E\xE7\x82\xCC\x93\xFA\x8B\x4C"),
+       noPair(crlf)},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.Write("long.txt", c.bytes);
+    CQLTextBox box;
+    box.LoadFile(path);
+    QVERIFY2(box.document()->blockCount() < kLines / 10, c.name);  // joined
+    QVERIFY2(!box.IsModified() && !box.CanUndo(), c.name);
+    QVERIFY2(box.GetText() == c.text, c.name);
+    QVERIFY2(box.toPlainText() == QString::fromStdString(Replace(c.text, "\r\n", "\n")), c.name);
+    // Saved untouched, it gives back its bytes.
+    const std::string copy = dir / "copy.txt";
+    box.SaveFile(copy);
+    QVERIFY2(TempDir::Read(copy) == c.bytes, c.name);
+  }
+}
+
+void LongNoteTest::editsAreWrittenAsLines() {
+  TempDir dir;
+  const std::string original = LongNote("\r\n", true);
+  const std::string path = dir.Write("long.txt", original);
+  CQLTextBox box;
+  box.LoadFile(path);
+  QVERIFY(box.document()->blockCount() < kLines / 10);
+  // Line 3 ends inside the first paragraph: a paragraph end typed there, a
+  // line end of the note removed further on, and some text.
+  const QString shown = box.toPlainText();
+  const int endOf3 = int(shown.indexOf(QLatin1Char('\n'), shown.indexOf(QStringLiteral("line 3"))));
+  Select(box, endOf3, endOf3);
+  QTest::keyClicks(&box, "ab");
+  QTest::keyClick(&box, Qt::Key_Return);
+  QTest::keyClicks(&box, "cd");
+  const int startOf10 = int(box.toPlainText().indexOf(QStringLiteral("line 10")));
+  Select(box, startOf10, startOf10);
+  QTest::keyClick(&box, Qt::Key_Backspace);  // joins lines 9 and 10
+  box.SaveFile(path);
+  std::string expected = Replace(original, "line 3\r\n", "line 3ab\r\ncd\r\n");
+  expected = Replace(expected, "line 9\r\nline 10", "line 9line 10");
+  QCOMPARE(TempDir::Read(path), expected);
+  // Undone, the note is as it was.
+  while (box.CanUndo()) box.Undo();
+  box.SaveFile(path);
+  QCOMPARE(TempDir::Read(path), original);
+}
+
+// A U+2028 of the note's own is a character of a line, not a line end: such a
+// note is loaded one line to a paragraph and written back as it was.
+void LongNoteTest::noteWithItsOwnLineSeparatorsIsLoadedAsItWas() {
+  TempDir dir;
+  const std::string bytes = LongNote("\r\n", true) + "a\xE2\x80\xA8" "b\r\n";
+  const std::string path = dir.Write("long.txt", bytes);
+  CQLTextBox box;
+  box.LoadFile(path);
+  QCOMPARE(box.document()->blockCount(), kLines + 2);
+  box.SaveFile(path);
+  QCOMPARE(TempDir::Read(path), bytes);
+}
+
+void LongNoteTest::selectionsLinksAndKeysSeeLines() {
+  TempDir dir;
+  const std::string note = LongNote("\r\n", true);
+  const std::string path = dir.Write("long.txt", note);
+  CQLTextBox box, reference;
+  for (CQLTextBox* b : {&box, &reference}) {
+    b->resize(400, 300);
+    b->show();
+  }
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.LoadFile(path);
+  LoadUnjoined(reference, Replace(note, "\r\n", "\n"));
+  QVERIFY(box.document()->blockCount() < kLines / 10);
+  QCOMPARE(reference.document()->blockCount(), kLines + 1);
+  QCOMPARE(box.toPlainText(), reference.toPlainText());
+
+  // Pieces across line ends come out with the program's line ends.
+  const int from = int(box.toPlainText().indexOf(QStringLiteral("line 20")));
+  const int to = int(box.toPlainText().indexOf(QStringLiteral("line 23")));
+  QCOMPARE(box.GetTextRange(from, to), reference.GetTextRange(from, to));
+  QCOMPARE(box.GetTextRange(from, to).find('\r'), std::string("line 20").size());
+  Select(box, from, to);
+  Select(reference, from, to);
+  QCOMPARE(box.GetSelectedText(), reference.GetSelectedText());
+  box.Copy();
+  QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(
+                                                     Replace(reference.GetSelectedText(), "\r", "\n")));
+
+  // The same links at the same places.
+  box.ShowLinks(true);
+  reference.ShowLinks(true);
+  QCOMPARE(box.LinkRanges().size(), std::size_t(kLines / 100));
+  QVERIFY(box.LinkRanges() == reference.LinkRanges());
+
+  // Shift+Down goes one line down across a joined line end, and End stops
+  // before it.
+  const int at = from + 2;
+  Select(box, at, at);
+  box.setFocus();
+  QTest::keyClick(&box, Qt::Key_Down, Qt::ShiftModifier);
+  QCOMPARE(box.GetSelectedText(), box.GetTextRange(at, int(box.toPlainText().indexOf(QStringLiteral("line 21"))) + 2));
+  Select(box, at, at);
+  QTest::keyClick(&box, Qt::Key_End);
+  QCOMPARE(box.textCursor().position(), int(box.toPlainText().indexOf(QLatin1Char('\n'), at)));
+}
+
+void LongNoteTest::tripleClickSelectsOneLine() {
+  TempDir dir;
+  const std::string path = dir.Write("long.txt", LongNote("\r\n", true));
+  CQLTextBox box;
+  box.resize(400, 300);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.LoadFile(path);
+  // The third line on screen, inside the first paragraph.
+  const QString shown = box.toPlainText();
+  const int start = int(shown.indexOf(QStringLiteral("line 2")));
+  const int end = int(shown.indexOf(QLatin1Char('\n'), start)) + 1;
+  QTextCursor c(box.document());
+  c.setPosition(start + 2);
+  const QPoint point = box.cursorRect(c).center();
+  QTest::mouseDClick(box.viewport(), Qt::LeftButton, {}, point);
+  QTest::mousePress(box.viewport(), Qt::LeftButton, {}, point);
+  QTest::mouseRelease(box.viewport(), Qt::LeftButton, {}, point);
+  QCOMPARE(box.textCursor().selectionStart(), start);
+  QCOMPARE(box.textCursor().selectionEnd(), end);
+  QCOMPARE(box.GetSelectedText(), std::string("line 2\r"));
+}
+
+// The bar counts the note's lines from the start, not its paragraphs, and its
+// end shows the note's end.
+void LongNoteTest::scrollBarSpansTheNote() {
+  TempDir dir;
+  const std::string path = dir.Write("long.txt", LongNote("\r\n", false));
+  CQLTextBox box;
+  box.resize(400, 300);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.LoadFile(path);
+  QApplication::processEvents();
+  QScrollBar* bar = box.verticalScrollBar();
+  QVERIFY2(bar->maximum() > kLines - 100, qPrintable(QString::number(bar->maximum())));
+  bar->setValue(bar->maximum());
+  QApplication::processEvents();
+  const QTextCursor last = box.cursorForPosition(box.viewport()->rect().bottomLeft() - QPoint(0, 5));
+  QVERIFY(last.block() == box.document()->lastBlock());
+  QVERIFY(box.document()->lastBlock().text().endsWith(QStringLiteral("line 16999")));
+}
+
+QTEST_MAIN(LongNoteTest)
+#include "tst_longnote.moc"
