@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <new>
+#include <string_view>
 
 #include "fs/Exceptions.h"
 #include "fs/FileOps.h"
@@ -40,17 +41,26 @@ constexpr qsizetype kJoinFrom = 16384;
 constexpr int kJoinLines = 32;
 constexpr qsizetype kJoinChars = 1024;
 
-// Joins the lines of a long note as above and gives the number of lines in each
-// paragraph, or nothing (text unchanged) for a note with few lines or one that
-// holds a U+2028 or U+2029 of its own, which must be written back as it was.
-std::vector<int> JoinLines(QString& text) {
-  if (text.size() < kJoinFrom || text.contains(kLine) || text.contains(kParagraph)) return {};
+// Whether a note (its text as UTF-8) is one to join as above: more than
+// kJoinFrom lines, and no U+2028 or U+2029 of its own, which must be written
+// back as it was. Looks at the bytes, before the text is converted, and stops
+// counting at kJoinFrom.
+bool IsToBeJoined(std::string_view utf8) {
   qsizetype lineEnds = 0;
-  for (qsizetype i = text.indexOf(QLatin1Char('\n')); i >= 0; i = text.indexOf(QLatin1Char('\n'), i + 1))
+  for (std::size_t i = utf8.find('\n'); lineEnds < kJoinFrom; i = utf8.find('\n', i + 1)) {
+    if (i == std::string_view::npos) return false;
     ++lineEnds;
-  if (lineEnds < kJoinFrom) return {};
+  }
+  for (std::size_t i = utf8.find('\xE2'); i != std::string_view::npos; i = utf8.find('\xE2', i + 1))
+    if (utf8.compare(i, 3, "\xE2\x80\xA8") == 0 || utf8.compare(i, 3, "\xE2\x80\xA9") == 0)
+      return false;
+  return true;
+}
+
+// Joins the lines of such a note and gives the number of lines in each
+// paragraph.
+std::vector<int> JoinLines(QString& text) {
   std::vector<int> paragraphs;
-  paragraphs.reserve(std::size_t(lineEnds / kJoinLines * 2 + 1));
   QChar* const d = text.data();
   qsizetype start = 0;
   int joined = 1;
@@ -135,9 +145,10 @@ void CQLTextBox::LoadFile(const std::string& path) {
     }
     bytes.reset();
     QString text = FromBytes(decoded.text);
+    const bool join = IsToBeJoined(decoded.text);
     // Given back now, not at the end: the box is about to take its own copy.
     std::string().swap(decoded.text);
-    const std::vector<int> joined = JoinLines(text);
+    const std::vector<int> joined = join ? JoinLines(text) : std::vector<int>();
 
     links.clear();
     shiftDelta = 0;
