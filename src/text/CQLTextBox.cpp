@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -164,8 +165,8 @@ void CQLTextBox::LoadFile(const std::string& path) {
     const bool raiseBar = barPolicy == Qt::ScrollBarAsNeeded && !verticalScrollBar()->isVisibleTo(this);
     if (raiseBar) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setPlainText(text);
-    joinedLines = !joined.empty();
-    if (joinedLines) CountJoinedLines(joined);
+    joinedLines = join;
+    CountJoinedLines(joined);
     if (raiseBar) setVerticalScrollBarPolicy(barPolicy);
     filePath = path;
     fileTime = time;
@@ -184,16 +185,25 @@ void CQLTextBox::LoadFile(const std::string& path) {
   }
 }
 
-void CQLTextBox::CountJoinedLines(const std::vector<int>& lines) {
+void CQLTextBox::CountJoinedLines(const std::vector<int>& known) {
   // The scroll bar counts the lines of the paragraphs laid out and one line for
   // each of the others; a paragraph of joined lines counts as those lines, so
   // the bar spans the note from the start as it does for a note of short lines.
+  // Qt forgets the counts whenever it lays the whole note out again; they are
+  // then counted in the paragraphs' text (a load knows them from the join).
+  if (!joinedLines) return;
   QTextDocument* doc = document();
+  bool changed = false;
   std::size_t i = 0;
-  for (QTextBlock b = doc->begin(); b.isValid() && i < lines.size(); b = b.next(), ++i)
-    if (b.layout()->lineCount() == 0) b.setLineCount(lines[i]);
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), ++i) {
+    if (b.layout()->lineCount() != 0) continue;  // laid out: its count is exact
+    const int lines = i < known.size() ? known[i] : 1 + int(b.text().count(kLine));
+    if (b.lineCount() == lines) continue;
+    b.setLineCount(lines);
+    changed = true;
+  }
   QAbstractTextDocumentLayout* layout = doc->documentLayout();
-  emit layout->documentSizeChanged(layout->documentSize());
+  if (changed) emit layout->documentSizeChanged(layout->documentSize());
 }
 
 QString CQLTextBox::WithLineEnds(QString text, const QString& lineEnd) const {
@@ -675,6 +685,12 @@ bool CQLTextBox::CanOpenLink() const {
 }
 
 // ---------------------------------------------------------------- events
+
+void CQLTextBox::resizeEvent(QResizeEvent* event) {
+  QPlainTextEdit::resizeEvent(event);
+  // A new width has Qt lay the note out again from nothing.
+  if (event->size().width() != event->oldSize().width()) CountJoinedLines({});
+}
 
 void CQLTextBox::focusInEvent(QFocusEvent* event) {
   QPlainTextEdit::focusInEvent(event);

@@ -96,6 +96,7 @@ class CQLTextBox : public QPlainTextEdit {
   std::pair<int, int> RememberedLink() const { return {linkStart, linkEnd}; }
 
  protected:
+  void resizeEvent(QResizeEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -115,7 +116,8 @@ class CQLTextBox : public QPlainTextEdit {
   int CharAtPoint(const QPoint& viewportPoint) const;
   void CopyTextToClipboard(const std::string& text) const;
   bool ShiftDown();
-  void CountJoinedLines(const std::vector<int>& lines);
+  // known: the lines of each paragraph, where they are known
+  void CountJoinedLines(const std::vector<int>& known);
   void SelectLineAt(int p);  // the line holding p and its line end
   // text with its paragraph ends, and the line ends inside joined paragraphs, as lineEnd
   QString WithLineEnds(QString text, const QString& lineEnd) const;

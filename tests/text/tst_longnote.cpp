@@ -15,12 +15,14 @@ namespace {
 
 constexpr int kLines = 17000;  // above the point where lines are joined
 
-// Lines of varied length: ASCII, Japanese, a surrogate pair, an address every
-// hundredth line, and one line long enough to end a paragraph on its own.
+// Lines of varied length: ASCII, Japanese, a surrogate pair, two addresses in
+// every hundred lines (one at a line's start), and one line long enough to end
+// a paragraph on its own.
 std::string LongNote(const std::string& lineEnd, bool finalLineEnd) {
   std::string text;
   for (int i = 0; i < kLines; ++i) {
     if (i > 0) text += lineEnd;
+    if (i % 100 == 50) text += "http://example.com/start/" + std::to_string(i) + " ";
     text += "line " + std::to_string(i);
     if (i % 7 == 0) text += " 灯台守の日記";
     if (i % 11 == 0) text += " \xF0\x9F\x98\x80";
@@ -166,8 +168,23 @@ void LongNoteTest::selectionsLinksAndKeysSeeLines() {
   // The same links at the same places.
   box.ShowLinks(true);
   reference.ShowLinks(true);
-  QCOMPARE(box.LinkRanges().size(), std::size_t(kLines / 100));
+  QCOMPARE(box.LinkRanges().size(), std::size_t(kLines / 100 * 2));
   QVERIFY(box.LinkRanges() == reference.LinkRanges());
+  // A press left of a line's first character is on that character, also where
+  // the line starts inside a paragraph: the link there is the one remembered.
+  const int linkStart = int(box.toPlainText().indexOf(QStringLiteral("http://example.com/start/50")));
+  QCOMPARE(box.document()->characterAt(linkStart - 1), QChar(0x2028));
+  QTextCursor c(box.document());
+  c.setPosition(linkStart);
+  box.setTextCursor(c);
+  box.ensureCursorVisible();
+  QApplication::processEvents();
+  const QRect caret = box.cursorRect(c);
+  QVERIFY(caret.x() >= 2);
+  QTest::mousePress(box.viewport(), Qt::LeftButton, {}, QPoint(caret.x() - 2, caret.center().y()));
+  QTest::mouseRelease(box.viewport(), Qt::LeftButton, {}, QPoint(caret.x() - 2, caret.center().y()));
+  QCOMPARE(box.RememberedLink(), box.LinkAt(linkStart));
+  QVERIFY(box.RememberedLink().first == linkStart);
 
   // Shift+Down goes one line down across a joined line end, and End stops
   // before it.
@@ -222,6 +239,17 @@ void LongNoteTest::scrollBarSpansTheNote() {
   const QTextCursor last = box.cursorForPosition(box.viewport()->rect().bottomLeft() - QPoint(0, 5));
   QVERIFY(last.block() == box.document()->lastBlock());
   QVERIFY(box.document()->lastBlock().text().endsWith(QStringLiteral("line 16999")));
+  // A new width or font lays the note out again from nothing; the bar still
+  // counts its lines.
+  bar->setValue(0);
+  box.resize(500, 300);
+  QApplication::processEvents();
+  QVERIFY2(bar->maximum() > kLines - 100, qPrintable(QString::number(bar->maximum())));
+  QFont font = box.font();
+  font.setPointSize(font.pointSize() + 4);
+  box.setFont(font);
+  QApplication::processEvents();
+  QVERIFY2(bar->maximum() > kLines - 100, qPrintable(QString::number(bar->maximum())));
 }
 
 QTEST_MAIN(LongNoteTest)
