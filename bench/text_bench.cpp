@@ -47,14 +47,18 @@ std::string NoteText(std::size_t bytes) {
   return text;
 }
 
-std::unique_ptr<CQLTextBox> ShownBox(std::size_t bytes) {
+// oneParagraph: the same lines parted by spaces instead of line ends.
+std::unique_ptr<CQLTextBox> ShownBox(std::size_t bytes, bool oneParagraph = false) {
   auto box = std::make_unique<CQLTextBox>();
   box->resize(800, 600);
   box->show();
   // Loaded from a file, as the program loads a note (a long one is laid out
   // with several lines to a paragraph).
-  const std::string path = NoteDir() + "/links-" + std::to_string(bytes) + ".txt";
-  std::ofstream(path, std::ios::binary) << NoteText(bytes);
+  const std::string path = NoteDir() + "/links-" + std::to_string(bytes) +
+                           (oneParagraph ? "-paragraph" : "") + ".txt";
+  std::string text = NoteText(bytes);
+  if (oneParagraph) std::replace(text.begin(), text.end() - 1, '\n', ' ');
+  std::ofstream(path, std::ios::binary) << text;
   box->LoadFile(path);
   box->ShowLinks(true);
   QApplication::processEvents();
@@ -83,7 +87,7 @@ BENCHMARK(BM_MarkLinks)->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)
 // follows (one round: one key); a Backspace each second round keeps the
 // note's size.
 void BM_KeyPress(benchmark::State& state) {
-  auto box = ShownBox(std::size_t(state.range(0)));
+  auto box = ShownBox(std::size_t(state.range(0)), state.range(2) != 0);
   if (state.range(1) == 0) box->ShowLinks(false);
   QTextCursor c(box->document());
   c.setPosition(3);
@@ -97,12 +101,18 @@ void BM_KeyPress(benchmark::State& state) {
   }
   state.counters["links"] = double(box->LinkRanges().size());
 }
-// Second argument: links shown (1) or not (0), for the baseline.
+// Second argument: links shown (1) or not (0), for the baseline. Third: the
+// note is one paragraph (1); a key press lays out and redraws the paragraph
+// it is in, so a note of one 1 KB paragraph shows what the paragraph's length
+// alone costs, beside the 10 MB note whose lines are joined into paragraphs
+// of about 1 KB.
 BENCHMARK(BM_KeyPress)
-    ->Args({1'000, 1})
-    ->Args({10'000'000, 1})
-    ->Args({1'000, 0})
-    ->Args({10'000'000, 0})
+    ->Args({1'000, 1, 0})
+    ->Args({1'000, 1, 1})
+    ->Args({10'000'000, 1, 0})
+    ->Args({1'000, 0, 0})
+    ->Args({1'000, 0, 1})
+    ->Args({10'000'000, 0, 0})
     ->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------- large notes
