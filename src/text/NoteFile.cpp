@@ -244,7 +244,7 @@ void Utf16Writer::Finish() { Flush(); }
 void Utf16Writer::Put(std::u16string_view text) {
   constexpr char16_t kParagraph = 0x2029, kLine = 0x2028;
   char* const last = buffer.get() + kBuffer - 40;  // room for one round of the loop below
-  char* o = this->o;
+  char* o = this->o;  // a local through the loop: the compiler keeps it in a register
   const char16_t* p = text.data();
   const char16_t* const end = p + text.size();
   while (p < end) {
