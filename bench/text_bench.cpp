@@ -208,14 +208,19 @@ void BM_WriteRename(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteRename)->Unit(benchmark::kMillisecond);
 
-// Saving the loaded note from the box to a file of its own.
+// Saving the loaded note from the box to a file of its own, after a word typed
+// in it, as a note is saved once it has been edited.
 void BM_SaveNote(benchmark::State& state) {
   auto box = EmptyBox();
   box->LoadFile(LargeNotePath());
+  QTextCursor c(box->document());
+  c.setPosition(box->document()->characterCount() / 2);
+  box->setTextCursor(c);
+  QTest::keyClicks(box.get(), "word");
   const std::string target = OtherPath("saved.txt");
   for (auto _ : state) box->SaveFile(target);
-  if (notefile::ReadFile(target) != notefile::ReadFile(LargeNotePath()))
-    state.SkipWithError("saved bytes differ");
+  // The note's line ends are CR LF, as the box gives its text.
+  if (notefile::ReadFile(target) != box->GetText()) state.SkipWithError("saved bytes differ");
   SetBytes(state);
 }
 BENCHMARK(BM_SaveNote)->Unit(benchmark::kMillisecond);

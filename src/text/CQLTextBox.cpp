@@ -79,6 +79,14 @@ std::vector<int> JoinLines(QString& text) {
   return paragraphs;
 }
 
+// Where an unchanged paragraph of a joined note lies in the text the note was
+// decoded to. Qt keeps it with the paragraph through edits elsewhere; a change
+// in the paragraph drops it.
+struct LoadedRange : QTextBlockUserData {
+  LoadedRange(std::size_t begin, std::size_t size) : begin(begin), size(size) {}
+  std::size_t begin, size;
+};
+
 QString FromBytes(const std::string& s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
@@ -103,6 +111,8 @@ CQLTextBox::CQLTextBox(QWidget* parent) : QPlainTextEdit(parent) {
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   connect(document(), &QTextDocument::contentsChange, this, &CQLTextBox::OnContentsChange);
+  connect(document(), &QTextDocument::contentsChange, this,
+          [this](int position, int, int added) { ForgetLoadedRanges(position, added); });
   connect(this, &QPlainTextEdit::updateRequest, this, [this] {
     if (!links.empty() || marksOnScreen) UpdateVisibleMarks();
   });
@@ -147,7 +157,13 @@ void CQLTextBox::LoadFile(const std::string& path) {
     bytes.reset();
     QString text = FromBytes(decoded.text);
     const bool join = IsToBeJoined(decoded.text);
-    // Given back now, not at the end: the box is about to take its own copy.
+    // A joined UTF-8 note keeps the text it was decoded to: saving writes the
+    // paragraphs not changed since from there. Other notes give it back now,
+    // not at the end: the box is about to take its own copy.
+    std::string loaded;
+    if (join && decoded.status == notefile::Status::Ok &&
+        decoded.format.encoding == notefile::Encoding::Utf8)
+      loaded.swap(decoded.text);
     std::string().swap(decoded.text);
     const std::vector<int> joined = join ? JoinLines(text) : std::vector<int>();
 
@@ -164,9 +180,12 @@ void CQLTextBox::LoadFile(const std::string& path) {
     const Qt::ScrollBarPolicy barPolicy = verticalScrollBarPolicy();
     const bool raiseBar = barPolicy == Qt::ScrollBarAsNeeded && !verticalScrollBar()->isVisibleTo(this);
     if (raiseBar) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    std::string().swap(loadedText);  // the old note's ranges go with its paragraphs
     setPlainText(text);
     joinedLines = join;
     CountJoinedLines(joined);
+    loadedText.swap(loaded);
+    SetLoadedRanges(joined);
     if (raiseBar) setVerticalScrollBarPolicy(barPolicy);
     filePath = path;
     fileTime = time;
@@ -206,6 +225,35 @@ void CQLTextBox::CountJoinedLines(const std::vector<int>& known) {
   if (changed) emit layout->documentSizeChanged(layout->documentSize());
 }
 
+void CQLTextBox::SetLoadedRanges(const std::vector<int>& lines) {
+  if (loadedText.empty()) return;
+  const std::string_view text(loadedText);
+  std::size_t begin = 0;
+  std::size_t i = 0;
+  for (QTextBlock b = document()->begin(); b.isValid() && i < lines.size(); b = b.next(), ++i) {
+    // The paragraph's lines end at its lines[i]-th line end (the last at the text's end).
+    std::size_t end = begin;
+    for (int n = 0; n < lines[i] && end != std::string_view::npos; ++n)
+      end = text.find('\n', n == 0 ? end : end + 1);
+    if (end == std::string_view::npos) end = text.size();
+    b.setUserData(new LoadedRange(begin, end - begin));
+    begin = end + 1;
+  }
+}
+
+int CQLTextBox::UnchangedParagraphs() const {
+  int n = 0;
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) n += b.userData() != nullptr;
+  return n;
+}
+
+void CQLTextBox::ForgetLoadedRanges(int position, int added) {
+  if (loadedText.empty()) return;
+  for (QTextBlock b = document()->findBlock(position); b.isValid() && b.position() <= position + added;
+       b = b.next())
+    b.setUserData(nullptr);
+}
+
 QString CQLTextBox::WithLineEnds(QString text, const QString& lineEnd) const {
   text.replace(kParagraph, lineEnd);
   if (joinedLines) text.replace(kLine, lineEnd);
@@ -229,12 +277,18 @@ void CQLTextBox::SaveFile(const std::string& path) {
     QTextDocument* doc = document();
     if (noteFormat.encoding == notefile::Encoding::Utf8) {
       notefile::WriteFile(path, [&](const notefile::ByteSink& sink) {
-        notefile::Utf16Writer writer(noteFormat, sink, joinedLines);
+        notefile::NoteWriter writer(noteFormat, sink, joinedLines);
         if (joinedLines) {
-          // A few thousand paragraphs, copied out one at a time into memory
-          // that stays in the cache, cost less than one copy of the whole note.
+          // A few thousand paragraphs: those not changed since the load come
+          // from the text the note was decoded to, the others out of the
+          // document one at a time, which costs less than one copy of it all.
+          const std::string_view loaded(loadedText);
           for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-            writer.Put(view(b.text()));
+            const auto* range = static_cast<const LoadedRange*>(b.userData());
+            if (range && range->begin + range->size <= loaded.size())
+              writer.PutUtf8(loaded.substr(range->begin, range->size));
+            else
+              writer.Put(view(b.text()));
             if (b.next().isValid()) writer.Put(std::u16string_view(u"\u2029"));
           }
         } else {

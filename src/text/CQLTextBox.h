@@ -94,6 +94,9 @@ class CQLTextBox : public QPlainTextEdit {
   bool IsReadOnlyNote() const { return readOnlyNote; }
   const notefile::Format& NoteFormat() const { return noteFormat; }
   std::pair<int, int> RememberedLink() const { return {linkStart, linkEnd}; }
+  // Paragraphs a save writes from the text the note was loaded from (a joined
+  // note's paragraphs not changed since).
+  int UnchangedParagraphs() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -119,6 +122,9 @@ class CQLTextBox : public QPlainTextEdit {
   // known: the lines of each paragraph, where they are known
   void CountJoinedLines(const std::vector<int>& known);
   void SelectLineAt(int p);  // the line holding p and its line end
+  // lines: the lines of each paragraph of a joined note just loaded
+  void SetLoadedRanges(const std::vector<int>& lines);
+  void ForgetLoadedRanges(int position, int added);
   // text with its paragraph ends, and the line ends inside joined paragraphs, as lineEnd
   QString WithLineEnds(QString text, const QString& lineEnd) const;
 
@@ -141,6 +147,9 @@ class CQLTextBox : public QPlainTextEdit {
   notefile::Format noteFormat;  // how the note's bytes were found; used to write it back
   bool readOnlyNote = false;    // the note could not be decoded: shown, never saved
   bool joinedLines = false;     // a long note: several of its lines to a paragraph, U+2028 between
+  // A joined UTF-8 note's text as it was decoded ('\n' line ends), for the
+  // paragraphs not changed since; empty for other notes.
+  std::string loadedText;
   bool reloading = false;       // a reload question is open
   bool updatingMarks = false;   // the extra selections are being rebuilt
   bool marksOnScreen = false;   // some extra selections are set

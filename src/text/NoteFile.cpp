@@ -221,7 +221,7 @@ std::optional<std::string> Encode(std::string_view text, const Format& format,
   return converted;
 }
 
-Utf16Writer::Utf16Writer(const Format& format, ByteSink sink, bool lineSeparatorsEndLines)
+NoteWriter::NoteWriter(const Format& format, ByteSink sink, bool lineSeparatorsEndLines)
     : sink(std::move(sink)),
       buffer(new char[kBuffer]),
       o(buffer.get()),
@@ -231,17 +231,36 @@ Utf16Writer::Utf16Writer(const Format& format, ByteSink sink, bool lineSeparator
   if (format.bom) o = std::copy(kBom.begin(), kBom.end(), o);
 }
 
-Utf16Writer::~Utf16Writer() = default;
+NoteWriter::~NoteWriter() = default;
 
-void Utf16Writer::Flush() {
+void NoteWriter::Flush() {
   char* const first = buffer.get();
   if (o != first) sink(std::string_view(first, static_cast<std::size_t>(o - first)));
   o = first;
 }
 
-void Utf16Writer::Finish() { Flush(); }
+void NoteWriter::Finish() { Flush(); }
 
-void Utf16Writer::Put(std::u16string_view text) {
+void NoteWriter::PutUtf8(std::string_view text) {
+  char* const last = buffer.get() + kBuffer - 2;  // room for a line end
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view run = text.substr(0, end);
+    while (!run.empty()) {
+      if (o >= last) Flush();
+      const std::size_t n = std::min(run.size(), static_cast<std::size_t>(last - o));
+      o = std::copy_n(run.data(), n, o);
+      run.remove_prefix(n);
+    }
+    if (end == std::string_view::npos) break;
+    if (o >= last) Flush();
+    *o++ = lineEnd;
+    if (crlf) *o++ = '\n';
+    text.remove_prefix(end + 1);
+  }
+}
+
+void NoteWriter::Put(std::u16string_view text) {
   constexpr char16_t kParagraph = 0x2029, kLine = 0x2028;
   char* const last = buffer.get() + kBuffer - 40;  // room for one round of the loop below
   char* o = this->o;  // a local through the loop: the compiler keeps it in a register
@@ -297,7 +316,7 @@ void Utf16Writer::Put(std::u16string_view text) {
 
 void EncodeUtf16(std::u16string_view text, const Format& format, const ByteSink& sink,
                  bool lineSeparatorsEndLines) {
-  Utf16Writer writer(format, sink, lineSeparatorsEndLines);
+  NoteWriter writer(format, sink, lineSeparatorsEndLines);
   writer.Put(text);
   writer.Finish();
 }

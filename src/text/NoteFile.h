@@ -66,14 +66,17 @@ std::optional<std::string> EncodeUtf16(std::u16string_view text, const Format& f
 // The first form for a text that comes in pieces (a document's paragraphs):
 // Put each piece, then Finish. A piece never ends inside a surrogate pair. The
 // bytes go through a buffer of its own, filled and handed on: the whole note is
-// never held twice, and nothing is counted ahead.
-class Utf16Writer {
+// never held twice, and nothing is counted ahead. A piece may also be UTF-8
+// with '\n' between lines, known to be valid (text a note was decoded to):
+// PutUtf8 copies it, only its line ends written the note's way.
+class NoteWriter {
  public:
-  Utf16Writer(const Format& format, ByteSink sink, bool lineSeparatorsEndLines = false);
-  ~Utf16Writer();
-  Utf16Writer(const Utf16Writer&) = delete;
-  Utf16Writer& operator=(const Utf16Writer&) = delete;
+  NoteWriter(const Format& format, ByteSink sink, bool lineSeparatorsEndLines = false);
+  ~NoteWriter();
+  NoteWriter(const NoteWriter&) = delete;
+  NoteWriter& operator=(const NoteWriter&) = delete;
   void Put(std::u16string_view text);
+  void PutUtf8(std::string_view text);
   void Finish();
 
  private:

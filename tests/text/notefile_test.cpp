@@ -161,7 +161,7 @@ TEST(NoteFile, LineSeparatorsAndPiecesWriteTheSameFile) {
       const std::string expected = *notefile::EncodeUtf16(paragraphs, format);
       EXPECT_EQ(notefile::EncodeUtf16(lines, format, true), expected);
       std::string written;
-      notefile::Utf16Writer writer(format, [&](std::string_view piece) { written += piece; },
+      notefile::NoteWriter writer(format, [&](std::string_view piece) { written += piece; },
                                    true);
       for (std::size_t at = 0; at < lines.size();) {
         // Pieces end at a paragraph end, never inside the surrogate pair.
@@ -176,6 +176,43 @@ TEST(NoteFile, LineSeparatorsAndPiecesWriteTheSameFile) {
   }
   const notefile::Format lf{Encoding::Utf8, false, LineEnd::Lf};
   EXPECT_EQ(*notefile::EncodeUtf16(u"a\u2028b", lf), "a\xE2\x80\xA8" "b");
+}
+
+// Paragraphs a box has not changed since the load are handed over as the UTF-8
+// they were decoded to, mixed with others from the document: the file is the
+// same as from the whole text, also where a piece is longer than the writer's
+// buffer or ends on a line end.
+TEST(NoteFile, DecodedPiecesAmongDocumentPiecesWriteTheSameFile) {
+  std::string line;
+  for (int i = 0; line.size() < 300'000; ++i) line += "灯台 " + std::to_string(i) + " ";
+  const std::string text = "a\n表\n" + line + "\n\nb\U0001F600\n" + line;
+  for (const LineEnd end : {LineEnd::CrLf, LineEnd::Lf, LineEnd::Cr}) {
+    const notefile::Format format{Encoding::Utf8, true, end};
+    const std::string expected = *notefile::Encode(text, format);
+    // The paragraphs by turns as decoded text and as document text.
+    std::string written;
+    notefile::NoteWriter writer(format, [&](std::string_view piece) { written += piece; });
+    std::size_t at = 0;
+    for (int i = 0; at <= text.size(); ++i) {
+      std::size_t next = text.find('\n', at);
+      if (next == std::string::npos) next = text.size();
+      const std::string_view paragraph = std::string_view(text).substr(at, next - at);
+      if (i % 2 == 0)
+        writer.PutUtf8(paragraph);
+      else
+        writer.Put(DocumentText(paragraph));
+      if (next < text.size()) writer.Put(u"\u2029");
+      at = next + 1;
+    }
+    writer.Finish();
+    EXPECT_EQ(written, expected);
+    // And as one piece of decoded text, line ends and all.
+    written.clear();
+    notefile::NoteWriter whole(format, [&](std::string_view piece) { written += piece; });
+    whole.PutUtf8(text);
+    whole.Finish();
+    EXPECT_EQ(written, expected);
+  }
 }
 
 TEST(NoteFile, MixedLineEndsTakeTheFirstStyle) {

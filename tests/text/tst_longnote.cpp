@@ -2,6 +2,7 @@
 // must not show it: the same text, bytes, positions, selections, links and
 // scroll bar as a note loaded one line to a paragraph.
 #include <QApplication>
+#include <QRandomGenerator>
 #include <QClipboard>
 #include <QScrollBar>
 #include <QTest>
@@ -59,6 +60,7 @@ class LongNoteTest : public QObject {
  private slots:
   void keepsItsBytesAndItsText();
   void editsAreWrittenAsLines();
+  void savedAfterAnyEditsAsTheTextReads();
   void noteWithItsOwnLineSeparatorsIsLoadedAsItWas();
   void selectionsLinksAndKeysSeeLines();
   void tripleClickSelectsOneLine();
@@ -122,6 +124,57 @@ void LongNoteTest::editsAreWrittenAsLines() {
   while (box.CanUndo()) box.Undo();
   box.SaveFile(path);
   QCOMPARE(TempDir::Read(path), original);
+}
+
+// Saving writes the paragraphs not changed since the load from the text the
+// note was loaded from, the others from the document. After any mix of edits
+// (typing, paragraph ends, cuts across paragraphs, joining lines, undo) the
+// file must be the text the box shows, in the note's format.
+void LongNoteTest::savedAfterAnyEditsAsTheTextReads() {
+  TempDir dir;
+  const struct {
+    const char* name;
+    std::string bom, lineEnd;
+  } formats[] = {{"crlf", "", "\r\n"}, {"lf with bom", "\xEF\xBB\xBF", "\n"}};
+  const QString pieces[] = {QStringLiteral("x"), QStringLiteral("灯台"), QStringLiteral("a\nb"),
+                            QStringLiteral("\n"), QStringLiteral("\U0001F600 see http://x.org/ ")};
+  for (const auto& f : formats) {
+    const std::string path = dir.Write("long.txt", f.bom + LongNote(f.lineEnd, true));
+    CQLTextBox box;
+    box.LoadFile(path);
+    const int paragraphs = box.document()->blockCount();
+    QVERIFY2(paragraphs < kLines / 10 && box.UnchangedParagraphs() == paragraphs, f.name);
+    QRandomGenerator random(7);
+    for (int step = 1; step <= 300; ++step) {
+      QTextDocument* doc = box.document();
+      const int size = doc->characterCount() - 1;
+      QTextCursor c(doc);
+      c.setPosition(random.bounded(size + 1));
+      switch (random.bounded(5)) {
+        case 0:
+        case 1:
+          c.insertText(pieces[random.bounded(int(std::size(pieces)))]);
+          break;
+        case 2:  // a cut, now and then across paragraphs
+          c.setPosition(std::min(size, c.position() + random.bounded(3000)), QTextCursor::KeepAnchor);
+          c.removeSelectedText();
+          break;
+        case 3:  // two lines made one
+          c.movePosition(QTextCursor::EndOfLine);
+          c.deleteChar();
+          break;
+        default:
+          box.Undo();
+      }
+      if (step % 30 != 0) continue;
+      box.SaveFile(path);
+      const std::string expected = f.bom + Replace(box.GetText(), "\r\n", f.lineEnd);
+      QVERIFY2(TempDir::Read(path) == expected, qPrintable(QString("%1, step %2").arg(f.name).arg(step)));
+    }
+    // Both ways were taken.
+    QVERIFY2(box.UnchangedParagraphs() > 0, f.name);
+    QVERIFY2(box.UnchangedParagraphs() < box.document()->blockCount(), f.name);
+  }
 }
 
 // A U+2028 of the note's own is a character of a line, not a line end: such a
