@@ -45,6 +45,13 @@ void LoadUnjoined(CQLTextBox& box, const std::string& text) {
   box.setPlainText(QString::fromStdString(text));
 }
 
+// The box on screen, at a size where the first paragraphs are in view.
+bool Shown(CQLTextBox& box) {
+  box.resize(400, 300);
+  box.show();
+  return QTest::qWaitForWindowExposed(&box);
+}
+
 void Select(CQLTextBox& box, int anchor, int position) {
   QTextCursor c(box.document());
   c.setPosition(anchor);
@@ -195,11 +202,7 @@ void LongNoteTest::selectionsLinksAndKeysSeeLines() {
   const std::string note = LongNote("\r\n", true);
   const std::string path = dir.Write("long.txt", note);
   CQLTextBox box, reference;
-  for (CQLTextBox* b : {&box, &reference}) {
-    b->resize(400, 300);
-    b->show();
-  }
-  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QVERIFY(Shown(box) && Shown(reference));
   box.LoadFile(path);
   LoadUnjoined(reference, Replace(note, "\r\n", "\n"));
   QVERIFY(box.document()->blockCount() < kLines / 10);
@@ -255,9 +258,7 @@ void LongNoteTest::tripleClickSelectsOneLine() {
   TempDir dir;
   const std::string path = dir.Write("long.txt", LongNote("\r\n", true));
   CQLTextBox box;
-  box.resize(400, 300);
-  box.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QVERIFY(Shown(box));
   box.LoadFile(path);
   // The third line on screen, inside the first paragraph.
   const QString shown = box.toPlainText();
@@ -280,9 +281,7 @@ void LongNoteTest::scrollBarSpansTheNote() {
   TempDir dir;
   const std::string path = dir.Write("long.txt", LongNote("\r\n", false));
   CQLTextBox box;
-  box.resize(400, 300);
-  box.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QVERIFY(Shown(box));
   box.LoadFile(path);
   QApplication::processEvents();
   QScrollBar* bar = box.verticalScrollBar();

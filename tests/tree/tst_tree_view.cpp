@@ -48,6 +48,22 @@ void Click(CQLTreeView* view, QPoint point, Qt::MouseButton button = Qt::LeftBut
   QTest::mouseClick(view->viewport(), button, Qt::NoModifier, point);
 }
 
+// A selection dialog's tree on the notebook, shown and read down to f/g.
+bool ShowDialogTree(ClassQLTreeCtrl& tree, const TempDir& dir) {
+  tree.resize(400, 500);
+  tree.show();
+  if (!QTest::qWaitForWindowExposed(&tree)) return false;
+  tree.LoadTree(dir.Path(), dir / "f/g", true);
+  return true;
+}
+
+// A click on a node's expander, collapsing an open branch.
+void ClickExpander(ClassQLTreeCtrl& tree, const TreeNode& node) {
+  const QRect row = tree.visualItemRect(node.Item());
+  QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(row.left() - tree.indentation() / 2, row.center().y()));
+}
+
 }  // namespace
 
 class TreeViewTest : public QObject {
@@ -123,19 +139,14 @@ class TreeViewTest : public QObject {
     TempDir dir;
     MakeNotebook(dir);
     ClassQLTreeCtrl tree;
-    tree.resize(400, 500);
-    tree.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tree));
-    tree.LoadTree(dir.Path(), dir / "f/g", true);
+    QVERIFY(ShowDialogTree(tree, dir));
     std::vector<std::pair<std::string, bool>> seen;
     QObject::connect(&tree, &QTreeWidget::currentItemChanged, [&](QTreeWidgetItem* item) {
       seen.emplace_back(TreeNode(&tree, item).FullPath(), tree.IsSelectionByCollapse());
       tree.ClearSelectionByCollapse();
     });
     TreeNode f = tree.RootNode().FindByPath(dir / "f");
-    QRect row = tree.visualItemRect(f.Item());
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(row.left() - tree.indentation() / 2, row.center().y()));
+    ClickExpander(tree, f);
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(seen[0].first, dir / "f");
     QVERIFY(seen[0].second);
@@ -147,18 +158,13 @@ class TreeViewTest : public QObject {
     TempDir dir;
     MakeNotebook(dir);
     ClassQLTreeCtrl tree;
-    tree.resize(400, 500);
-    tree.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tree));
-    tree.LoadTree(dir.Path(), dir / "f/g", true);
+    QVERIFY(ShowDialogTree(tree, dir));
     dir.Write("f/new.txt", "");
     std::vector<std::string> taken;
     QObject::connect(&tree, &QTreeWidget::currentItemChanged,
                      [&] { taken.push_back(tree.TakeSelection(true).FullPath()); });
     TreeNode f = tree.RootNode().FindByPath(dir / "f");
-    QRect row = tree.visualItemRect(f.Item());
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(row.left() - tree.indentation() / 2, row.center().y()));
+    ClickExpander(tree, f);
     QCOMPARE(taken, (Labels{dir / "f"}));
     QVERIFY(!tree.IsSelectionByCollapse());
     QVERIFY(!f.IsExpanded());
