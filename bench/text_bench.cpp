@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "fs/AtomicFile.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteFile.h"
 
@@ -151,12 +152,16 @@ void SetBytes(benchmark::State& state) {
   state.counters["bytes"] = double(kLargeNote);
 }
 
+// A whole file's bytes, as the program reads them.
+std::string ReadWhole(const std::string& path) {
+  return AtomicFile::Read(path, notefile::kMaxBytes).bytes;
+}
+
 // The baseline of loading: the note's bytes read and decoded, no widget.
 void BM_ReadDecode(benchmark::State& state) {
   const std::string& path = LargeNotePath();
   for (auto _ : state) {
-    auto bytes = notefile::ReadFile(path);
-    auto decoded = notefile::Decode(*bytes);
+    auto decoded = notefile::Decode(ReadWhole(path));
     benchmark::DoNotOptimize(decoded.text.data());
   }
   SetBytes(state);
@@ -195,7 +200,7 @@ BENCHMARK(BM_LoadNote)->Unit(benchmark::kMillisecond);
 // The baseline of saving: the same bytes written to a new file beside the
 // target, flushed and renamed over it, as a careful save does.
 void BM_WriteRename(benchmark::State& state) {
-  const std::string bytes = *notefile::ReadFile(LargeNotePath());
+  const std::string bytes = ReadWhole(LargeNotePath());
   const std::string target = OtherPath("plain.txt");
   const std::string temp = OtherPath("plain.txt.new");
   for (auto _ : state) {
@@ -220,7 +225,7 @@ void BM_SaveNote(benchmark::State& state) {
   const std::string target = OtherPath("saved.txt");
   for (auto _ : state) box->SaveFile(target);
   // The note's line ends are CR LF, as the box gives its text.
-  if (notefile::ReadFile(target) != box->GetText()) state.SkipWithError("saved bytes differ");
+  if (ReadWhole(target) != box->GetText()) state.SkipWithError("saved bytes differ");
   SetBytes(state);
 }
 BENCHMARK(BM_SaveNote)->Unit(benchmark::kMillisecond);

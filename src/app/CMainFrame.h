@@ -84,7 +84,12 @@ class CMainFrame : public QMainWindow,
   };
   LoadedSettings LoadSettings();
   void SaveSettings();
-  void SaveTexts();
+  // The closing questions (with Cancel); false when a text is to stay (Cancel,
+  // or a save that failed).
+  bool SaveTexts();
+  // What the settings file is: one we may replace, or one we never write.
+  enum class SettingsFileState { Writable, Link, NotRegular, ReadOnly };
+  static SettingsFileState CheckSettingsFile(const std::string& path);
   // Sets the link switch and applies it to both boxes.
   void SetShowLinks(bool on);
   // What the session manager ending the desktop session calls: the closing
@@ -155,7 +160,14 @@ class CMainFrame : public QMainWindow,
 
   // Settings.cpp
   void PlaceFrame(int left, int top, int width, int height);
-  void ClosingSequence(bool ask);
+  // False when the window is to stay open (ask only).
+  bool ClosingSequence(bool ask);
+  void TellAboutSettingsFile();
+
+  // Documents.cpp: back to the node selected before, without loading anything.
+  void RevertSelection();
+  // Texts saved by an earlier run that could not reach their files.
+  void TellAboutRecoveredTexts();
 
   // Runs body, reporting any failure with the program's error box.
   void Guarded(const std::function<void()>& body);
@@ -190,4 +202,8 @@ class CMainFrame : public QMainWindow,
   // window manager has framed it.
   QSize pendingOuterSize;
   bool closed = false;
+  // The path of the node selected last, and whether the tree is being put back
+  // there after a save failed.
+  std::string selectedPath;
+  bool revertingSelection = false;
 };

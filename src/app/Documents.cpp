@@ -1,21 +1,41 @@
 // What the note box shows when the tree's selection changes, the overwrite
 // save and the open command.
+#include <QTimer>
+
 #include "app/CMainFrame.h"
 #include "app/CQuilleryApp.h"
 #include "ops/LinkOps.h"
 #include "platform/Shell.h"
 
 void CMainFrame::OnTreeSelectionChanged(TreeNode node) {
-  if (!node.IsValid()) return;
+  if (!node.IsValid() || revertingSelection) return;
   Guarded([this, &node] {
     if (node.IsFolder()) {
       // Only a click on the folder itself reads it again and opens it; moving
       // the selection with the keys leaves it as it is.
       if (treeView().IsPointerOnItem()) node.Refresh(true, true);
     } else if (node.IsDocument()) {
-      textBox1().SaveIfModifiedAsk();
+      // A save that failed or was cancelled keeps the text, and the tree goes
+      // back to where it was: the note is never replaced by the one clicked.
+      if (!textBox1().SaveIfModifiedAsk()) {
+        RevertSelection();
+        return;
+      }
       textBox1().LoadFile(node.FullPath());
     }
+  });
+  selectedPath = treeView().SelectedNode().FullPath();
+}
+
+void CMainFrame::RevertSelection() {
+  // After the selection change has run its course: the tree is in the middle
+  // of it now.
+  QTimer::singleShot(0, this, [this] {
+    const TreeNode back = treeView().RootNode().FindByPath(selectedPath);
+    if (!back.IsValid()) return;
+    revertingSelection = true;
+    treeView().SelectNode(back);
+    revertingSelection = false;
   });
 }
 
@@ -25,7 +45,7 @@ void CMainFrame::OverwriteSave() {
 }
 
 void CMainFrame::OpenTarget() {
-  textBox1().SaveIfModifiedAsk();
+  if (!textBox1().SaveIfModifiedAsk()) return;
   const TreeNode target = treeView().TargetNode();
   if (!target.IsValid()) return;
   if (target.IsFolder()) {

@@ -27,6 +27,7 @@
 #include "prompts/Prompt.h"
 #include "prompts/StringTable.h"
 #include "text/CQLTextBox.h"
+#include "text/Recovery.h"
 #include "tree/CQLTreeView.h"
 #include "tree/TreeIcons.h"
 
@@ -37,6 +38,10 @@ QString FromBytes(const std::string& bytes) {
 }
 
 QString StringEntry(int id) { return QString::fromUtf8(LoadString(id).c_str()); }
+
+// Texts an earlier run saved to recovery files: caption, lead text.
+constexpr int kRecoveredCaption = 218;
+constexpr int kRecoveredText = 219;
 
 }  // namespace
 
@@ -63,6 +68,11 @@ CMainFrame::CMainFrame(const std::string& commandLinePath, const std::string& cu
   UpdateCommandStates();
   // The tree is the window's active pane: it has the keyboard first.
   treeView().View()->setFocus(Qt::OtherFocusReason);
+  // Once the window is up: what the user must know before working.
+  QTimer::singleShot(0, this, [this] {
+    TellAboutSettingsFile();
+    TellAboutRecoveredTexts();
+  });
 }
 
 CMainFrame::~CMainFrame() {
@@ -165,6 +175,8 @@ void CMainFrame::InitializeContents(const std::string& commandLinePath,
   treeView().SetOwnerFrame(this);
   textBox1().Attach(this, "textBox1");
   textBox2().Attach(this, "textBox2");
+  textBox1().Box()->SetPeer(textBox2().Box());
+  textBox2().Box()->SetPeer(textBox1().Box());
   treeView().SetImageList(TreeIcons::ImageList());
 
   treeMenu = BuildMenu(IDR_TREE_MENU, 0, *actions, this);
@@ -176,11 +188,13 @@ void CMainFrame::InitializeContents(const std::string& commandLinePath,
 
   const LoadedSettings settings = LoadSettings();
 
+  // The two fixed files are made new when missing, never through a link that
+  // dangles where they should be.
   defaultDocumentPath = Path::Combine(rootDirectory, settings.defaultDocumentFileName);
-  if (!File::Exists(defaultDocumentPath)) File::Create(defaultDocumentPath);
+  if (!File::Exists(defaultDocumentPath)) File::CreateNew(defaultDocumentPath);
 
   const std::string manuscriptPath = Path::Combine(rootDirectory, settings.manuscriptFileName);
-  if (!File::Exists(manuscriptPath)) File::Create(manuscriptPath);
+  if (!File::Exists(manuscriptPath)) File::CreateNew(manuscriptPath);
   textBox2().LoadFile(manuscriptPath);
 
   treeView().LoadTree(rootDirectory, settings.pathToSelect, true);
@@ -189,8 +203,16 @@ void CMainFrame::InitializeContents(const std::string& commandLinePath,
 }
 
 void CMainFrame::ShowDefaultDocument() {
-  if (!File::Exists(defaultDocumentPath)) File::Create(defaultDocumentPath);
+  if (!File::Exists(defaultDocumentPath)) File::CreateNew(defaultDocumentPath);
   textBox1().LoadFile(defaultDocumentPath);
+}
+
+void CMainFrame::TellAboutRecoveredTexts() {
+  const std::vector<std::string> recovered = Recovery::TakeUntold();
+  if (recovered.empty()) return;
+  std::string text = LoadString(kRecoveredText);
+  for (const std::string& path : recovered) text += "\n" + path;
+  Prompt::Show(this, text, LoadString(kRecoveredCaption), Prompt::OK, Prompt::IconInformation);
 }
 
 // --- Context menus
@@ -233,9 +255,12 @@ void CMainFrame::OnTreeLabelEdited(TreeNode node, const std::string& oldLabel,
                                    const std::string& newName) {
   if (newName.empty()) return;
   if (node.IsDocument() || node.IsFolder()) {
+    // Both boxes follow a note that was renamed, or one in a renamed folder.
     const std::string oldPath =
         Path::Combine(Path::GetDirectoryName(node.FullPath()), oldLabel);
     textBox1().RebaseFilePath(oldPath, newName);
+    if (!textBox2().Box()->SharesTextWith(textBox1().Box()))
+      textBox2().RebaseFilePath(oldPath, newName);
   }
 }
 

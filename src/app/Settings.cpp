@@ -6,12 +6,18 @@
 #include <QSessionManager>
 #include <QSplitter>
 #include <QTimer>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "app/CMainFrame.h"
 #include "app/CTextFrame.h"
+#include "fs/Exceptions.h"
 #include "fs/Path.h"
 #include "platform/Profile.h"
+#include "text/CQLTextBox.h"
 #include "prompts/Prompt.h"
 
 namespace {
@@ -23,6 +29,12 @@ constexpr const char* kDirectory = "Directory";
 constexpr const char* kFont = "Font";
 constexpr const char* kLink = "Link";
 constexpr const char* kEditMode = "Edit Mode";
+
+// The settings file's own messages: caption, "設定ファイル", path, why.
+constexpr int kSettingsCaption = 220;
+constexpr int kSettingsPrefix = 221;
+constexpr int kSettingsLinkText = 222;
+constexpr int kSettingsNotRegularText = 223;
 
 // "Selected" is read as into a 260-byte buffer, "Show" into a 6-byte one.
 constexpr std::size_t kSelectedBuffer = 260;
@@ -63,11 +75,34 @@ CMainFrame::LoadedSettings CMainFrame::LoadSettings() {
   return result;
 }
 
+CMainFrame::SettingsFileState CMainFrame::CheckSettingsFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return SettingsFileState::Writable;
+  if (S_ISLNK(st.st_mode)) return SettingsFileState::Link;
+  if (!S_ISREG(st.st_mode)) return SettingsFileState::NotRegular;
+  return ::access(path.c_str(), W_OK) == 0 ? SettingsFileState::Writable
+                                           : SettingsFileState::ReadOnly;
+}
+
+void CMainFrame::TellAboutSettingsFile() {
+  // A settings file linked elsewhere (a notebook from someone else may link it
+  // to a shell's start-up file) is read but never written: said once, at start.
+  const std::string path = SettingsPath();
+  const SettingsFileState state = CheckSettingsFile(path);
+  if (state == SettingsFileState::Link)
+    Prompt::Inform(this, kSettingsCaption, kSettingsPrefix, path, kSettingsLinkText);
+  else if (state == SettingsFileState::NotRegular)
+    Prompt::Inform(this, kSettingsCaption, kSettingsPrefix, path, kSettingsNotRegularText);
+}
+
 void CMainFrame::SaveSettings() {
   // The root node's label is the root directory: the file that was read.
   const TreeNode root = treeView().RootNode();
   const std::string path =
       Path::Combine(root.IsValid() ? root.Text() : rootDirectory, settingsFileName);
+  // Never through a link, never over something that is no file (told at
+  // start), never over a read-only file (told when the user closes).
+  if (CheckSettingsFile(path) != SettingsFileState::Writable) return;
 
   // The outer rectangle as it is now, maximised or not.
   const QRect outer = frameGeometry();
@@ -91,9 +126,15 @@ void CMainFrame::SaveSettings() {
   textBox1().SaveEditMode(path, kEditMode);
 }
 
-void CMainFrame::SaveTexts() {
-  textBox1().SaveIfModifiedAsk();
-  textBox2().SaveIfModified(std::string(Prompt::kManuscriptName));
+bool CMainFrame::SaveTexts() {
+  // The closing question offers Cancel, which keeps the window with its texts;
+  // so does a save that fails. The note shown above is asked about unless it
+  // is the manuscript itself (one text, asked about once, as the manuscript).
+  TextBoxRef box1 = textBox1();
+  if (!box1.Box()->SharesTextWith(textBox2().Box()) &&
+      !box1.SaveIfModifiedOrCancel(Path::GetFileName(box1.FilePath())))
+    return false;
+  return textBox2().SaveIfModifiedOrCancel(std::string(Prompt::kManuscriptName));
 }
 
 void CMainFrame::SetShowLinks(bool on) {
@@ -104,23 +145,36 @@ void CMainFrame::SetShowLinks(bool on) {
 
 // --- Closing
 
-void CMainFrame::ClosingSequence(bool ask) {
-  if (closed) return;
-  closed = true;
-  Guarded([this, ask] {
+bool CMainFrame::ClosingSequence(bool ask) {
+  if (closed) return true;
+  bool saved = true;
+  Guarded([this, ask, &saved] {
     if (ask) {
-      SaveTexts();
+      saved = SaveTexts();
     } else {
-      textBox1().SaveIfModifiedSilently();
-      textBox2().SaveIfModifiedSilently();
+      // Nobody may be there to answer: no question, no message box; a text
+      // its file cannot take goes to a recovery file.
+      textBox1().SaveUnattended();
+      textBox2().SaveUnattended();
     }
   });
+  if (!saved) return false;
+  closed = true;
+  if (ask) {
+    const std::string path = SettingsPath();
+    if (CheckSettingsFile(path) == SettingsFileState::ReadOnly)
+      Prompt::ReportError(this, CFileException(CFileException::accessDenied, EACCES, path));
+  }
   Guarded([this] { SaveSettings(); });
+  return true;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-  // The questions offer Yes and No only: closing always goes on.
-  ClosingSequence(true);
+  // Cancel in a closing question, or a save that failed, keeps the window.
+  if (!ClosingSequence(true)) {
+    event->ignore();
+    return;
+  }
   event->accept();
 }
 
@@ -131,10 +185,10 @@ void CMainFrame::CloseWithoutQuestions() {
 
 void CMainFrame::OnCommitData(QSessionManager& manager) {
   // The desktop session is ending: unsaved text must not be lost. Where the
-  // session manager lets us ask, the usual questions come; where it does not,
-  // modified texts are saved without asking.
+  // session manager lets us ask, the usual questions come (Cancel cancels the
+  // logout); where it does not, modified texts are saved without asking.
   if (manager.allowsInteraction()) {
-    ClosingSequence(true);
+    if (!ClosingSequence(true)) manager.cancel();
     manager.release();
   } else {
     ClosingSequence(false);

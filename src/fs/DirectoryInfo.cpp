@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "fs/AtomicFile.h"
 #include "fs/Path.h"
 
 std::string FileInfo::Name() const { return Path::GetFileName(fullName_); }
@@ -28,7 +29,11 @@ void ForEachEntry(const std::string& path, Take take) {
   const int fd = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
-    if (name[0] == '.') continue;
+    if (name[0] == '.') {
+      // Hidden; a temporary file left by a killed save of ours goes now.
+      AtomicFile::RemoveIfLeftover(fd, name);
+      continue;
+    }
     bool isDirectory = false;
     switch (entry->d_type) {
       case DT_DIR:

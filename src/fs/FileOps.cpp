@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "fs/AtomicFile.h"
 #include "fs/Exceptions.h"
 #include "fs/Path.h"
 
@@ -75,106 +77,63 @@ bool StatExact(std::string_view path, struct stat& st) {
   return stat(p.c_str(), &st) == 0;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// A new, empty, hidden temporary file in dirFd (its name begins with '.', so a
-// leftover never shows in a listing).
-int CreateTempAt(int dirFd, std::string& name) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = ".quillery-" + std::to_string(getpid()) + "-" +
-           std::to_string(static_cast<unsigned long>(std::time(nullptr))) + "-" +
-           std::to_string(++counter) + ".tmp";
-    const int fd = openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-// Moves the finished temporary file onto its name. Without overwrite an
-// existing entry of that name is never replaced, not even by a race.
-bool CommitTempAt(int dirFd, const std::string& temp, const char* name, bool overwrite) {
-  if (overwrite) return renameat(dirFd, temp.c_str(), dirFd, name) == 0;
-  if (linkat(dirFd, temp.c_str(), dirFd, name, 0) == 0) {
-    unlinkat(dirFd, temp.c_str(), 0);
-    return true;
-  }
-  if (errno == EEXIST) return false;
-#ifdef RENAME_NOREPLACE
-  // A file system without hard links.
-  if (renameat2(dirFd, temp.c_str(), dirFd, name, RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-#endif
-  struct stat st {};
-  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
-  return renameat(dirFd, temp.c_str(), dirFd, name) == 0;
-}
-
 // Copies a regular file's content and permission bits to dstName in dstDirFd,
-// through a temporary file there, so a failed copy never leaves a half-written
-// target. srcFlags decide whether a link as source is followed. flush: the data
-// reaches the disk before the file takes its name (a move deletes the source
-// next).
-bool CopyFileAt(int srcDirFd, const char* srcName, int srcFlags, int dstDirFd,
-                const char* dstName, bool overwrite, bool flush) {
-  struct stat existing {};
-  if (!overwrite && fstatat(dstDirFd, dstName, &existing, AT_SYMLINK_NOFOLLOW) == 0)
-    return false;
+// through the one writer, so a failed copy never leaves a half-written target
+// and a read-only target is never replaced. srcFlags decide whether a link as
+// source is followed. flush: the data reaches the disk before the file takes
+// its name (a move deletes the source next). Gives 0 or the error.
+int CopyFileAt(int srcDirFd, const char* srcName, int srcFlags, int dstDirFd,
+               const std::string& dstName, bool overwrite, bool flush,
+               const std::string& dstPath) {
   // O_NONBLOCK: a FIFO among the notes must not hang the copy.
   Fd in(openat(srcDirFd, srcName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | srcFlags));
-  if (!in) return false;
+  if (!in) return errno;
   struct stat st {};
-  if (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::string temp;
-  Fd out(CreateTempAt(dstDirFd, temp));
-  if (!out) return false;
-  bool ok = true;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(in.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    if (!WriteAll(out.get(), buffer, static_cast<std::size_t>(n))) {
-      ok = false;
-      break;
-    }
+  if (fstat(in.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+  AtomicFile::Options options;
+  options.replace = overwrite;
+  options.flush = flush;
+  options.mode = st.st_mode & 0777;
+  int readError = 0;
+  try {
+    AtomicFile::WriteAt(
+        dstDirFd, dstName,
+        [&](const AtomicFile::ByteSink& sink) {
+          char buffer[65536];
+          for (;;) {
+            const ssize_t n = read(in.get(), buffer, sizeof buffer);
+            if (n < 0) {
+              if (errno == EINTR) continue;
+              readError = errno;
+              // Nothing half-read takes the target's name.
+              throw CFileException(CFileException::CauseFromErrno(readError), readError, dstPath);
+            }
+            if (n == 0) break;
+            sink(std::string_view(buffer, static_cast<std::size_t>(n)));
+          }
+        },
+        options, dstPath);
+  } catch (const CFileException& e) {
+    return readError != 0 ? readError : static_cast<int>(e.m_lOsError);
   }
-  ok = ok && fchmod(out.get(), st.st_mode & 0777) == 0;
-  if (ok && flush) ok = fsync(out.get()) == 0;
-  ok = close(out.release()) == 0 && ok;
-  ok = ok && CommitTempAt(dstDirFd, temp, dstName, overwrite);
-  if (!ok) unlinkat(dstDirFd, temp.c_str(), 0);
-  return ok;
+  return 0;
 }
 
-bool CopyFilePath(const std::string& src, const std::string& dst, bool overwrite, bool flush) {
+int CopyFilePath(const std::string& src, const std::string& dst, bool overwrite, bool flush) {
   std::string dir, name;
   SplitParent(dst, dir, name);
-  if (name.empty()) return false;
+  if (name.empty()) return EISDIR;
   Fd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dirFd) return false;
-  return CopyFileAt(AT_FDCWD, src.c_str(), 0, dirFd.get(), name.c_str(), overwrite, flush);
+  if (!dirFd) return errno;
+  return CopyFileAt(AT_FDCWD, src.c_str(), 0, dirFd.get(), name, overwrite, flush, dst);
 }
 
 // One directory's entries for the tree walks: a snapshot taken before anything
-// changes, dot-names skipped, sorted into the same two groups the listing shows
-// (a link to a directory with the directories), each link marked so the walk
-// never goes through it.
+// changes, dot-names skipped (our own leftovers removed), sorted into the same
+// two groups the listing shows (a link to a directory with the directories),
+// each link marked so the walk never goes through it. hidden: whether names
+// beginning with '.' were met (they are never deleted or copied).
 struct WalkEntry {
   std::string name;
   bool isLink;
@@ -182,21 +141,32 @@ struct WalkEntry {
 struct WalkListing {
   std::vector<WalkEntry> directories;
   std::vector<WalkEntry> files;
+  int error = 0;  // the directory could not be read
+  bool hidden = false;
 };
 
 WalkListing ListAt(int dirFd) {
   WalkListing result;
   const int own = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return result;
+  if (own < 0) {
+    result.error = errno;
+    return result;
+  }
   DIR* dir = fdopendir(own);
   if (dir == nullptr) {
+    result.error = errno;
     close(own);
     return result;
   }
   rewinddir(dir);
   while (const dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
-    if (name[0] == '.') continue;
+    if (name[0] == '.') {
+      if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
+          !AtomicFile::RemoveIfLeftover(dirFd, name))
+        result.hidden = true;
+      continue;
+    }
     bool isLink = entry->d_type == DT_LNK;
     bool isDirectory = entry->d_type == DT_DIR;
     struct stat st {};
@@ -216,11 +186,26 @@ int OpenSubdirectoryAt(int dirFd, const char* name) {
   return openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// Whether a regular file in dirFd may be written by the user: a read-only note
+// is neither deleted nor replaced (the save rule of the notes).
+int RefuseReadOnlyAt(int dirFd, const char* name) {
+  struct stat st {};
+  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return faccessat(dirFd, name, W_OK, 0) == 0 ? 0 : errno;
+}
+
+[[noreturn]] void Raise(int err, const std::string& path) {
+  throw CFileException(CFileException::CauseFromErrno(err), err, path);
+}
+
 // Deletes what dirFd holds, subdirectories first, then files. A link is
-// removed, never entered. A file that cannot be deleted raises at once with its
-// full path; what was deleted stays deleted, the rest stays.
+// removed, never entered. A file that cannot be deleted (a read-only one among
+// them) raises at once with its full path; what was deleted stays deleted, the
+// rest stays. A directory that keeps hidden entries stays, quietly: the caller
+// finds it on disk afterwards.
 void DeleteContentsAt(int dirFd, const std::string& dirPath, const Directory::Progress& progress) {
   const WalkListing listing = ListAt(dirFd);
+  if (listing.error != 0) Raise(listing.error, dirPath);
   for (const WalkEntry& entry : listing.directories) {
     if (progress) progress(entry.name);
     if (entry.isLink) {
@@ -235,21 +220,19 @@ void DeleteContentsAt(int dirFd, const std::string& dirPath, const Directory::Pr
   }
   for (const WalkEntry& entry : listing.files) {
     if (progress) progress(entry.name);
-    if (unlinkat(dirFd, entry.name.c_str(), 0) != 0) {
-      const int err = errno;
-      throw CFileException(CFileException::CauseFromErrno(err), err,
-                           Path::Combine(dirPath, entry.name));
-    }
+    int err = entry.isLink ? 0 : RefuseReadOnlyAt(dirFd, entry.name.c_str());
+    if (err == 0 && unlinkat(dirFd, entry.name.c_str(), 0) != 0) err = errno;
+    if (err != 0) Raise(err, Path::Combine(dirPath, entry.name));
   }
 }
 
 // A link in the source is copied as a link with the same target text, the way
-// "cp -R" does; nothing is read through it.
-void CopyLinkAt(int srcDirFd, int dstDirFd, const char* name, bool replace) {
+// "cp -R" does; nothing is read through it. Gives 0 or the error.
+int CopyLinkAt(int srcDirFd, int dstDirFd, const char* name, bool replace) {
   std::vector<char> target(4096);
   for (;;) {
     const ssize_t n = readlinkat(srcDirFd, name, target.data(), target.size());
-    if (n < 0) return;
+    if (n < 0) return errno;
     if (static_cast<std::size_t>(n) < target.size()) {
       target.resize(static_cast<std::size_t>(n));
       break;
@@ -257,18 +240,20 @@ void CopyLinkAt(int srcDirFd, int dstDirFd, const char* name, bool replace) {
     target.resize(target.size() * 2);
   }
   target.push_back('\0');
-  if (!replace) {
-    symlinkat(target.data(), dstDirFd, name);
-    return;
+  if (!replace) return symlinkat(target.data(), dstDirFd, name) == 0 ? 0 : errno;
+  if (const int err = RefuseReadOnlyAt(dstDirFd, name); err != 0) return err;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = AtomicFile::TemporaryName(name);
+    if (symlinkat(target.data(), dstDirFd, temp.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    if (renameat(dstDirFd, temp.c_str(), dstDirFd, name) == 0) return 0;
+    const int err = errno;
+    unlinkat(dstDirFd, temp.c_str(), 0);
+    return err;
   }
-  std::string temp;
-  {
-    Fd placeholder(CreateTempAt(dstDirFd, temp));
-    if (!placeholder) return;
-  }
-  unlinkat(dstDirFd, temp.c_str(), 0);
-  if (symlinkat(target.data(), dstDirFd, temp.c_str()) != 0) return;
-  if (renameat(dstDirFd, temp.c_str(), dstDirFd, name) != 0) unlinkat(dstDirFd, temp.c_str(), 0);
+  return EEXIST;
 }
 
 bool SameEntry(const struct stat& a, const struct stat& b) {
@@ -278,32 +263,53 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
 // Copies what srcFd holds into dstFd: each subdirectory completely, then the
 // files. A subdirectory whose name is taken in the target by anything but a
 // directory is skipped with its contents. `destination` is the top target: met
-// inside the source, it is not copied into itself.
-void CopyContentsAt(int srcFd, int dstFd, const struct stat& destination,
-                    const Directory::Progress& progress) {
+// inside the source, it is not copied into itself. Whatever is not copied is
+// added to `failures` and the copy goes on with the rest.
+void CopyContentsAt(int srcFd, int dstFd, const std::string& srcPath, const std::string& dstPath,
+                    const struct stat& destination, const Directory::Progress& progress,
+                    std::vector<Directory::CopyFailure>& failures) {
   const WalkListing listing = ListAt(srcFd);
+  if (listing.error != 0) {
+    failures.push_back({srcPath, listing.error});
+    return;
+  }
   for (const WalkEntry& entry : listing.directories) {
     const char* name = entry.name.c_str();
+    const std::string from = Path::Combine(srcPath, entry.name);
+    const std::string to = Path::Combine(dstPath, entry.name);
     if (progress) progress(entry.name);
     if (entry.isLink) {
-      CopyLinkAt(srcFd, dstFd, name, false);
+      if (const int err = CopyLinkAt(srcFd, dstFd, name, false); err != 0 && err != EEXIST)
+        failures.push_back({from, err});
       continue;
     }
     Fd src(OpenSubdirectoryAt(srcFd, name));
     struct stat st {};
-    if (!src || fstat(src.get(), &st) != 0 || SameEntry(st, destination)) continue;
+    if (!src || fstat(src.get(), &st) != 0) {
+      failures.push_back({from, errno});
+      continue;
+    }
+    if (SameEntry(st, destination)) continue;
     struct stat taken {};
-    if (fstatat(dstFd, name, &taken, AT_SYMLINK_NOFOLLOW) != 0) mkdirat(dstFd, name, 0777);
+    if (fstatat(dstFd, name, &taken, AT_SYMLINK_NOFOLLOW) != 0 && mkdirat(dstFd, name, 0777) != 0) {
+      failures.push_back({to, errno});
+      continue;
+    }
     // A link in the target is not written through either.
     Fd dst(OpenSubdirectoryAt(dstFd, name));
-    if (dst) CopyContentsAt(src.get(), dst.get(), destination, progress);
+    if (!dst) {
+      failures.push_back({to, errno == ELOOP || errno == ENOTDIR ? EEXIST : errno});
+      continue;
+    }
+    CopyContentsAt(src.get(), dst.get(), from, to, destination, progress, failures);
   }
   for (const WalkEntry& entry : listing.files) {
     if (progress) progress(entry.name);
-    if (entry.isLink)
-      CopyLinkAt(srcFd, dstFd, entry.name.c_str(), true);
-    else
-      CopyFileAt(srcFd, entry.name.c_str(), O_NOFOLLOW, dstFd, entry.name.c_str(), true, false);
+    const int err = entry.isLink
+                        ? CopyLinkAt(srcFd, dstFd, entry.name.c_str(), true)
+                        : CopyFileAt(srcFd, entry.name.c_str(), O_NOFOLLOW, dstFd, entry.name,
+                                     true, false, Path::Combine(dstPath, entry.name));
+    if (err != 0) failures.push_back({Path::Combine(srcPath, entry.name), err});
   }
 }
 
@@ -316,12 +322,13 @@ bool Exists(std::string_view path) {
   return StatExact(path, st) && S_ISDIR(st.st_mode);
 }
 
-void CreateDirectory(std::string_view path) {
+int CreateDirectory(std::string_view path) {
   std::string p;
-  if (ToSystemPath(path, p)) mkdir(p.c_str(), 0777);
+  if (!ToSystemPath(path, p)) return ENOENT;
+  return mkdir(p.c_str(), 0777) == 0 ? 0 : errno;
 }
 
-void Move(std::string_view src, std::string_view dst) { File::Move(src, dst); }
+int Move(std::string_view src, std::string_view dst) { return File::Move(src, dst); }
 
 void Delete(std::string_view path, bool recursive, const Progress& progress) {
   std::string p;
@@ -341,14 +348,43 @@ void Delete(std::string_view path, bool recursive, const Progress& progress) {
   rmdir(p.c_str());
 }
 
-void CopyContents(std::string_view srcDir, std::string_view dstDir, const Progress& progress) {
-  if (!Exists(srcDir) || !Exists(dstDir)) return;
+bool HoldsHiddenEntries(std::string_view path) {
+  std::string p;
+  if (!ToSystemPath(path, p)) return false;
+  struct Walk {
+    static bool Holds(int dirFd) {
+      const WalkListing listing = ListAt(dirFd);
+      if (listing.hidden) return true;
+      for (const WalkEntry& entry : listing.directories) {
+        if (entry.isLink) continue;
+        Fd sub(OpenSubdirectoryAt(dirFd, entry.name.c_str()));
+        if (sub && Holds(sub.get())) return true;
+      }
+      return false;
+    }
+  };
+  Fd dir(open(WithoutTrailingSeparators(p).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return dir && Walk::Holds(dir.get());
+}
+
+std::vector<CopyFailure> CopyContents(std::string_view srcDir, std::string_view dstDir,
+                                      const Progress& progress) {
+  std::vector<CopyFailure> failures;
+  if (!Exists(srcDir) || !Exists(dstDir)) return failures;
   const std::string src(srcDir), dst(dstDir);
   Fd srcFd(open(src.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!srcFd) {
+    failures.push_back({src, errno});
+    return failures;
+  }
   Fd dstFd(open(dst.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat destination {};
-  if (!srcFd || !dstFd || fstat(dstFd.get(), &destination) != 0) return;
-  CopyContentsAt(srcFd.get(), dstFd.get(), destination, progress);
+  if (!dstFd || fstat(dstFd.get(), &destination) != 0) {
+    failures.push_back({dst, errno});
+    return failures;
+  }
+  CopyContentsAt(srcFd.get(), dstFd.get(), src, dst, destination, progress, failures);
+  return failures;
 }
 
 }  // namespace Directory
@@ -367,33 +403,51 @@ void Create(std::string_view path) {
   if (fd >= 0) close(fd);
 }
 
-void Copy(std::string_view src, std::string_view dst, bool overwrite) {
-  std::string s, d;
-  if (ToSystemPath(src, s) && ToSystemPath(dst, d)) CopyFilePath(s, d, overwrite, false);
+int CreateNew(std::string_view path) {
+  std::string p;
+  if (!ToSystemPath(path, p)) return ENOENT;
+  // O_EXCL: never through a link (not even a dangling one), never an existing file.
+  const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                      0666);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
 }
 
-void Move(std::string_view src, std::string_view dst) {
+int Copy(std::string_view src, std::string_view dst, bool overwrite) {
   std::string s, d;
-  if (!ToSystemPath(src, s) || !ToSystemPath(dst, d)) return;
+  if (!ToSystemPath(src, s) || !ToSystemPath(dst, d)) return ENOENT;
+  return CopyFilePath(s, d, overwrite, false);
+}
+
+int Move(std::string_view src, std::string_view dst) {
+  std::string s, d;
+  if (!ToSystemPath(src, s) || !ToSystemPath(dst, d)) return ENOENT;
   struct stat st {};
-  if (lstat(s.c_str(), &st) != 0) return;
+  if (lstat(s.c_str(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) {
     // A directory never replaces an existing entry (rename() would replace an
     // empty directory).
 #ifdef RENAME_NOREPLACE
-    if (renameat2(AT_FDCWD, s.c_str(), AT_FDCWD, d.c_str(), RENAME_NOREPLACE) == 0 ||
-        (errno != EINVAL && errno != ENOSYS))
-      return;
+    if (renameat2(AT_FDCWD, s.c_str(), AT_FDCWD, d.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
 #endif
     struct stat taken {};
-    if (lstat(d.c_str(), &taken) == 0 || errno != ENOENT) return;
-    rename(s.c_str(), d.c_str());
-    return;
+    if (lstat(d.c_str(), &taken) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return rename(s.c_str(), d.c_str()) == 0 ? 0 : errno;
   }
-  if (rename(s.c_str(), d.c_str()) == 0 || errno != EXDEV) return;
+  // A read-only note in the way is not replaced.
+  struct stat taken {};
+  if (lstat(d.c_str(), &taken) == 0 && S_ISREG(taken.st_mode) && access(d.c_str(), W_OK) != 0)
+    return errno;
+  if (rename(s.c_str(), d.c_str()) == 0) return 0;
+  if (errno != EXDEV) return errno;
   // Another file system: copy, flushed to disk, then delete the source. Only
   // a complete copy lets the source go.
-  if (S_ISREG(st.st_mode) && CopyFilePath(s, d, true, true)) unlink(s.c_str());
+  if (!S_ISREG(st.st_mode)) return EXDEV;
+  if (const int err = CopyFilePath(s, d, true, true); err != 0) return err;
+  return unlink(s.c_str()) == 0 ? 0 : errno;
 }
 
 void Delete(std::string_view path) {
@@ -402,10 +456,11 @@ void Delete(std::string_view path) {
     throw CFileException(path.empty() ? CFileException::fileNotFound : CFileException::badPath,
                          path.empty() ? ENOENT : EINVAL, std::string(path));
   }
-  if (unlink(p.c_str()) != 0) {
-    const int err = errno;
-    throw CFileException(CFileException::CauseFromErrno(err), err, p);
-  }
+  // A read-only note is not deleted: the rule the saves keep.
+  struct stat st {};
+  if (lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), W_OK) != 0)
+    Raise(errno, p);
+  if (unlink(p.c_str()) != 0) Raise(errno, p);
 }
 
 DateTime GetLastWriteTime(std::string_view path) {

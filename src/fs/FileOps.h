@@ -1,8 +1,13 @@
 #pragma once
-// File-system operations. They are quiet: only File::Delete reports a failure
-// (CFileException); callers that must know test the disk afterwards.
+// File-system operations. They raise nothing but File::Delete (CFileException);
+// the others give the system's error (0 for success) to the callers that must
+// tell the user what was not done, and callers that need not know ignore it.
+// A read-only note is never deleted or replaced, and nothing is ever written
+// through a symbolic link here.
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "fs/DateTime.h"
 
@@ -11,23 +16,39 @@ namespace Directory {
 // a long run can show that it is alive. It must not touch the tree being walked.
 using Progress = std::function<void(std::string_view name)>;
 
+// An entry a copy could not make: the source's path (the target's for a folder
+// that could not be made there) and the system's error.
+struct CopyFailure {
+  std::string path;
+  int error;
+};
+
 bool Exists(std::string_view path);
-void CreateDirectory(std::string_view path);
-void Move(std::string_view src, std::string_view dst);
+int CreateDirectory(std::string_view path);
+int Move(std::string_view src, std::string_view dst);
 // Never follows a symbolic link: a link inside the tree is removed, not entered.
+// Entries whose names begin with '.' are left, and so is every folder holding one.
 void Delete(std::string_view path, bool recursive, const Progress& progress = {});
+// Whether the folder, or a folder inside it, holds entries whose names begin
+// with '.' (which no listing shows and no delete removes).
+bool HoldsHiddenEntries(std::string_view path);
 // Copies everything inside srcDir into the existing dstDir; never descends
 // through a symbolic link: a link inside srcDir is copied as a link, and a link
-// in dstDir is not written through.
-void CopyContents(std::string_view srcDir, std::string_view dstDir,
-                  const Progress& progress = {});
+// in dstDir is not written through. Goes on past what it cannot copy and gives
+// the list of it.
+std::vector<CopyFailure> CopyContents(std::string_view srcDir, std::string_view dstDir,
+                                      const Progress& progress = {});
 }  // namespace Directory
 
 namespace File {
 bool Exists(std::string_view path);
+// Makes an empty file or empties an existing one.
 void Create(std::string_view path);
-void Copy(std::string_view src, std::string_view dst, bool overwrite);
-void Move(std::string_view src, std::string_view dst);
+// Makes a new empty file; never through a link, never an existing entry. 0 or
+// the error.
+int CreateNew(std::string_view path);
+int Copy(std::string_view src, std::string_view dst, bool overwrite);
+int Move(std::string_view src, std::string_view dst);
 void Delete(std::string_view path);  // throws CFileException
 DateTime GetLastWriteTime(std::string_view path);
 }  // namespace File

@@ -160,7 +160,10 @@ bool IsUnder(std::string_view path, std::string_view dir, bool ignoreCase, PathS
 
 std::string Rebase(std::string_view path, std::string_view oldPath, std::string_view newName,
                    PathStyle style) {
-  if (!IsUnder(path, oldPath, true, style)) return std::string(path);
+  // Names are compared as the file system compares them: without regard to
+  // case on Windows, byte for byte on Posix, where Plan.txt and plan.txt are
+  // two notes.
+  if (!IsUnder(path, oldPath, style == PathStyle::Windows, style)) return std::string(path);
   // IsUnder matched the file-URL-free forms; find the same place in path itself,
   // so a path or oldPath given as a file URL does not cut path at a wrong byte.
   // (Both the URL prefix and the slash turning keep every other byte in place.)

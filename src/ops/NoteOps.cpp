@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <vector>
 #include <string>
 
 #include "fs/Exceptions.h"
@@ -31,6 +32,11 @@ constexpr int kCannotMoveText = 166;
 constexpr int kCopyFileCaption = 175;
 constexpr int kCopyParticle = 161;
 constexpr int kCannotCopyText = 162;
+constexpr int kFolderPrefix = 168;
+// A folder that kept hidden entries; a folder copy that left entries out.
+constexpr int kHiddenLeftText = 224;
+constexpr int kCopyFailuresText = 225;
+constexpr int kCopyFailuresMore = 226;
 
 Prompt::Window Owner(OpsHost& host) { return host.Window(); }
 
@@ -67,9 +73,33 @@ void RemoveAndSelect(OpsHost& host, const std::string& removedPath, const TreeNo
 
 enum class Transfer { Copy, Move };
 
+// A failure on an entry that is in the way: a read-only note is not replaced,
+// and the box says so in the words of the save rule.
+bool ReportedReadOnlyTarget(OpsHost& host, const std::string& path, int err) {
+  if ((err != EACCES && err != EPERM) || !File::Exists(path) || ::access(path.c_str(), W_OK) == 0)
+    return false;
+  Prompt::ReportError(Owner(host), CFileException(CFileException::accessDenied, err, path));
+  return true;
+}
+
+// What a folder copy could not copy, one line each (the first few), with the
+// system's reason.
+void ReportCopyFailures(OpsHost& host, const std::vector<Directory::CopyFailure>& failures) {
+  constexpr std::size_t kShown = 10;
+  std::string text = LoadString(kCopyFailuresText);
+  for (std::size_t i = 0; i < failures.size() && i < kShown; ++i)
+    text += "\n" + CFileException::MessageFor(CFileException::CauseFromErrno(failures[i].error),
+                                               failures[i].path);
+  if (failures.size() > kShown)
+    text += "\n" + LoadString(kCopyFailuresMore) + " " + std::to_string(failures.size() - kShown);
+  Prompt::Show(Owner(host), text, LoadString(kCopyFolderCaption), Prompt::OK,
+               Prompt::IconInformation);
+}
+
 void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& selected,
                       Transfer transfer) {
-  host.textBox1().SaveIfModifiedAsk();
+  // A note whose save failed keeps its text: the command goes no further.
+  if (!host.textBox1().SaveIfModifiedAsk()) return;
   TreeViewRef tree = host.treeView();
   if (target == tree.RootNode()) return;
   if (!target.IsValid()) return;
@@ -130,34 +160,41 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
       // its own content: there is nothing to do.
       if (!Path::Equals(source, destinationPath, false)) {
         if (isFolder) {
+          // A folder that could not be made (no permission in the destination)
+          // is told, not passed over in silence.
           if (!EntryExists(destinationPath)) Directory::CreateDirectory(destinationPath);
-          BusyIndicator busy(host.Window(), LoadString(kCopyFolderCaption));
-          Directory::CopyContents(source, destinationPath, busy.Callback());
-          // The copy reports nothing: a folder that could not be made (no
-          // permission in the destination) is told, not passed over in silence.
           if (!Directory::Exists(destinationPath)) {
             Prompt::ReportCannotCopyFolder(Owner(host), source, chosen);
             return;
           }
-        } else {
-          File::Copy(source, destinationPath, true);
-          if (!File::Exists(destinationPath)) {
+          std::vector<Directory::CopyFailure> failures;
+          {
+            BusyIndicator busy(host.Window(), LoadString(kCopyFolderCaption));
+            failures = Directory::CopyContents(source, destinationPath, busy.Callback());
+          }
+          // What was copied shows; what was not is told.
+          destination.AddNewEntries();
+          if (!failures.empty()) ReportCopyFailures(host, failures);
+          return;
+        }
+        if (const int err = File::Copy(source, destinationPath, true); err != 0) {
+          if (!ReportedReadOnlyTarget(host, destinationPath, err))
             Prompt::InformPair(Owner(host), kCopyFileCaption, kFilePrefix, source,
                                kCopyParticle, chosen, kCannotCopyText);
-            return;
-          }
+          return;
         }
       }
       destination.AddNewEntries();
       return;
     }
 
-    File::Move(source, destinationPath);
-    // The move reports nothing; the disk tells whether it happened. A source
-    // still in its place was not moved (a folder onto an existing name, another
-    // file system, no permission, the place it already is), and the tree and the
-    // selection stay as they were.
+    const int moveError = File::Move(source, destinationPath);
+    // A source still in its place was not moved (a folder onto an existing
+    // name, another file system, no permission, a read-only note in the way,
+    // the place it already is), and the tree and the selection stay as they
+    // were.
     if (EntryExists(source)) {
+      if (!isFolder && ReportedReadOnlyTarget(host, destinationPath, moveError)) return;
       if (isFolder)
         Prompt::ReportCannotMoveFolder(Owner(host), source, chosen);
       else
@@ -165,14 +202,9 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
                            chosen, kCannotMoveText);
       return;
     }
-    // The note shown above moved with it (itself or inside the folder): the box
-    // follows, so its unsaved text is later saved to the moved file.
-    TextBoxRef box1 = host.textBox1();
-    if (box1.Box() != nullptr) {
-      const std::string& shown1 = box1.Box()->FilePath();
-      if (!shown1.empty() && Path::IsUnder(shown1, source, false))
-        box1.RebaseFilePath(source, destinationPath);
-    }
+    // A note shown in a box that moved with it (itself or inside the folder):
+    // the box follows, so its unsaved text is later saved to the moved file.
+    for (TextBoxRef box : {host.textBox1(), host.textBox2()}) box.RebaseFilePath(source, destinationPath);
     destination.AddNewEntries();
     // The tree was read from disk again since the command began (the dialog's
     // folder, the destination): the nodes are looked up afresh by their paths.
@@ -198,7 +230,7 @@ void OnDelete(OpsHost& host) {
 }
 
 void DeleteNode(OpsHost& host, const TreeNode& target, const TreeNode& selected) {
-  host.textBox1().SaveIfModifiedAsk();
+  if (!host.textBox1().SaveIfModifiedAsk()) return;
   TreeViewRef tree = host.treeView();
   if (target == tree.RootNode()) return;
   if (!tree.HasFocus()) return;
@@ -218,9 +250,17 @@ void DeleteNode(OpsHost& host, const TreeNode& target, const TreeNode& selected)
         BusyIndicator busy(host.Window(), LoadString(kDeleteFolderCaption));
         Directory::Delete(path, true, busy.Callback());
       }
-      // The delete itself is quiet: a folder still there is told, and its node stays.
-      if (Directory::Exists(path))
-        throw CFileException(CFileException::accessDenied, EACCES, path);
+      // A folder still there is told, and its node stays with what is left
+      // in it: hidden entries (a name beginning with a full stop), which no
+      // delete of the tree removes, or something the system kept.
+      if (Directory::Exists(path)) {
+        target.Refresh(false, true);
+        if (Directory::HoldsHiddenEntries(path))
+          Prompt::Inform(Owner(host), kDeleteFolderCaption, kFolderPrefix, path, kHiddenLeftText);
+        else
+          throw CFileException(CFileException::accessDenied, EACCES, path);
+        return;
+      }
       RemoveAndSelect(host, path, next, false);
     } else if (target.IsDocument()) {
       if (Prompt::ConfirmDeleteFile(Owner(host), target.Text()) != Prompt::IDOK) return;

@@ -1,10 +1,6 @@
 #include "platform/Profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -13,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "fs/AtomicFile.h"
 #include "fs/CodePage.h"
+#include "fs/Exceptions.h"
 #include "fs/PathStyle.h"
 
 namespace {
@@ -84,25 +82,23 @@ bool KeyValue(std::string_view text, std::string_view& key, std::string_view& va
   return true;
 }
 
+// The settings file is small; anything larger is not ours to rewrite.
+constexpr std::size_t kMaxFile = 16u << 20;
+
+// False when the file exists but cannot be read as a whole regular file (a
+// named pipe, no permission): it is then never overwritten.
 bool ReadFile(const std::string& fileName, std::string& content, bool& exists) {
   content.clear();
   exists = false;
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
-  exists = true;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
+  try {
+    AtomicFile::ReadResult read = AtomicFile::Read(fileName, kMaxFile);
+    exists = true;
+    if (read.status != AtomicFile::ReadStatus::Ok) return false;
+    content = std::move(read.bytes);
+    return true;
+  } catch (const CFileException& e) {
+    return e.m_lOsError == ENOENT || e.m_lOsError == ENOTDIR;
   }
-  ::close(fd);
-  return true;
 }
 
 // Where the key lives: the index of its line, or -1; and the index of the first
@@ -192,73 +188,6 @@ std::string ValueText(std::string_view value) {
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-// The file that a write replaces: a symbolic link is followed so that the link
-// keeps pointing at the settings instead of being replaced by a plain file.
-std::string WriteTarget(const std::string& fileName) {
-  struct stat st;
-  if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(fileName.c_str(), nullptr)) {
-      std::string target(real);
-      std::free(real);
-      return target;
-    }
-  }
-  return fileName;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Writes the whole content to a new file beside the target and renames it over
-// the target, so a reader never sees half a file and a crash leaves either the
-// old or the new settings.
-bool ReplaceAtomically(const std::string& target, std::string_view content) {
-  std::string dir = ".";
-  std::string base = target;
-  if (std::size_t slash = target.rfind('/'); slash != std::string::npos) {
-    dir = slash == 0 ? "/" : target.substr(0, slash);
-    base = target.substr(slash + 1);
-  }
-  struct stat old;
-  bool hadFile = ::stat(target.c_str(), &old) == 0;
-
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = (dir == "/" ? "" : dir) + "/." + base + ".tmp" + std::to_string(::getpid()) + "-" +
-           std::to_string(counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, content);
-  if (ok && hadFile) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-  if (ok) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return true;
-}
-
 }  // namespace
 
 int Profile::GetPrivateProfileInt(std::string_view section, std::string_view key,
@@ -290,10 +219,9 @@ bool Profile::WritePrivateProfileString(std::string_view section, std::string_vi
       key.front() == '[' || key.front() == ';' || section.find(']') != std::string_view::npos)
     return false;
 
-  const std::string target = WriteTarget(fileName);
   std::string content;
   bool exists = false;
-  if (!ReadFile(target, content, exists)) return false;  // never overwrite what we cannot read
+  if (!ReadFile(fileName, content, exists)) return false;  // never overwrite what we cannot read
   std::vector<Line> lines = SplitLines(content);
 
   // New lines take the file's own line end; a new file gets the system's.
@@ -336,5 +264,14 @@ bool Profile::WritePrivateProfileString(std::string_view section, std::string_vi
   std::string out;
   out.reserve(content.size() + keyLine.size() + section.size() + 8);
   for (const Line& line : lines) out.append(line.text).append(line.end);
-  return ReplaceAtomically(target, out);
+  // Replaced atomically; never written through a symbolic link (a settings
+  // file linked elsewhere is left alone), never over a read-only file.
+  AtomicFile::Options options;
+  options.links = AtomicFile::Links::Refuse;
+  try {
+    AtomicFile::Write(fileName, out, options);
+  } catch (const CFileException&) {
+    return false;
+  }
+  return true;
 }

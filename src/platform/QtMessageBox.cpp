@@ -1,5 +1,7 @@
 #include "platform/QtMessageBox.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
@@ -8,9 +10,37 @@
 
 namespace {
 
+// A Yes/No question has no way out but its two buttons, as on the platform the
+// program comes from: Escape and the window's close button do nothing, so a
+// slip of the key never answers No and throws an edit away. Boxes with a
+// Cancel or a lone OK close with Escape as usual.
+class MessageBox : public QMessageBox {
+ public:
+  MessageBox(QWidget* parent, bool escapable) : QMessageBox(parent), escapable_(escapable) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!escapable_ && event->matches(QKeySequence::Cancel)) {
+      event->accept();
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (!escapable_) {
+      event->ignore();
+      return;
+    }
+    QMessageBox::closeEvent(event);
+  }
+
+ private:
+  bool escapable_;
+};
+
 int ShowBox(const Prompt::Request& request) {
   auto* parent = static_cast<QWidget*>(request.window);
-  QMessageBox box(parent);
+  MessageBox box(parent, request.buttons != Prompt::YesNo);
   box.setWindowTitle(QString::fromUtf8(request.caption.data(), qsizetype(request.caption.size())));
   box.setText(QString::fromUtf8(request.text.data(), qsizetype(request.text.size())));
   box.setTextFormat(Qt::PlainText);
@@ -19,6 +49,10 @@ int ShowBox(const Prompt::Request& request) {
   switch (request.buttons) {
     case Prompt::YesNo:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      break;
+    case Prompt::YesNoCancel:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      box.setEscapeButton(QMessageBox::Cancel);
       break;
     case Prompt::OKCancel:
       box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
@@ -31,11 +65,13 @@ int ShowBox(const Prompt::Request& request) {
     case QMessageBox::Yes: return Prompt::IDYES;
     case QMessageBox::No: return Prompt::IDNO;
     case QMessageBox::Ok: return Prompt::IDOK;
+    case QMessageBox::Cancel: return Prompt::IDCANCEL;
     default:
-      // Escape or the close box: the answer that stops the operation.
+      // Closed without a choice (the program is ending): the answer that
+      // stops the operation.
       return request.buttons == Prompt::YesNo ? Prompt::IDNO
-             : request.buttons == Prompt::OKCancel ? Prompt::IDCANCEL
-                                                   : Prompt::IDOK;
+             : request.buttons == Prompt::OK  ? Prompt::IDOK
+                                              : Prompt::IDCANCEL;
   }
 }
 

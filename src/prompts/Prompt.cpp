@@ -18,7 +18,7 @@ Prompt::Handler& CurrentHandler() {
 // The answer of a box closed without a choice: the one that stops the operation.
 int StoppingAnswer(int buttons) {
   if (buttons == Prompt::YesNo) return Prompt::IDNO;
-  if (buttons == Prompt::OKCancel) return Prompt::IDCANCEL;
+  if (buttons == Prompt::OKCancel || buttons == Prompt::YesNoCancel) return Prompt::IDCANCEL;
   return Prompt::IDOK;
 }
 
@@ -68,6 +68,12 @@ int Prompt::Ask(Window window, int captionId, int prefixId, std::string_view nam
               LoadString(captionId), YesNo, IconQuestion);
 }
 
+int Prompt::AskWith(Window window, int captionId, int prefixId, std::string_view name, int textId,
+                    int buttons) {
+  return Show(window, Join(LoadString(prefixId), Join(name, LoadString(textId))),
+              LoadString(captionId), buttons, IconQuestion);
+}
+
 int Prompt::Inform(Window window, int captionId, int prefixId, std::string_view name,
                    int textId) {
   return Show(window, Join(LoadString(prefixId), Join(name, LoadString(textId))),
@@ -90,6 +96,13 @@ int Prompt::Confirm(Window window, int captionId, int prefixId, std::string_view
 int Prompt::AskSaveChanges(Window window, std::string_view name) {
   if (name == kManuscriptName) return AskNamed(window, 142, LoadString(189), 144);
   return Ask(window, 142, 143, name, 144);
+}
+
+int Prompt::AskSaveChangesOrCancel(Window window, std::string_view name) {
+  if (name == kManuscriptName)
+    return Show(window, Join(LoadString(189), LoadString(144)), LoadString(142), YesNoCancel,
+                IconQuestion);
+  return AskWith(window, 142, 143, name, 144, YesNoCancel);
 }
 
 int Prompt::ReportCannotRename(Window window, std::string_view newName) {

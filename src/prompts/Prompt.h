@@ -15,7 +15,7 @@ namespace Prompt {
 // carries it through.
 using Window = void*;
 
-enum Buttons { OK = 0, OKCancel = 1, YesNo = 4 };
+enum Buttons { OK = 0, OKCancel = 1, YesNoCancel = 3, YesNo = 4 };
 enum Icon { IconQuestion = 0x20, IconInformation = 0x40 };
 enum Result { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
@@ -38,12 +38,18 @@ int Show(Window window, std::string_view text, std::string_view caption, int but
 std::string Join(std::string_view a, std::string_view b);
 int AskNamed(Window window, int captionId, std::string_view name, int textId);
 int Ask(Window window, int captionId, int prefixId, std::string_view name, int textId);
+// Ask with another button set (YesNo or YesNoCancel).
+int AskWith(Window window, int captionId, int prefixId, std::string_view name, int textId,
+            int buttons);
 int Inform(Window window, int captionId, int prefixId, std::string_view name, int textId);
 int InformPair(Window window, int captionId, int id1, std::string_view name1, int id2,
                std::string_view name2, int id3);
 int Confirm(Window window, int captionId, int prefixId, std::string_view name, int textId);
 
 int AskSaveChanges(Window window, std::string_view name);
+// The same question with a third button, Cancel, that keeps everything as it
+// is (closing the window).
+int AskSaveChangesOrCancel(Window window, std::string_view name);
 int ReportCannotRename(Window window, std::string_view newName);
 int ReportCannotCopyFolder(Window window, std::string_view folder, std::string_view target);
 int ReportCannotMoveFolder(Window window, std::string_view folder, std::string_view target);

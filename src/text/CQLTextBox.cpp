@@ -9,21 +9,28 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <algorithm>
 #include <new>
 #include <string_view>
 
+#include "fs/AtomicFile.h"
 #include "fs/Exceptions.h"
+#include "fs/FileIdentity.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "links/LinkScanner.h"
 #include "platform/ModalDialog.h"
 #include "prompts/Prompt.h"
+#include "prompts/StringTable.h"
 #include "text/FontChooser.h"
 #include "text/TextOwnerFrame.h"
+#include "text/Recovery.h"
+#include "text/SaveAsDialog.h"
 #include "text/TextStrings.h"
 
 namespace {
@@ -88,7 +95,10 @@ struct LoadedRange : QTextBlockUserData {
 };
 
 QString FromBytes(const std::string& s) {
-  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+  // A U+FEFF that begins a text is a character of it (a file's own byte-order
+  // mark is taken off when the note is decoded), so it is kept, not skipped.
+  QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+  return decode(QByteArrayView(s.data(), qsizetype(s.size())));
 }
 
 std::string ToBytes(const QString& s) {
@@ -96,10 +106,17 @@ std::string ToBytes(const QString& s) {
   return std::string(utf8.constData(), std::size_t(utf8.size()));
 }
 
-// CR LF, a lone CR and a lone LF all end a paragraph; the box wants '\n'.
+// Text put into a box: CR LF, a lone CR and a lone LF all end a paragraph; so
+// do the separators and frame marks the document takes as structure (U+2028,
+// U+2029, U+FDD0, U+FDD1), which it shows as line breaks. Written out, each is
+// then the note's own line end, as the box shows it, in every note alike.
 QString NormaliseLineEnds(QString text) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QChar* const d = text.data();
+  for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+    const char16_t c = d[i].unicode();
+    if (c == u'\r' || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1) d[i] = u'\n';
+  }
   return text;
 }
 
@@ -110,13 +127,23 @@ Prompt::Window WindowOf(const QWidget* w) { return const_cast<QWidget*>(w); }
 CQLTextBox::CQLTextBox(QWidget* parent) : QPlainTextEdit(parent) {
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  connect(document(), &QTextDocument::contentsChange, this, &CQLTextBox::OnContentsChange);
-  connect(document(), &QTextDocument::contentsChange, this,
-          [this](int position, int, int added) { ForgetLoadedRanges(position, added); });
+  UseDocument(document());
   connect(this, &QPlainTextEdit::updateRequest, this, [this] {
-    if (!links.empty() || marksOnScreen) UpdateVisibleMarks();
+    if (!links.empty() || marksOnScreen) ScheduleMarksUpdate();
   });
   ApplyFont();
+}
+
+void CQLTextBox::UseDocument(QTextDocument* doc) {
+  if (document() != doc) {
+    disconnect(document(), nullptr, this, nullptr);
+    setDocument(doc);
+  }
+  doc->setDefaultFont(font());
+  connect(doc, &QTextDocument::contentsChange, this, &CQLTextBox::OnContentsChange,
+          Qt::UniqueConnection);
+  connect(doc, &QTextDocument::contentsChange, this,
+          [this](int position, int, int added) { ForgetLoadedRanges(position, added); });
 }
 
 CQLTextBox::~CQLTextBox() = default;
@@ -142,31 +169,102 @@ void CQLTextBox::SetModified(bool modified) { document()->setModified(modified);
 // ---------------------------------------------------------------- documents
 
 void CQLTextBox::LoadFile(const std::string& path) {
+  // One file, one text: the file the other box shows is shown from its text,
+  // so that an edit in either box is an edit of both.
+  if (peer != nullptr && peer->HoldsFile(path)) {
+    if (!SharesTextWith(peer)) {
+      ShareTextOf(peer);
+      return;
+    }
+  } else if (SharesTextWith(peer)) {
+    TakeOwnText();
+  }
+  ReadInto(path);
+}
+
+bool CQLTextBox::HoldsFile(const std::string& path) const {
+  if (note->filePath.empty() || path.empty()) return false;
+  if (note->filePath == path) return true;
+  const FileIdentity there = FileIdentity::Of(path);
+  const FileIdentity mine = FileIdentity::Of(note->filePath);
+  return there.exists && mine.exists && there.device == mine.device && there.inode == mine.inode;
+}
+
+void CQLTextBox::ShareTextOf(CQLTextBox* other) {
+  setExtraSelections({});
+  // This box's own document goes with the call (Qt deletes a document the
+  // editor is the parent of when another takes its place).
+  note = other->note;
+  UseDocument(other->document());
+  // Both boxes lay out the one document at one width: they are as wide as
+  // each other, so each keeps its scroll bar up while they share it, lest the
+  // bar of one narrow the text of the other.
+  for (CQLTextBox* box : {this, other}) box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  AfterTextReplaced();
+}
+
+void CQLTextBox::TakeOwnText() {
+  setExtraSelections({});
+  QTextDocument* shared = document();
+  // The shared document stays with the peer, whichever box made it.
+  if (shared->parent() == this) shared->setParent(peer);
+  auto* own = new QTextDocument(this);
+  own->setDocumentLayout(new QPlainTextDocumentLayout(own));
+  note = std::make_shared<NoteState>();
+  UseDocument(own);
+  for (CQLTextBox* box : {this, peer}) box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  AfterTextReplaced();
+}
+
+void CQLTextBox::AfterTextReplaced() {
+  setExtraSelections({});
+  marksOnScreen = false;
+  links.clear();
+  shiftDelta = 0;
+  linkStart = 0;
+  linkEnd = -1;
+  setReadOnly(note->readOnly);
+  MarkLinks();
+}
+
+void CQLTextBox::ReadInto(const std::string& path) {
   // Everything is read and decoded before the box changes: a load that fails
   // leaves path, time, text and modified flag as they were.
   try {
     const DateTime time = File::GetLastWriteTime(path);
-    std::optional<std::string> bytes = notefile::ReadFile(path);
+    AtomicFile::ReadResult read = AtomicFile::Read(path, notefile::kMaxBytes);
+    if (read.status == AtomicFile::ReadStatus::NotRegular) {
+      // A named pipe or a device is never waited on, nor shown as a note.
+      Prompt::Inform(WindowOf(this), textstrings::kTooLargeCaption, textstrings::kTooLargePrefix,
+                     path, textstrings::kNotRegularText);
+      return;
+    }
     notefile::Decoded decoded;
-    if (bytes) decoded = notefile::Decode(*bytes);
-    if (!bytes || decoded.status == notefile::Status::TooLarge) {
+    if (read.status == AtomicFile::ReadStatus::Ok) decoded = notefile::Decode(read.bytes);
+    if (read.status == AtomicFile::ReadStatus::TooLarge ||
+        decoded.status == notefile::Status::TooLarge) {
       Prompt::Inform(WindowOf(this), textstrings::kTooLargeCaption, textstrings::kTooLargePrefix,
                      path, textstrings::kTooLargeText);
       return;
     }
-    bytes.reset();
+    std::string().swap(read.bytes);
     QString text = FromBytes(decoded.text);
-    const bool join = IsToBeJoined(decoded.text);
+    // A note the box may not write back is never joined either: its lines stay
+    // as the document splits them.
+    const bool join = decoded.status == notefile::Status::Ok && IsToBeJoined(decoded.text);
     // A joined UTF-8 note keeps the text it was decoded to: saving writes the
     // paragraphs not changed since from there. Other notes give it back now,
     // not at the end: the box is about to take its own copy.
     std::string loaded;
-    if (join && decoded.status == notefile::Status::Ok &&
-        decoded.format.encoding == notefile::Encoding::Utf8)
-      loaded.swap(decoded.text);
+    if (join && decoded.format.encoding == notefile::Encoding::Utf8) loaded.swap(decoded.text);
     std::string().swap(decoded.text);
     const std::vector<int> joined = join ? JoinLines(text) : std::vector<int>();
 
+    // The marks of the old text go before the document changes (see
+    // UpdateVisibleMarks); those of the new one come once it is in.
+    setExtraSelections({});
+    marksOnScreen = false;
+    marksPending = false;
     links.clear();
     shiftDelta = 0;
     linkStart = 0;
@@ -180,23 +278,29 @@ void CQLTextBox::LoadFile(const std::string& path) {
     const Qt::ScrollBarPolicy barPolicy = verticalScrollBarPolicy();
     const bool raiseBar = barPolicy == Qt::ScrollBarAsNeeded && !verticalScrollBar()->isVisibleTo(this);
     if (raiseBar) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    std::string().swap(loadedText);  // the old note's ranges go with its paragraphs
+    std::string().swap(note->loadedText);  // the old note's ranges go with its paragraphs
     setPlainText(text);
-    joinedLines = join;
+    note->joinedLines = join;
     CountJoinedLines(joined);
-    loadedText.swap(loaded);
+    // Ranges are kept only where every paragraph is one of the join's.
+    if (joined.size() == std::size_t(document()->blockCount())) note->loadedText.swap(loaded);
     SetLoadedRanges(joined);
     if (raiseBar) setVerticalScrollBarPolicy(barPolicy);
-    filePath = path;
-    fileTime = time;
-    noteFormat = decoded.format;
-    readOnlyNote = decoded.status == notefile::Status::Undecodable;
-    setReadOnly(readOnlyNote);
+    note->filePath = path;
+    note->fileTime = time;
+    note->identity = read.identity;
+    note->format = decoded.format;
+    note->readOnly = decoded.status != notefile::Status::Ok;
+    setReadOnly(note->readOnly);
     MarkLinks();
     SetModified(false);
-    if (readOnlyNote)
+    if (SharesTextWith(peer)) peer->AfterTextReplaced();
+    if (decoded.status == notefile::Status::Undecodable)
       Prompt::Inform(WindowOf(this), textstrings::kReadOnlyCaption, textstrings::kReadOnlyPrefix,
                      path, textstrings::kReadOnlyText);
+    else if (decoded.status == notefile::Status::Reserved)
+      Prompt::Inform(WindowOf(this), textstrings::kReadOnlyCaption, textstrings::kReadOnlyPrefix,
+                     path, textstrings::kReservedText);
   } catch (const CException& e) {
     Prompt::ReportError(WindowOf(this), e);
   } catch (const std::bad_alloc& e) {
@@ -210,7 +314,7 @@ void CQLTextBox::CountJoinedLines(const std::vector<int>& known) {
   // the bar spans the note from the start as it does for a note of short lines.
   // Qt forgets the counts whenever it lays the whole note out again; they are
   // then counted in the paragraphs' text (a load knows them from the join).
-  if (!joinedLines) return;
+  if (!note->joinedLines) return;
   QTextDocument* doc = document();
   bool changed = false;
   std::size_t i = 0;
@@ -226,8 +330,8 @@ void CQLTextBox::CountJoinedLines(const std::vector<int>& known) {
 }
 
 void CQLTextBox::SetLoadedRanges(const std::vector<int>& lines) {
-  if (loadedText.empty()) return;
-  const std::string_view text(loadedText);
+  if (note->loadedText.empty()) return;
+  const std::string_view text(note->loadedText);
   std::size_t begin = 0;
   std::size_t i = 0;
   for (QTextBlock b = document()->begin(); b.isValid() && i < lines.size(); b = b.next(), ++i) {
@@ -248,7 +352,7 @@ int CQLTextBox::UnchangedParagraphs() const {
 }
 
 void CQLTextBox::ForgetLoadedRanges(int position, int added) {
-  if (loadedText.empty()) return;
+  if (note->loadedText.empty()) return;
   for (QTextBlock b = document()->findBlock(position); b.isValid() && b.position() <= position + added;
        b = b.next())
     b.setUserData(nullptr);
@@ -256,33 +360,29 @@ void CQLTextBox::ForgetLoadedRanges(int position, int added) {
 
 QString CQLTextBox::WithLineEnds(QString text, const QString& lineEnd) const {
   text.replace(kParagraph, lineEnd);
-  if (joinedLines) text.replace(kLine, lineEnd);
+  if (note->joinedLines) text.replace(kLine, lineEnd);
   return text;
 }
 
-void CQLTextBox::SaveFile(const std::string& path) {
+std::string CQLTextBox::WriteTo(const std::string& path) {
+  // Each copy of a large note costs a pass over it: a UTF-8 note goes from the
+  // document's own UTF-16 in one pass, line ends included, into the file as it
+  // is written.
+  const auto view = [](const QString& s) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(s.constData()),
+                               std::size_t(s.size()));
+  };
+  QTextDocument* doc = document();
+  const NoteState& n = *note;
   try {
-    if (readOnlyNote) {
-      Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption,
-                     textstrings::kCannotSavePrefix, path, textstrings::kReadOnlySaveText);
-      return;
-    }
-    // Each copy of a large note costs a pass over it: a UTF-8 note goes from
-    // the document's own UTF-16 in one pass, line ends included, into the file
-    // as it is written.
-    const auto view = [](const QString& s) {
-      return std::u16string_view(reinterpret_cast<const char16_t*>(s.constData()),
-                                 std::size_t(s.size()));
-    };
-    QTextDocument* doc = document();
-    if (noteFormat.encoding == notefile::Encoding::Utf8) {
-      notefile::WriteFile(path, [&](const notefile::ByteSink& sink) {
-        notefile::NoteWriter writer(noteFormat, sink, joinedLines);
-        if (joinedLines) {
+    if (n.format.encoding == notefile::Encoding::Utf8) {
+      AtomicFile::Write(path, [&](const notefile::ByteSink& sink) {
+        notefile::NoteWriter writer(n.format, sink, n.joinedLines);
+        if (n.joinedLines) {
           // A few thousand paragraphs: those not changed since the load come
           // from the text the note was decoded to, the others out of the
           // document one at a time, which costs less than one copy of it all.
-          const std::string_view loaded(loadedText);
+          const std::string_view loaded(n.loadedText);
           for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
             const auto* range = static_cast<const LoadedRange*>(b.userData());
             if (range && range->begin + range->size <= loaded.size())
@@ -298,60 +398,139 @@ void CQLTextBox::SaveFile(const std::string& path) {
       });
     } else {
       const QString raw = doc->toRawText();
-      std::optional<std::string> bytes = notefile::EncodeUtf16(view(raw), noteFormat, joinedLines);
-      if (!bytes) {
-        // Never write a note lossily: the text keeps its modified flag.
-        Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption,
-                       textstrings::kCannotSavePrefix, path, textstrings::kUnencodableText);
-        return;
-      }
-      notefile::WriteFile(path, *bytes);
+      std::optional<std::string> bytes = notefile::EncodeUtf16(view(raw), n.format, n.joinedLines);
+      if (!bytes) return LoadString(textstrings::kUnencodableText);
+      AtomicFile::Write(path, *bytes);
     }
-    SetModified(false);
-    // Our own write is not a change made by someone else: remember its time so
-    // the next focus does not reload it.
-    if (!filePath.empty() && path == filePath) fileTime = File::GetLastWriteTime(filePath);
   } catch (const CException& e) {
-    Prompt::ReportError(WindowOf(this), e);
-  } catch (const std::bad_alloc& e) {
-    Prompt::ReportError(WindowOf(this), e);
+    return e.GetErrorMessage();
+  } catch (const std::bad_alloc&) {
+    return CMemoryException().GetErrorMessage();
   }
+  SetModified(false);
+  // Our own write is not a change made by someone else: its state is
+  // remembered, so the next focus does not reload it.
+  if (!n.filePath.empty() && path == n.filePath) {
+    note->identity = FileIdentity::Of(n.filePath);
+    note->fileTime = File::GetLastWriteTime(n.filePath);
+  }
+  return {};
 }
 
-void CQLTextBox::SaveIfModified(const std::string& name) {
-  if (!File::Exists(filePath)) return;
-  if (!IsModified()) return;
-  if (!name.empty() && Prompt::AskSaveChanges(WindowOf(this), name) != Prompt::IDYES) return;
-  SaveFile(filePath);
+bool CQLTextBox::SaveFile(const std::string& path) {
+  if (note->readOnly) {
+    Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption, textstrings::kCannotSavePrefix,
+                   path, textstrings::kReadOnlySaveText);
+    return false;
+  }
+  const std::string failure = WriteTo(path);
+  if (failure.empty()) return true;
+  if (failure == LoadString(textstrings::kUnencodableText)) {
+    // Never written lossily: the text keeps its modified flag.
+    Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption, textstrings::kCannotSavePrefix,
+                   path, textstrings::kUnencodableText);
+  } else {
+    Prompt::ReportError(WindowOf(this), CException(failure));
+  }
+  return false;
 }
 
-void CQLTextBox::SaveIfModifiedAsk() { SaveIfModified(Path::GetFileName(filePath)); }
-void CQLTextBox::SaveIfModifiedSilently() { SaveIfModified(std::string()); }
+bool CQLTextBox::SaveIfModified(const std::string& name) { return SaveModified(name, false); }
+
+bool CQLTextBox::SaveModified(const std::string& name, bool offerCancel) {
+  if (!IsModified() || note->readOnly) return true;
+  const std::string path = note->filePath;
+  // A note whose file is gone is saved back to its place while its folder is
+  // there; where the folder went too, the text is never dropped for it.
+  if (path.empty() || (!File::Exists(path) && !Directory::Exists(Path::GetDirectoryName(path))))
+    return SaveElsewhere(name, offerCancel);
+  if (!name.empty()) {
+    const int answer = offerCancel ? Prompt::AskSaveChangesOrCancel(WindowOf(this), name)
+                                   : Prompt::AskSaveChanges(WindowOf(this), name);
+    if (answer == Prompt::IDCANCEL) return false;
+    if (answer != Prompt::IDYES) return true;
+  }
+  return SaveFile(path);
+}
+
+bool CQLTextBox::SaveElsewhere(const std::string& name, bool offerCancel) {
+  const std::string shownName =
+      !name.empty() ? name : note->filePath.empty() ? boxName : Path::GetFileName(note->filePath);
+  const int buttons = name.empty() ? Prompt::YesNo : offerCancel ? Prompt::YesNoCancel : Prompt::YesNo;
+  const int answer = Prompt::AskWith(WindowOf(this), textstrings::kFolderGoneCaption,
+                                     textstrings::kFolderGonePrefix, shownName,
+                                     textstrings::kFolderGoneText, buttons);
+  if (answer == Prompt::IDYES) {
+    const std::string root = ownerFrame != nullptr ? ownerFrame->RootDirectory() : std::string();
+    const std::string proposal =
+        Path::Combine(root, note->filePath.empty() ? std::string("main.txt")
+                                                   : Path::GetFileName(note->filePath));
+    const std::string chosen = SaveAsDialog::Ask(this, proposal, root);
+    if (chosen.empty() || !SaveFile(chosen)) return false;
+    // The box now holds the file it was saved to: later saves go there.
+    note->filePath = chosen;
+    note->identity = FileIdentity::Of(chosen);
+    note->fileTime = File::GetLastWriteTime(chosen);
+    return true;
+  }
+  // Asked before the text is replaced, No lets it go; Ctrl+S keeps it.
+  return answer == Prompt::IDNO && !name.empty();
+}
+
+bool CQLTextBox::SaveIfModifiedAsk() { return SaveIfModified(Path::GetFileName(note->filePath)); }
+bool CQLTextBox::SaveIfModifiedSilently() { return SaveIfModified(std::string()); }
+bool CQLTextBox::SaveIfModifiedOrCancel(const std::string& name) { return SaveModified(name, true); }
+
+bool CQLTextBox::SaveUnattended() {
+  if (!IsModified() || note->readOnly) return true;
+  const std::string path = note->filePath;
+  if (!path.empty() && (File::Exists(path) || Directory::Exists(Path::GetDirectoryName(path))) &&
+      WriteTo(path).empty())
+    return true;
+  // Nobody to ask, and the file cannot take the text: it goes where the next
+  // start finds it and says so.
+  return !Recovery::Save(path.empty() ? boxName + ".txt" : Path::GetFileName(path),
+                         RecoveryBytes())
+              .empty();
+}
+
+std::string CQLTextBox::RecoveryBytes() const {
+  const QString raw = document()->toRawText();
+  const notefile::Format utf8{notefile::Encoding::Utf8, false, note->format.lineEnd};
+  return *notefile::EncodeUtf16(
+      std::u16string_view(reinterpret_cast<const char16_t*>(raw.constData()), std::size_t(raw.size())),
+      utf8, note->joinedLines);
+}
 
 void CQLTextBox::RebaseFilePath(const std::string& oldPath, const std::string& newName) {
-  filePath = Path::Rebase(filePath, oldPath, newName);
+  // Only the note itself or one inside the renamed folder follows, names
+  // compared as the file system does (case counts on Linux).
+  note->filePath = Path::Rebase(note->filePath, oldPath, newName);
 }
 
 void CQLTextBox::ReloadIfChanged() {
-  if (filePath.empty() || reloading) return;
-  const DateTime t = File::GetLastWriteTime(filePath);
-  if (!t.IsLaterThan(fileTime)) return;
+  const std::string path = note->filePath;
+  if (path.empty() || reloading) return;
+  // Any difference counts: a write within the same second as ours, or a backup
+  // copied back with its older time, is a change as much as a later write.
+  const FileIdentity now = FileIdentity::Of(path);
+  if (!now.exists || now == note->identity) return;
   reloading = true;
   if (IsModified()) {
     // Unsaved work is never replaced without asking. No keeps it, and the new
-    // time is remembered so the question comes again only after the next change.
+    // state is remembered so the question comes again only after the next change.
     int answer = Prompt::Ask(WindowOf(this), textstrings::kReloadCaption,
-                             textstrings::kReloadPrefix, Path::GetFileName(filePath),
+                             textstrings::kReloadPrefix, Path::GetFileName(path),
                              textstrings::kReloadText);
     if (answer != Prompt::IDYES) {
-      fileTime = t;
+      note->identity = now;
       reloading = false;
       return;
     }
   }
-  LoadFile(filePath);
+  LoadFile(path);
   // A reload that failed was reported once; do not report it again on every focus.
-  if (t.IsLaterThan(fileTime)) fileTime = t;
+  if (note->identity != now && note->filePath == path) note->identity = now;
   reloading = false;
 }
 
@@ -365,10 +544,10 @@ std::string CQLTextBox::GetSelectedText() const {
   return ToBytes(WithLineEnds(textCursor().selectedText(), QStringLiteral("\r")));
 }
 
-void CQLTextBox::InsertText(const std::string& text) {
-  if (readOnlyNote) return;
+bool CQLTextBox::InsertText(const std::string& text) {
+  if (note->readOnly || isReadOnly()) return false;
   QTextCursor c = textCursor();
-  if (text.empty() && !c.hasSelection()) return;
+  if (text.empty() && !c.hasSelection()) return true;
   // Not undoable: the document keeps no step for it (and drops the earlier ones,
   // as the text they refer to is no longer what they changed).
   document()->setUndoRedoEnabled(false);
@@ -376,10 +555,11 @@ void CQLTextBox::InsertText(const std::string& text) {
   document()->setUndoRedoEnabled(true);
   setTextCursor(c);
   SetModified(true);
+  return true;
 }
 
 void CQLTextBox::InsertLinkText(const std::string& text) {
-  if (readOnlyNote || isReadOnly()) return;
+  if (note->readOnly || isReadOnly()) return;
   const QString inserted = NormaliseLineEnds(FromBytes(text));
   QTextCursor c = textCursor();
   const int start = c.selectionStart();
@@ -594,9 +774,17 @@ void CQLTextBox::RefreshLinks() {
   MarkLinks();
 }
 
+void CQLTextBox::ScheduleMarksUpdate() {
+  if (marksPending || updatingMarks) return;
+  marksPending = true;
+  QMetaObject::invokeMethod(
+      this, [this] { if (marksPending) UpdateVisibleMarks(); }, Qt::QueuedConnection);
+}
+
 void CQLTextBox::UpdateVisibleMarks() {
   if (updatingMarks) return;
   updatingMarks = true;
+  marksPending = false;
   QList<QTextEdit::ExtraSelection> marks;
   if (!links.empty()) {
     // The characters on screen and a few around them; scrolling brings the
@@ -719,7 +907,7 @@ void CQLTextBox::ActivateLink(const std::string& text) {
     kind = links::KindName(links::LinkKind::Mail);
   else
     return;
-  if (ownerFrame) ownerFrame->OpenLink(text, filePath, kind);
+  if (ownerFrame) ownerFrame->OpenLink(text, note->filePath, kind);
 }
 
 void CQLTextBox::OpenLinkAtSelection() {
@@ -744,6 +932,28 @@ void CQLTextBox::resizeEvent(QResizeEvent* event) {
   QPlainTextEdit::resizeEvent(event);
   // A new width has Qt lay the note out again from nothing.
   if (event->size().width() != event->oldSize().width()) CountJoinedLines({});
+}
+
+void CQLTextBox::paintEvent(QPaintEvent* event) {
+  // Marks asked for since the last paint are drawn with it, not a frame later.
+  if (marksPending) UpdateVisibleMarks();
+  QPlainTextEdit::paintEvent(event);
+}
+
+void CQLTextBox::insertFromMimeData(const QMimeData* source) {
+  // Dropped or middle-click text: plain text only, as a paste takes it.
+  if (source == nullptr || !source->hasText() || isReadOnly()) return;
+  QTextCursor c = textCursor();
+  c.insertText(NormaliseLineEnds(source->text()));
+  setTextCursor(c);
+}
+
+QMimeData* CQLTextBox::createMimeDataFromSelection() const {
+  // The text as copying gives it: Qt's own form turns no-break spaces into
+  // spaces, which a drag within the note would then write back.
+  auto* data = new QMimeData;
+  data->setText(WithLineEnds(textCursor().selectedText(), QStringLiteral("\n")));
+  return data;
 }
 
 void CQLTextBox::focusInEvent(QFocusEvent* event) {
@@ -786,7 +996,7 @@ void CQLTextBox::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  if (joinedLines && event->button() == Qt::LeftButton && doubleClick.isValid() &&
+  if (note->joinedLines && event->button() == Qt::LeftButton && doubleClick.isValid() &&
       doubleClick.elapsed() < QApplication::doubleClickInterval() &&
       (point - doubleClickAt).manhattanLength() < QApplication::startDragDistance()) {
     // Qt's triple click selects the paragraph; here that is the line and its end,

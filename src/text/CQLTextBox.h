@@ -8,6 +8,7 @@
 // (UTF-8 here); positions are character positions of the box (UTF-16 units, a
 // paragraph end counting one).
 #include <QElapsedTimer>
+#include <memory>
 #include <QPlainTextEdit>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 
 #include "fs/DateTime.h"
 #include "text/NoteFile.h"
+#include "text/NoteState.h"
 #include "text/TextFont.h"
 
 class TextOwnerFrame;
@@ -27,21 +29,38 @@ class CQLTextBox : public QPlainTextEdit {
   ~CQLTextBox() override;
 
   void Attach(TextOwnerFrame* ownerFrame, const std::string& boxName);
+  // The other box of the window: while both are asked to show the same file,
+  // they show one shared text.
+  void SetPeer(CQLTextBox* peer) { this->peer = peer; }
   std::string GetTextRange(int start, int end) const;
 
-  // Documents
+  // Documents. The saves give whether the caller may go on: the text was
+  // saved, needed no save, or the user chose to leave it unsaved. False means
+  // the text is still the only copy of an edit (the save failed or was
+  // cancelled): whatever would replace it must not happen.
   void LoadFile(const std::string& path);
-  void SaveFile(const std::string& path);
-  void SaveIfModified(const std::string& name);
-  void SaveIfModifiedAsk();
-  void SaveIfModifiedSilently();
+  bool SaveFile(const std::string& path);
+  bool SaveIfModified(const std::string& name);
+  bool SaveIfModifiedAsk();
+  bool SaveIfModifiedSilently();
+  // SaveIfModified whose question also offers Cancel (closing the window):
+  // Cancel gives false.
+  bool SaveIfModifiedOrCancel(const std::string& name);
+  // Saves a modified text without any question or message box, for when nobody
+  // may be there to answer (the system ending the program): to its file, else
+  // to a recovery file (Recovery.h). False only when neither could be written.
+  bool SaveUnattended();
   void RebaseFilePath(const std::string& oldPath, const std::string& newName);
   void ReloadIfChanged();
+  // Whether this box shows the same file as path (the same name, or the same
+  // file reached by another name).
+  bool HoldsFile(const std::string& path) const;
 
   // Text and editing
   std::string GetText() const;          // paragraph ends as CR LF
   std::string GetSelectedText() const;  // paragraph ends as a lone CR
-  void InsertText(const std::string& text);  // not undoable
+  // Not undoable; false when the box cannot take text (a read-only note).
+  bool InsertText(const std::string& text);
   // Replaces the selection with text as one undoable step, the caret behind it;
   // while links are shown the inserted text is marked as a link at once (an
   // inserted note path). The mark does not count as a change.
@@ -86,13 +105,16 @@ class CQLTextBox : public QPlainTextEdit {
   std::pair<int, int> LinkAt(int p) const;
 
   // State, for the frame and for tests
-  const std::string& FilePath() const { return filePath; }
-  const DateTime& FileTime() const { return fileTime; }
+  const std::string& FilePath() const { return note->filePath; }
+  const DateTime& FileTime() const { return note->fileTime; }
+  const FileIdentity& Identity() const { return note->identity; }
   const std::string& BoxName() const { return boxName; }
   bool IsModified() const;
   void SetModified(bool modified);
-  bool IsReadOnlyNote() const { return readOnlyNote; }
-  const notefile::Format& NoteFormat() const { return noteFormat; }
+  bool IsReadOnlyNote() const { return note->readOnly; }
+  const notefile::Format& NoteFormat() const { return note->format; }
+  // Whether the two boxes show one shared text (they hold the same file).
+  bool SharesTextWith(const CQLTextBox* other) const { return other && other->note == note; }
   std::pair<int, int> RememberedLink() const { return {linkStart, linkEnd}; }
   // Paragraphs a save writes from the text the note was loaded from (a joined
   // note's paragraphs not changed since).
@@ -102,6 +124,9 @@ class CQLTextBox : public QPlainTextEdit {
   void resizeEvent(QResizeEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+  QMimeData* createMimeDataFromSelection() const override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -111,7 +136,29 @@ class CQLTextBox : public QPlainTextEdit {
 
  private:
   void OnContentsChange(int position, int removed, int added);
+  // The marks on screen are rebuilt from the list. Never while the document
+  // is being changed: Qt keeps the cursors of the marks in a set it restores
+  // after some changes, and a cursor freed meanwhile corrupts the heap. So a
+  // change only asks for a rebuild, which runs from the event loop or before
+  // the next paint, whichever comes first.
   void UpdateVisibleMarks();
+  void ScheduleMarksUpdate();
+  // The document and the note state this box shows: its own, or its peer's.
+  void UseDocument(QTextDocument* doc);
+  void TakeOwnText();
+  void ShareTextOf(CQLTextBox* other);
+  // Reads and decodes path into this box's document and state.
+  void ReadInto(const std::string& path);
+  // The box's state after its shared text was loaded anew by the peer.
+  void AfterTextReplaced();
+  bool SaveModified(const std::string& name, bool offerCancel);
+  // The note's folder is gone: says so and offers to save under another name.
+  bool SaveElsewhere(const std::string& name, bool offerCancel);
+  // Writes the text to path; gives "" or the message of the failure.
+  std::string WriteTo(const std::string& path);
+  // The text for a recovery file: the note's format, in UTF-8 (which can hold
+  // every character).
+  std::string RecoveryBytes() const;
   std::pair<int, int> Link(std::size_t i) const;  // with the pending shift
   std::size_t FirstEndingAfter(int p) const;
   std::size_t FirstStartingAtOrAfter(int p) const;
@@ -129,8 +176,8 @@ class CQLTextBox : public QPlainTextEdit {
   QString WithLineEnds(QString text, const QString& lineEnd) const;
 
   bool focused = false;
-  std::string filePath;
-  DateTime fileTime;
+  std::shared_ptr<NoteState> note = std::make_shared<NoteState>();
+  CQLTextBox* peer = nullptr;
   TextOwnerFrame* ownerFrame = nullptr;
   std::string boxName;
   TextFont textFont;  // the box's font (QWidget::font is the one shown)
@@ -144,15 +191,10 @@ class CQLTextBox : public QPlainTextEdit {
   QElapsedTimer doubleClick;  // since the last double click, for a triple click
   QPoint doubleClickAt;
 
-  notefile::Format noteFormat;  // how the note's bytes were found; used to write it back
-  bool readOnlyNote = false;    // the note could not be decoded: shown, never saved
-  bool joinedLines = false;     // a long note: several of its lines to a paragraph, U+2028 between
-  // A joined UTF-8 note's text as it was decoded ('\n' line ends), for the
-  // paragraphs not changed since; empty for other notes.
-  std::string loadedText;
   bool reloading = false;       // a reload question is open
   bool updatingMarks = false;   // the extra selections are being rebuilt
   bool marksOnScreen = false;   // some extra selections are set
+  bool marksPending = false;    // a rebuild of the marks is asked for
   std::vector<std::pair<int, int>> links;  // marked ranges, sorted, not overlapping
   std::size_t shiftFrom = 0;  // links from this index on are stored shiftDelta too early
   int shiftDelta = 0;

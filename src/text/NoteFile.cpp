@@ -1,19 +1,13 @@
 #include "text/NoteFile.h"
 
-#include <fcntl.h>
 #include <iconv.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #ifdef __SSE2__
@@ -21,7 +15,6 @@
 #endif
 
 #include "fs/CodePage.h"
-#include "fs/Exceptions.h"
 
 namespace notefile {
 namespace {
@@ -155,6 +148,22 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+bool HoldsReservedCharacters(std::string_view utf8) {
+  // U+2029 is E2 80 A9; U+FDD0 and U+FDD1 are EF B7 90 and EF B7 91. memchr
+  // finds the lead bytes far faster than a loop over every byte.
+  const auto holds = [utf8](char lead, auto matches) {
+    const char* const end = utf8.data() + utf8.size();
+    for (const char* p = utf8.data();
+         (p = static_cast<const char*>(std::memchr(p, lead, std::size_t(end - p)))) != nullptr;
+         ++p)
+      if (end - p >= 3 && matches(static_cast<unsigned char>(p[1]), static_cast<unsigned char>(p[2])))
+        return true;
+    return false;
+  };
+  return holds('\xE2', [](unsigned b1, unsigned b2) { return b1 == 0x80 && b2 == 0xA9; }) ||
+         holds('\xEF', [](unsigned b1, unsigned b2) { return b1 == 0xB7 && (b2 == 0x90 || b2 == 0x91); });
+}
+
 std::size_t CountChars(std::string_view text) {
   std::size_t n = 0;
   for (unsigned char c : text) {
@@ -200,6 +209,7 @@ Decoded Decode(std::string_view bytes) {
     utf8 = LossyUtf8(body);
   }
   d.text = SplitLineEnds(utf8, d.format.lineEnd);
+  if (d.status == Status::Ok && HoldsReservedCharacters(d.text)) d.status = Status::Reserved;
   if (CountChars(d.text) > kMaxChars) {
     d.status = Status::TooLarge;
     d.text.clear();
@@ -333,120 +343,6 @@ std::optional<std::string> EncodeUtf16(std::u16string_view text, const Format& f
   // CP932: to UTF-8 with '\n' between paragraphs first, then as any text.
   EncodeUtf16(text, Format{Encoding::Utf8, false, LineEnd::Lf}, append, lineSeparatorsEndLines);
   return Encode(out, format, true);
-}
-
-std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    int err = errno;
-    throw CFileException(CFileException::CauseFromErrno(err), err, path);
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    throw CFileException(CFileException::CauseFromErrno(err), err, path);
-  }
-  if (S_ISDIR(st.st_mode)) throw CFileException(CFileException::accessDenied, EISDIR, path);
-  if (st.st_size > 0 && static_cast<std::size_t>(st.st_size) > maxBytes) return std::nullopt;
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      throw CFileException(CFileException::CauseFromErrno(err), err, path);
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    // A file that grows while it is read is still held to the limit.
-    if (bytes.size() > maxBytes) return std::nullopt;
-  }
-  return bytes;
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  WriteFile(path, [bytes](const ByteSink& sink) { sink(bytes); });
-}
-
-void WriteFile(const std::string& path, const std::function<void(const ByteSink&)>& produce) {
-  // Write through a symbolic link: the link stays, its target gets the text.
-  std::string target = path;
-  std::error_code ec;
-  if (std::filesystem::is_symlink(path, ec)) {
-    auto resolved = std::filesystem::weakly_canonical(path, ec);
-    if (!ec) target = resolved.string();
-  }
-  const auto fail = [&path](int err) {
-    throw CFileException(CFileException::CauseFromErrno(err), err, path);
-  };
-  std::string dir = ".";
-  std::string base = target;
-  if (std::size_t slash = target.rfind('/'); slash != std::string::npos) {
-    dir = slash == 0 ? "/" : target.substr(0, slash);
-    base = target.substr(slash + 1);
-  }
-  struct stat old {};
-  const bool hadFile = ::stat(target.c_str(), &old) == 0;
-  // A note the user may not write stays as it is, even where the folder would
-  // let us replace it.
-  if (hadFile && ::access(target.c_str(), W_OK) != 0) fail(errno);
-
-  // The new text goes into a hidden file beside the note and is renamed over
-  // it once it is whole and on disk: the note is always the old or the new
-  // text, and a program killed half-way leaves at most a dot-file no listing
-  // shows. Never written in place: a half-written note is worse than none.
-  static std::atomic<unsigned> counter{0};
-  // A note whose name is near the longest a name may be still gets a temporary
-  // name that fits.
-  const std::string stem = base.substr(0, 200);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = (dir == "/" ? "" : dir) + "/." + stem + "." + std::to_string(::getpid()) + "-" +
-           std::to_string(counter++) + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) fail(errno);
-  }
-  if (fd < 0) fail(EEXIST);
-  int err = 0;
-  const ByteSink write = [fd, &err](std::string_view bytes) {
-    for (std::string_view rest = bytes; err == 0 && !rest.empty();) {
-      const ssize_t n = ::write(fd, rest.data(), rest.size());
-      if (n < 0) {
-        if (errno != EINTR) err = errno;
-        continue;
-      }
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-  };
-  try {
-    produce(write);
-  } catch (...) {
-    // Out of memory while the text was being made: no half note is left behind.
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
-  }
-  if (err == 0 && hadFile && ::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    fail(err);
-  }
-  // Make the rename itself durable.
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
 }
 
 }  // namespace notefile

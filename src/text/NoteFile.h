@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "fs/AtomicFile.h"
+
 namespace notefile {
 
 // A box holds at most this many characters (UTF-16 units, a line end counting one).
@@ -30,6 +32,9 @@ enum class Status {
   Ok,           // editable: decoding and encoding back give the same bytes
   Undecodable,  // neither UTF-8 nor CP932 that round-trips: show read-only, never save
   TooLarge,     // more than kMaxChars characters: refuse
+  // Holds a character the text box takes as structure and would not give back
+  // (U+2029, U+FDD0, U+FDD1): show read-only, never save.
+  Reserved,
 };
 
 struct Decoded {
@@ -49,8 +54,8 @@ Decoded Decode(std::string_view bytes);
 std::optional<std::string> Encode(std::string_view text, const Format& format,
                                   bool knownValid = false);
 
-// Where bytes go, piece by piece, as they are made.
-using ByteSink = std::function<void(std::string_view)>;
+// Where bytes go, piece by piece, as they are made (into the file's writer).
+using ByteSink = AtomicFile::ByteSink;
 
 // The same from the text as a document holds it: UTF-16 with U+2029 between
 // paragraphs; a lone surrogate is written as '?'. With lineSeparatorsEndLines a
@@ -91,6 +96,8 @@ class NoteWriter {
 };
 
 bool IsValidUtf8(std::string_view bytes);
+// Whether a UTF-8 text holds U+2029, U+FDD0 or U+FDD1.
+bool HoldsReservedCharacters(std::string_view utf8);
 // Characters of a text as the box counts them ('\n' text; UTF-16 units).
 std::size_t CountChars(std::string_view text);
 
@@ -102,17 +109,5 @@ std::optional<std::string> Utf8ToCp932(std::string_view text);
 // The largest file that can hold kMaxChars characters; bigger files are refused
 // without being read.
 inline constexpr std::size_t kMaxBytes = 3 * kMaxChars + 3;
-
-// Reads a whole file. Throws CFileException when it cannot be opened or read;
-// gives nothing when it is larger than maxBytes.
-std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes = kMaxBytes);
-
-// Writes a whole file atomically (a temporary file in the same directory renamed
-// over it), keeping the permissions of the file it replaces; a symbolic link is
-// written through to its target, the link itself stays. Throws CFileException.
-void WriteFile(const std::string& path, std::string_view bytes);
-// The same with the bytes made while they are written: produce hands them to
-// the sink it is given. If it throws, the note is left as it was.
-void WriteFile(const std::string& path, const std::function<void(const ByteSink&)>& produce);
 
 }  // namespace notefile

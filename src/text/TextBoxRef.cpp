@@ -6,16 +6,23 @@ void TextBoxRef::Attach(TextOwnerFrame* ownerFrame, const std::string& boxName) 
   box_->Attach(ownerFrame, boxName);
 }
 void TextBoxRef::LoadFile(const std::string& path) const { box_->LoadFile(path); }
-void TextBoxRef::SaveFile(const std::string& path) const { box_->SaveFile(path); }
-void TextBoxRef::SaveIfModified(const std::string& name) const { box_->SaveIfModified(name); }
-void TextBoxRef::SaveIfModifiedAsk() const { box_->SaveIfModifiedAsk(); }
-void TextBoxRef::SaveIfModifiedSilently() const { box_->SaveIfModifiedSilently(); }
+bool TextBoxRef::SaveFile(const std::string& path) const { return box_->SaveFile(path); }
+bool TextBoxRef::SaveIfModified(const std::string& name) const {
+  return box_->SaveIfModified(name);
+}
+bool TextBoxRef::SaveIfModifiedAsk() const { return box_->SaveIfModifiedAsk(); }
+bool TextBoxRef::SaveIfModifiedSilently() const { return box_->SaveIfModifiedSilently(); }
+bool TextBoxRef::SaveIfModifiedOrCancel(const std::string& name) const {
+  return box_->SaveIfModifiedOrCancel(name);
+}
+bool TextBoxRef::SaveUnattended() const { return box_->SaveUnattended(); }
+const std::string& TextBoxRef::FilePath() const { return box_->FilePath(); }
 void TextBoxRef::RebaseFilePath(const std::string& oldPath, const std::string& newName) const {
   box_->RebaseFilePath(oldPath, newName);
 }
 std::string TextBoxRef::GetText() const { return box_->GetText(); }
 std::string TextBoxRef::GetSelectedText() const { return box_->GetSelectedText(); }
-void TextBoxRef::InsertText(const std::string& text) const { box_->InsertText(text); }
+bool TextBoxRef::InsertText(const std::string& text) const { return box_->InsertText(text); }
 void TextBoxRef::InsertLinkText(const std::string& text) const { box_->InsertLinkText(text); }
 bool TextBoxRef::IsFocused() const { return box_->IsFocused(); }
 void TextBoxRef::Focus() const { box_->Focus(); }

@@ -14,15 +14,19 @@ class TextBoxRef {
   void Attach(TextOwnerFrame* ownerFrame, const std::string& boxName) const;
 
   void LoadFile(const std::string& path) const;
-  void SaveFile(const std::string& path) const;
-  void SaveIfModified(const std::string& name) const;
-  void SaveIfModifiedAsk() const;
-  void SaveIfModifiedSilently() const;
+  // The saves give whether the caller may go on (CQLTextBox.h).
+  bool SaveFile(const std::string& path) const;
+  bool SaveIfModified(const std::string& name) const;
+  bool SaveIfModifiedAsk() const;
+  bool SaveIfModifiedSilently() const;
+  bool SaveIfModifiedOrCancel(const std::string& name) const;
+  bool SaveUnattended() const;
+  const std::string& FilePath() const;
   void RebaseFilePath(const std::string& oldPath, const std::string& newName) const;
 
   std::string GetText() const;
   std::string GetSelectedText() const;
-  void InsertText(const std::string& text) const;
+  bool InsertText(const std::string& text) const;
   void InsertLinkText(const std::string& text) const;
   bool IsFocused() const;
   void Focus() const;

@@ -20,5 +20,13 @@ inline constexpr int kCannotSaveCaption = 209;
 inline constexpr int kCannotSavePrefix = 210;
 inline constexpr int kReadOnlySaveText = 211;
 inline constexpr int kUnencodableText = 212;
+// A note holding a character the box takes as structure: opened read-only.
+inline constexpr int kReservedText = 213;
+// Not a regular file (a named pipe, a device): not opened.
+inline constexpr int kNotRegularText = 214;
+// The note's folder is gone: caption, "ファイル", name, question.
+inline constexpr int kFolderGoneCaption = 215;
+inline constexpr int kFolderGonePrefix = 216;
+inline constexpr int kFolderGoneText = 217;
 
 }  // namespace textstrings

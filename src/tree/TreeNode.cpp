@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fs/DirectoryInfo.h"
+#include "fs/Exceptions.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "tree/CQLTreeView.h"
@@ -331,15 +332,21 @@ void TreeNode::SortChildren() const {
   if (moved) NodeItem::SortByRanks(item_, ranks);
 }
 
+// The tree shows only what is on disk: a folder or note that could not be made
+// (a read-only folder, no free inodes) gets no node, and the failure is raised
+// for the command to report.
 TreeNode TreeNode::CreateFolder(std::string_view path) const {
   if (path.empty() || item_ == nullptr) return {tree_, nullptr};
-  Directory::CreateDirectory(path);
+  if (const int err = Directory::CreateDirectory(path); err != 0)
+    throw CFileException(CFileException::CauseFromErrno(err), err, std::string(path));
   return AddFolderNode(Path::GetFileName(path));
 }
 
 TreeNode TreeNode::CreateDocument(std::string_view path) const {
   if (path.empty() || item_ == nullptr) return {tree_, nullptr};
-  File::Create(path);
+  // Made new, never through a link or over a file that appeared meanwhile.
+  if (const int err = File::CreateNew(path); err != 0)
+    throw CFileException(CFileException::CauseFromErrno(err), err, std::string(path));
   return AddDocumentNode(Path::GetFileName(path));
 }
 

@@ -121,7 +121,10 @@ keys ctrl+t
 type_text "not kept"
 keys ctrl+shift+t Down
 dialog "ファイルの保存"
+# Escape is no answer to a Yes/No question: the question stays.
 keys Escape
+dialog "ファイルの保存"
+keys n
 no_dialog "ファイルの保存"
 answered
 expect beta.txt ""

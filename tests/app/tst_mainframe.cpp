@@ -11,6 +11,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CTextFrame.h"
+#include "fs/FileOps.h"
 #include "platform/Shell.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
@@ -277,18 +278,34 @@ void MainFrameTest::closingAsksAboutModifiedTexts() {
   const std::string doc = dir.Write("a.txt", "old\r\n");
   dir.Write("Quillery.qli", "[Directory]\nSelected=" + doc + "\n");
   PromptScript prompts;
-  prompts.Answer(Prompt::IDNO).Answer(Prompt::IDYES);
   {
     auto frame = Start(dir.Path());
+    frame->show();
     Replace(frame->textBox1().Box(), QStringLiteral("new"));
     Replace(frame->textBox2().Box(), QStringLiteral("draft"));
-    frame->close();
+    // Cancel, in either question, keeps the window with both texts.
+    for (int cancelAt : {0, 1}) {
+      prompts.Clear();
+      if (cancelAt == 1) prompts.Answer(Prompt::IDNO);
+      prompts.Answer(Prompt::IDCANCEL);
+      QVERIFY(!frame->close());
+      QVERIFY(frame->isVisible());
+      QCOMPARE(int(prompts.Asked().size()), cancelAt + 1);
+      QVERIFY(frame->textBox1().Box()->IsModified());
+      QVERIFY(frame->textBox2().Box()->IsModified());
+      QVERIFY(!File::Exists(dir / "Quillery.qli") ||
+              TempDir::Read(dir / "Quillery.qli").find("Main Window") == std::string::npos);
+    }
+    prompts.Clear();
+    prompts.Answer(Prompt::IDNO).Answer(Prompt::IDYES);
+    QVERIFY(frame->close());
   }
   QCOMPARE(int(prompts.Asked().size()), 2);
   QCOMPARE(prompts.Asked()[0].caption, std::string("ファイルの保存"));
   QVERIFY(prompts.Asked()[0].text.find("a.txt") != std::string::npos);
-  QCOMPARE(prompts.Asked()[0].buttons, int(Prompt::YesNo));
+  QCOMPARE(prompts.Asked()[0].buttons, int(Prompt::YesNoCancel));
   QVERIFY(prompts.Asked()[1].text.find("原稿") != std::string::npos);
+  QCOMPARE(prompts.Asked()[1].buttons, int(Prompt::YesNoCancel));
   // No keeps the document as it was, Yes writes the manuscript; the settings
   // are written whatever the answers.
   QCOMPARE(TempDir::Read(doc), std::string("old\r\n"));

@@ -192,14 +192,32 @@ TEST(ProfileWrite, ReplacesTheFileKeepingItsPermissionsAndNoTemporaryFile) {
   EXPECT_EQ(entries, 1);
 }
 
-TEST(ProfileWrite, WritesThroughASymbolicLink) {
+// A settings file linked elsewhere (to a shell's start-up file, by whoever made
+// the notebook) is read through the link but never written: the link and what
+// it points to stay as they are. So does a read-only settings file, and one that
+// is no regular file (a named pipe is read without waiting and never replaced).
+TEST(ProfileWrite, NeverThroughALinkNorOverAReadOnlyOrSpecialFile) {
   TempDir dir;
   const std::string real = dir.Write("real.qli", "[A]\na=1\n");
   const std::string link = dir / "link.qli";
   std::filesystem::create_symlink(real, link);
-  ASSERT_TRUE(WritePrivateProfileString("A", "a", "2", link));
+  EXPECT_EQ(GetPrivateProfileInt("A", "a", 0, link), 1);
+  EXPECT_FALSE(WritePrivateProfileString("A", "a", "2", link));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(TempDir::Read(real), "[A]\na=2\n");
+  EXPECT_EQ(TempDir::Read(real), "[A]\na=1\n");
+
+  const std::string fifo = dir / "fifo.qli";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(GetPrivateProfileInt("A", "a", 7, fifo), 7);
+  EXPECT_FALSE(WritePrivateProfileString("A", "a", "2", fifo));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+  const std::string locked = dir.Write("locked.qli", "[A]\na=1\n");
+  RunUnprivileged(dir.Path(), [&] {
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    EXPECT_FALSE(WritePrivateProfileString("A", "a", "2", locked));
+    EXPECT_EQ(TempDir::Read(locked), "[A]\na=1\n");
+  });
 }
 
 TEST(ProfileWrite, ValuesReadBackAsWritten) {

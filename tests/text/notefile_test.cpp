@@ -271,81 +271,29 @@ TEST(NoteFile, TextTheEncodingCannotHoldIsNotWritten) {
   EXPECT_FALSE(notefile::Encode("bad\xFF", utf8).has_value());
 }
 
-TEST(NoteFileDisk, ReadsWholeFilesAndRefusesLargeOnesUnread) {
-  TempDir dir;
-  std::string path = dir.Write("n.txt", "0123456789");
-  EXPECT_EQ(*notefile::ReadFile(path), "0123456789");
-  EXPECT_EQ(*notefile::ReadFile(path, 10), "0123456789");
-  EXPECT_FALSE(notefile::ReadFile(path, 9).has_value());
-  EXPECT_THROW(notefile::ReadFile(dir / "missing.txt"), CFileException);
-  EXPECT_THROW(notefile::ReadFile(dir.Path()), CFileException);
-}
-
-TEST(NoteFileDisk, WritingKeepsPermissionsAndWritesThroughLinks) {
-  TempDir dir;
-  std::string target = dir.Write("notes/real.txt", "old");
-  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-  std::string link = dir / "link.txt";
-  ASSERT_EQ(::symlink("notes/real.txt", link.c_str()), 0);
-
-  notefile::WriteFile(link, "new");
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(TempDir::Read(target), "new");
-  struct stat st {};
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-
-  // Nothing is left behind next to the note.
-  int entries = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir / "notes")) {
-    (void)e;
-    ++entries;
+// Characters the text box takes as structure would come back as line ends:
+// such a note is shown read-only, never saved. Near misses stay editable.
+TEST(NoteFile, CharactersTheBoxTakesAsStructureMakeTheNoteReadOnly) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Status status;
+  } cases[] = {
+      {"paragraph_separator", "a\xE2\x80\xA9" "b", Status::Reserved},
+      {"frame_start", "line 1\r\nline 2 \xEF\xB7\x90 end", Status::Reserved},
+      {"frame_end_at_the_end", "x\xEF\xB7\x91", Status::Reserved},
+      {"with_a_bom", "\xEF\xBB\xBF\xEF\xB7\x90", Status::Reserved},
+      {"line_separator_is_kept", "a\xE2\x80\xA8" "b", Status::Ok},
+      {"neighbours", "\xEF\xB7\x8F\xEF\xB7\x92\xE2\x80\xAA", Status::Ok},  // U+FDCF U+FDD2 U+202A
+      {"lead_byte_at_the_end", "abc\xE2", Status::Undecodable},
+      {"second_bom_is_a_character", "\xEF\xBB\xBF\xEF\xBB\xBFx", Status::Ok},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const notefile::Decoded d = notefile::Decode(c.bytes);
+    EXPECT_EQ(d.status, c.status);
+    if (d.status == Status::Ok) {
+      EXPECT_EQ(*notefile::Encode(d.text, d.format), c.bytes);
+    }
   }
-  EXPECT_EQ(entries, 1);
-}
-
-TEST(NoteFileDisk, AFailedWriteLeavesTheNoteAlone) {
-  TempDir dir;
-  EXPECT_THROW(notefile::WriteFile(dir / "no/such/dir/n.txt", "x"), CFileException);
-  std::string path = dir.Write("ro/n.txt", "keep");
-  RunUnprivileged(dir.Path(), [&] {
-    ASSERT_EQ(::chmod((dir / "ro").c_str(), 0555), 0);
-    EXPECT_THROW(notefile::WriteFile(path, "lost"), CFileException);
-    EXPECT_EQ(TempDir::Read(path), "keep");
-  });
-}
-
-// Bytes made while they are written: a text that fails half-way (out of
-// memory, say) leaves the note as it was and no temporary file beside it.
-TEST(NoteFileDisk, WritingFromAProducerIsAllOrNothing) {
-  TempDir dir;
-  const std::string path = dir.Write("n.txt", "old");
-  notefile::WriteFile(path, [](const notefile::ByteSink& sink) {
-    sink("new ");
-    sink("text");
-  });
-  EXPECT_EQ(TempDir::Read(path), "new text");
-  EXPECT_THROW(notefile::WriteFile(path,
-                                   [](const notefile::ByteSink& sink) {
-                                     sink("half");
-                                     throw std::bad_alloc();
-                                   }),
-               std::bad_alloc);
-  EXPECT_EQ(TempDir::Read(path), "new text");
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
-  EXPECT_EQ(entries, 1u);
-}
-
-// The temporary file beside the note is hidden and fits the longest name a note
-// may have; nothing of it is left after the save.
-TEST(NoteFileDisk, SavesANoteWithTheLongestNameAndLeavesNothingBeside) {
-  TempDir dir;
-  const std::string name = std::string(251, 'n') + ".txt";  // 255 bytes
-  const std::string path = dir.Write(name, "old");
-  notefile::WriteFile(path, "new");
-  EXPECT_EQ(TempDir::Read(path), "new");
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
-  EXPECT_EQ(entries, 1u);
 }

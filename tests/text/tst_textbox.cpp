@@ -80,7 +80,7 @@ class TextBoxTest : public QObject {
   void loadsAndSavesTheSameBytes();
   void scrollBarFollowsTheLoadedNote();
   void saveQuestionNamesTheFileOrTheManuscript();
-  void deletedFileIsNeitherSavedNorAskedAbout();
+  void deletedFileIsSavedBackToItsPlace();
   void failedLoadKeepsTheBoxAsItWas();
   void undecodableNoteIsReadOnlyAndNeverSaved();
   void unencodableTextIsNotSaved();
@@ -224,7 +224,9 @@ void TextBoxTest::saveQuestionNamesTheFileOrTheManuscript() {
   QVERIFY(script.Asked().empty());
 }
 
-void TextBoxTest::deletedFileIsNeitherSavedNorAskedAbout() {
+// A note another program deleted while it was edited: its text goes back to
+// its place (its folder is still there), asked about as any modified note.
+void TextBoxTest::deletedFileIsSavedBackToItsPlace() {
   TempDir dir;
   std::string path = dir.Write("note.txt", "x");
   CQLTextBox box;
@@ -232,12 +234,18 @@ void TextBoxTest::deletedFileIsNeitherSavedNorAskedAbout() {
   box.InsertText("y");
   std::filesystem::remove(path);
   PromptScript script;
-  box.SaveIfModifiedAsk();
-  box.SaveIfModified("原稿");
-  box.SaveIfModifiedSilently();
-  QVERIFY(script.Asked().empty());
-  QVERIFY(!File::Exists(path));
-  QVERIFY(box.IsModified());
+  script.Answer(Prompt::IDYES);
+  QVERIFY(box.SaveIfModifiedAsk());
+  QCOMPARE(script.Asked().size(), std::size_t(1));
+  QCOMPARE(script.Asked()[0].caption, std::string("ファイルの保存"));
+  QCOMPARE(TempDir::Read(path), std::string("yx"));
+  QVERIFY(!box.IsModified());
+
+  box.InsertText("z");
+  std::filesystem::remove(path);
+  QVERIFY(box.SaveIfModifiedSilently());
+  QCOMPARE(script.Asked().size(), std::size_t(1));
+  QCOMPARE(TempDir::Read(path), std::string("yzx"));
 }
 
 void TextBoxTest::failedLoadKeepsTheBoxAsItWas() {

@@ -38,7 +38,10 @@ std::pair<int, int> RangeOf(const CQLTextBox& box, const QString& text) {
 }
 
 // The marks as drawn: the box's extra selections, as ranges.
+// The marks on screen, once the box has rebuilt them (it does so from the
+// event loop, never in the middle of a change of its text).
 Ranges Drawn(const CQLTextBox& box) {
+  QCoreApplication::processEvents();
   Ranges out;
   for (const auto& mark : box.extraSelections())
     out.emplace_back(mark.cursor.selectionStart(), mark.cursor.selectionEnd());

@@ -1,0 +1,252 @@
+#include "fs/AtomicFile.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+#include "fs/Exceptions.h"
+
+namespace AtomicFile {
+namespace {
+
+constexpr std::string_view kTempMark = ".quillery-";
+constexpr std::string_view kTempEnd = ".tmp";
+
+[[noreturn]] void Fail(int err, const std::string& path) {
+  throw CFileException(CFileException::CauseFromErrno(err), err, path);
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// ".<name>.quillery-<pid>-<n>.tmp": hidden, so no listing shows a leftover, and
+// recognisable with the process that wrote it. The name part is cut so that
+// the whole stays within the longest name a file system takes.
+}  // namespace
+
+std::string TemporaryName(std::string_view name) {
+  static std::atomic<unsigned> counter{0};
+  std::string temp = ".";
+  temp.append(name.substr(0, 200));
+  temp.append(kTempMark);
+  temp.append(std::to_string(::getpid()));
+  temp.push_back('-');
+  temp.append(std::to_string(counter++));
+  temp.append(kTempEnd);
+  return temp;
+}
+
+namespace {
+
+// Moves the finished temporary file onto its name. Without replace an existing
+// entry of that name is never replaced, not even by a race.
+bool Commit(int dirFd, const std::string& temp, const std::string& name, bool replace) {
+  if (replace) return ::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) == 0;
+  if (::linkat(dirFd, temp.c_str(), dirFd, name.c_str(), 0) == 0) {
+    ::unlinkat(dirFd, temp.c_str(), 0);
+    return true;
+  }
+  if (errno == EEXIST) return false;
+#ifdef RENAME_NOREPLACE
+  // A file system without hard links.
+  if (::renameat2(dirFd, temp.c_str(), dirFd, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  struct stat st {};
+  if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  if (errno != ENOENT) return false;
+  return ::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) == 0;
+}
+
+}  // namespace
+
+void WriteAt(int dirFd, const std::string& name, const Producer& produce, const Options& options,
+             const std::string& pathForErrors) {
+  struct stat old {};
+  const bool exists = ::fstatat(dirFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists) {
+    if (!options.replace) Fail(EEXIST, pathForErrors);
+    if (S_ISDIR(old.st_mode)) Fail(EISDIR, pathForErrors);
+    // A named pipe or a device is no file of notes: it is never replaced.
+    if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) Fail(EACCES, pathForErrors);
+    // A file the user may not write stays as it is, even where the folder
+    // would let us replace it.
+    if (S_ISREG(old.st_mode) && ::faccessat(dirFd, name.c_str(), W_OK, 0) != 0)
+      Fail(errno, pathForErrors);
+  }
+
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = TemporaryName(name);
+    fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno != EEXIST) Fail(errno, pathForErrors);
+  }
+  if (fd < 0) Fail(EEXIST, pathForErrors);
+  Fd out(fd);
+
+  int err = 0;
+  const ByteSink sink = [fd, &err](std::string_view bytes) {
+    while (err == 0 && !bytes.empty()) {
+      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno != EINTR) err = errno;
+        continue;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  };
+  try {
+    produce(sink);
+  } catch (...) {
+    // Out of memory while the bytes were being made: nothing half-made is left.
+    ::close(out.release());
+    ::unlinkat(dirFd, temp.c_str(), 0);
+    throw;
+  }
+  if (err == 0) {
+    if (options.mode) {
+      if (::fchmod(fd, *options.mode & 07777) != 0) err = errno;
+    } else if (exists && S_ISREG(old.st_mode)) {
+      if (::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
+    }
+  }
+  if (err == 0 && options.flush && ::fsync(fd) != 0) err = errno;
+  if (::close(out.release()) != 0 && err == 0) err = errno;
+  if (err == 0 && !Commit(dirFd, temp, name, options.replace)) err = errno;
+  if (err != 0) {
+    ::unlinkat(dirFd, temp.c_str(), 0);
+    Fail(err, pathForErrors);
+  }
+  // The rename itself made durable.
+  if (options.flush) ::fsync(dirFd);
+}
+
+void Write(const std::string& path, const Producer& produce, const Options& options) {
+  if (path.empty() || path.find('\0') != std::string::npos) Fail(ENOENT, path);
+  std::string target = path;
+  while (target.size() > 1 && target.back() == '/') target.pop_back();
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (options.links == Links::Refuse) Fail(ELOOP, path);
+    // The link stays, its target gets the bytes (a dangling link's target is made).
+    std::error_code ec;
+    const auto resolved = std::filesystem::weakly_canonical(target, ec);
+    if (ec) Fail(ec.value(), path);
+    target = resolved.string();
+  }
+  std::string dir = ".";
+  std::string name = target;
+  if (const std::size_t slash = target.rfind('/'); slash != std::string::npos) {
+    dir = slash == 0 ? "/" : target.substr(0, slash);
+    name = target.substr(slash + 1);
+  }
+  if (name.empty()) Fail(EISDIR, path);
+  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() < 0) Fail(errno, path);
+  WriteAt(dirFd.get(), name, produce, options, path);
+}
+
+void Write(const std::string& path, std::string_view bytes, const Options& options) {
+  Write(path, [bytes](const ByteSink& sink) { sink(bytes); }, options);
+}
+
+ReadResult Read(const std::string& path, std::size_t maxBytes) {
+  if (path.empty() || path.find('\0') != std::string::npos) Fail(ENOENT, path);
+  // O_NONBLOCK: opening a named pipe would otherwise wait for a writer for good.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) {
+    // A socket cannot be opened at all: it is no regular file either.
+    if (errno == ENXIO) return {ReadStatus::NotRegular, {}, {}};
+    Fail(errno, path);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) Fail(errno, path);
+  ReadResult result;
+  result.identity = FileIdentity::FromStat(st);
+  if (!S_ISREG(st.st_mode)) {
+    result.status = ReadStatus::NotRegular;
+    return result;
+  }
+  if (st.st_size > 0 && static_cast<std::size_t>(st.st_size) > maxBytes) {
+    result.status = ReadStatus::TooLarge;
+    return result;
+  }
+  result.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno, path);
+    }
+    if (n == 0) break;
+    result.bytes.append(buffer, static_cast<std::size_t>(n));
+    // A file that grows while it is read is still held to the limit.
+    if (result.bytes.size() > maxBytes) {
+      result.bytes.clear();
+      result.status = ReadStatus::TooLarge;
+      return result;
+    }
+  }
+  return result;
+}
+
+bool IsTemporaryName(std::string_view name, pid_t* writer) {
+  if (name.size() < 2 || name.front() != '.' || !name.ends_with(kTempEnd)) return false;
+  name.remove_suffix(kTempEnd.size());
+  const std::size_t dash = name.rfind('-');
+  if (dash == std::string_view::npos || dash + 1 == name.size()) return false;
+  for (char c : name.substr(dash + 1))
+    if (c < '0' || c > '9') return false;
+  const std::size_t mark = name.rfind(kTempMark, dash);
+  if (mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view digits = name.substr(mark + kTempMark.size(), dash - mark - kTempMark.size());
+  pid_t pid = 0;
+  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (digits.empty() || parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
+      pid <= 0)
+    return false;
+  if (writer != nullptr) *writer = pid;
+  return true;
+}
+
+bool RemoveIfLeftover(int dirFd, const char* name) {
+  pid_t writer = 0;
+  if (!IsTemporaryName(name, &writer)) return false;
+  // A save of this process, or of another one still running (a second window
+  // on the notebook), may be under way: only the files of ended processes go.
+  if (writer == ::getpid()) return false;
+  if (::kill(writer, 0) == 0 || errno != ESRCH) return false;
+  struct stat st {};
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::unlinkat(dirFd, name, 0) == 0;
+}
+
+}  // namespace AtomicFile

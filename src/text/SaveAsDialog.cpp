@@ -1,0 +1,47 @@
+#include "text/SaveAsDialog.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QStringList>
+
+#include "fs/FileOps.h"
+#include "fs/Path.h"
+#include "platform/ModalDialog.h"
+#include "prompts/Prompt.h"
+
+namespace {
+
+QString FromPath(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+std::string SaveAsDialog::Ask(QWidget* parent, const std::string& proposal,
+                              const std::string& folder) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  dialog.setNameFilters({QStringLiteral("すべてのファイル (*.*)"),
+                         QStringLiteral("テキスト ファイル (*.txt)")});
+  if (proposal.empty()) {
+    dialog.setDirectory(FromPath(folder));
+  } else {
+    dialog.setDirectory(FromPath(Path::GetDirectoryName(proposal)));
+    dialog.selectFile(FromPath(Path::GetFileName(proposal)));
+  }
+  for (;;) {
+    if (ModalDialog::Run(dialog) != QDialog::Accepted) return {};
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return {};
+    const std::string path = ToPath(files.front());
+    if (!File::Exists(path) && !Directory::Exists(path)) return path;
+    if (Prompt::AskOverwriteFile(parent, Path::GetFileName(path)) == Prompt::IDYES) return path;
+    // No: choose again, starting from the name just refused.
+    dialog.selectFile(files.front());
+  }
+}
