@@ -15,7 +15,8 @@ std::string DirectoryInfo::Name() const { return Path::GetFileName(fullName_); }
 
 namespace {
 
-// One readdir pass, handing each entry's name and kind to take. The entry type
+// One readdir pass, handing each entry's name, kind and whether it is a
+// symbolic link to take. The entry type
 // comes from d_type; only entries the file system leaves untyped, and symbolic
 // links, cost a stat. A link is listed as what it points to, the way the user
 // sees it: a link to a directory is a folder, a link to a file or a dangling
@@ -35,11 +36,17 @@ void ForEachEntry(const std::string& path, Take take) {
       continue;
     }
     bool isDirectory = false;
+    bool isLink = entry->d_type == DT_LNK;
     switch (entry->d_type) {
       case DT_DIR:
         isDirectory = true;
         break;
-      case DT_UNKNOWN:
+      case DT_UNKNOWN: {
+        struct stat st {};
+        isLink = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        isDirectory = fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        break;
+      }
       case DT_LNK: {
         struct stat st {};
         isDirectory = fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
@@ -48,7 +55,7 @@ void ForEachEntry(const std::string& path, Take take) {
       default:
         break;
     }
-    take(std::string_view(name), isDirectory);
+    take(std::string_view(name), isDirectory, isLink);
   }
   closedir(dir);
 }
@@ -63,7 +70,7 @@ void List(const std::string& path, DirectoryInfoArray* directories, FileInfoArra
     full.append(prefix).append(name);
     return full;
   };
-  ForEachEntry(path, [&](std::string_view name, bool isDirectory) {
+  ForEachEntry(path, [&](std::string_view name, bool isDirectory, bool) {
     if (isDirectory) {
       if (directories != nullptr) directories->Add(DirectoryInfo(fullName(name)));
     } else if (files != nullptr) {
@@ -94,8 +101,9 @@ void DirectoryInfo::GetEntries(DirectoryInfoArray& directories, FileInfoArray& f
 
 void DirectoryInfo::GetEntryNames(EntryNames& names) const {
   names = EntryNames();
-  ForEachEntry(fullName_, [&names](std::string_view name, bool isDirectory) {
-    (isDirectory ? names.directories : names.files).push_back({names.buffer.size(), name.size()});
+  ForEachEntry(fullName_, [&names](std::string_view name, bool isDirectory, bool isLink) {
+    (isDirectory ? names.directories : names.files)
+        .push_back({names.buffer.size(), name.size(), isLink});
     names.buffer.append(name);
   });
 }

@@ -62,6 +62,7 @@ struct EntryNames {
   struct Span {
     std::size_t start;
     std::size_t length;
+    bool link = false;  // a symbolic link (listed as what it points to)
   };
   std::string buffer;  // every name, one after another
   std::vector<Span> directories;

@@ -228,10 +228,10 @@ void DeleteContentsAt(int dirFd, const std::string& dirPath, const Directory::Pr
 
 // A link in the source is copied as a link with the same target text, the way
 // "cp -R" does; nothing is read through it. Gives 0 or the error.
-int CopyLinkAt(int srcDirFd, int dstDirFd, const char* name, bool replace) {
+int CopyLinkAt(int srcDirFd, const char* srcName, int dstDirFd, const char* name, bool replace) {
   std::vector<char> target(4096);
   for (;;) {
-    const ssize_t n = readlinkat(srcDirFd, name, target.data(), target.size());
+    const ssize_t n = readlinkat(srcDirFd, srcName, target.data(), target.size());
     if (n < 0) return errno;
     if (static_cast<std::size_t>(n) < target.size()) {
       target.resize(static_cast<std::size_t>(n));
@@ -279,7 +279,7 @@ void CopyContentsAt(int srcFd, int dstFd, const std::string& srcPath, const std:
     const std::string to = Path::Combine(dstPath, entry.name);
     if (progress) progress(entry.name);
     if (entry.isLink) {
-      if (const int err = CopyLinkAt(srcFd, dstFd, name, false); err != 0 && err != EEXIST)
+      if (const int err = CopyLinkAt(srcFd, name, dstFd, name, false); err != 0 && err != EEXIST)
         failures.push_back({from, err});
       continue;
     }
@@ -306,7 +306,7 @@ void CopyContentsAt(int srcFd, int dstFd, const std::string& srcPath, const std:
   for (const WalkEntry& entry : listing.files) {
     if (progress) progress(entry.name);
     const int err = entry.isLink
-                        ? CopyLinkAt(srcFd, dstFd, entry.name.c_str(), true)
+                        ? CopyLinkAt(srcFd, entry.name.c_str(), dstFd, entry.name.c_str(), true)
                         : CopyFileAt(srcFd, entry.name.c_str(), O_NOFOLLOW, dstFd, entry.name,
                                      true, false, Path::Combine(dstPath, entry.name));
     if (err != 0) failures.push_back({Path::Combine(srcPath, entry.name), err});
@@ -418,6 +418,25 @@ int Copy(std::string_view src, std::string_view dst, bool overwrite) {
   std::string s, d;
   if (!ToSystemPath(src, s) || !ToSystemPath(dst, d)) return ENOENT;
   return CopyFilePath(s, d, overwrite, false);
+}
+
+bool IsLink(std::string_view path) {
+  std::string p;
+  struct stat st {};
+  return ToSystemPath(path, p) && lstat(WithoutTrailingSeparators(p).c_str(), &st) == 0 &&
+         S_ISLNK(st.st_mode);
+}
+
+int CopyLink(std::string_view src, std::string_view dst, bool overwrite) {
+  std::string s, d;
+  if (!ToSystemPath(src, s) || !ToSystemPath(dst, d)) return ENOENT;
+  std::string srcDir, srcName, dstDir, dstName;
+  SplitParent(WithoutTrailingSeparators(s), srcDir, srcName);
+  SplitParent(WithoutTrailingSeparators(d), dstDir, dstName);
+  Fd from(open(srcDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Fd to(open(dstDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!from || !to) return errno;
+  return CopyLinkAt(from.get(), srcName.c_str(), to.get(), dstName.c_str(), overwrite);
 }
 
 int Move(std::string_view src, std::string_view dst) {

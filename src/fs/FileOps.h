@@ -48,6 +48,11 @@ void Create(std::string_view path);
 // the error.
 int CreateNew(std::string_view path);
 int Copy(std::string_view src, std::string_view dst, bool overwrite);
+// Whether the entry itself is a symbolic link.
+bool IsLink(std::string_view path);
+// Copies a symbolic link as a link with the same target text (as "cp -R" does);
+// nothing is read through it. 0 or the error.
+int CopyLink(std::string_view src, std::string_view dst, bool overwrite);
 int Move(std::string_view src, std::string_view dst);
 void Delete(std::string_view path);  // throws CFileException
 DateTime GetLastWriteTime(std::string_view path);

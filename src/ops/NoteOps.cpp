@@ -159,7 +159,18 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
       // A copy onto itself (into its own folder) would rewrite every file with
       // its own content: there is nothing to do.
       if (!Path::Equals(source, destinationPath, false)) {
-        if (isFolder) {
+        if (File::IsLink(source)) {
+          // A linked note or folder is copied as the link, never what it
+          // points to: nothing from outside the notebook comes in unasked.
+          if (const int err = File::CopyLink(source, destinationPath, true); err != 0) {
+            if (isFolder)
+              Prompt::ReportCannotCopyFolder(Owner(host), source, chosen);
+            else
+              Prompt::InformPair(Owner(host), kCopyFileCaption, kFilePrefix, source,
+                                 kCopyParticle, chosen, kCannotCopyText);
+            return;
+          }
+        } else if (isFolder) {
           // A folder that could not be made (no permission in the destination)
           // is told, not passed over in silence.
           if (!EntryExists(destinationPath)) Directory::CreateDirectory(destinationPath);
@@ -176,8 +187,7 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
           destination.AddNewEntries();
           if (!failures.empty()) ReportCopyFailures(host, failures);
           return;
-        }
-        if (const int err = File::Copy(source, destinationPath, true); err != 0) {
+        } else if (const int err = File::Copy(source, destinationPath, true); err != 0) {
           if (!ReportedReadOnlyTarget(host, destinationPath, err))
             Prompt::InformPair(Owner(host), kCopyFileCaption, kFilePrefix, source,
                                kCopyParticle, chosen, kCannotCopyText);

@@ -36,7 +36,10 @@ void TreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
     bool selected = (option->state & QStyle::State_Selected) != 0;
     int shown = selected ? image + 1 : image;
     if (shown >= 0 && shown < images.size()) {
-      option->icon = images[shown];
+      // A symbolic link carries a link mark: the user sees that what is done
+      // inside it happens where it points.
+      option->icon = index.data(TreeControl::kLinkRole).toBool() ? TreeIcons::WithLinkMark(images[shown])
+                                                                  : images[shown];
       option->features |= QStyleOptionViewItem::HasDecoration;
       option->decorationSize = tree_->iconSize();
     }

@@ -22,6 +22,7 @@ class TreeControl : public QTreeWidget {
   static constexpr int kLabelRole = Qt::UserRole;           // QByteArray: raw name
   static constexpr int kImageRole = Qt::UserRole + 1;       // int: normal image
   static constexpr int kDropHighlightRole = Qt::UserRole + 2;  // bool
+  static constexpr int kLinkRole = Qt::UserRole + 3;        // bool: a symbolic link
 
   // Where a point falls relative to an item.
   enum Hit { kNowhere, kOnButton, kOnIndent, kOnIcon, kOnLabel, kOnRight };

@@ -1,10 +1,13 @@
 #include "tree/TreeIcons.h"
 
+#include <QHash>
 #include <QIconEngine>
+#include <QPainterPath>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -66,6 +69,50 @@ class SvgIconEngine : public QIconEngine {
   std::unique_ptr<QSvgRenderer> renderer_;
 };
 
+// A picture with the link mark drawn over its lower left quarter: a white
+// square with a dark frame and an arrow leaving it, as file managers mark links.
+class LinkMarkEngine : public QIconEngine {
+ public:
+  explicit LinkMarkEngine(QIcon base) : base_(std::move(base)) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    base_.paint(painter, rect, Qt::AlignCenter, mode, state);
+    const qreal side = std::max<qreal>(6, rect.width() * 0.55);
+    const QRectF mark(rect.left(), rect.bottom() + 1 - side, side, side);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(QColor(40, 40, 40), std::max<qreal>(1, side / 8)));
+    painter->setBrush(Qt::white);
+    painter->drawRect(mark.adjusted(0.5, 0.5, -0.5, -0.5));
+    const qreal m = side / 4;
+    QPainterPath arrow;
+    arrow.moveTo(mark.left() + m, mark.bottom() - m);
+    arrow.quadTo(mark.left() + m, mark.top() + m, mark.right() - m, mark.top() + m);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(arrow);
+    painter->drawLine(QPointF(mark.right() - m, mark.top() + m),
+                      QPointF(mark.right() - m * 2, mark.top() + m / 2));
+    painter->drawLine(QPointF(mark.right() - m, mark.top() + m),
+                      QPointF(mark.right() - m * 2, mark.top() + m * 1.5));
+    painter->restore();
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(&painter, pixmap.rect(), mode, state);
+    return pixmap;
+  }
+
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+  QIconEngine* clone() const override { return new LinkMarkEngine(base_); }
+  QString key() const override { return QStringLiteral("QuilleryLinkMark"); }
+
+ private:
+  QIcon base_;
+};
+
 QIcon SvgIcon(const char* name) {
   return QIcon(new SvgIconEngine(QStringLiteral(":/tree/") + QLatin1String(name)));
 }
@@ -77,6 +124,14 @@ namespace TreeIcons {
 QList<QIcon> ImageList() {
   return {SvgIcon("folder-closed.svg"), SvgIcon("folder-open.svg"), SvgIcon("book-closed.svg"),
           SvgIcon("book-open.svg")};
+}
+
+QIcon WithLinkMark(const QIcon& base) {
+  // One marked icon for each picture, made once.
+  static QHash<qint64, QIcon> marked;
+  auto it = marked.find(base.cacheKey());
+  if (it == marked.end()) it = marked.insert(base.cacheKey(), QIcon(new LinkMarkEngine(base)));
+  return *it;
 }
 
 }  // namespace TreeIcons

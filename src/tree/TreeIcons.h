@@ -8,5 +8,8 @@ namespace TreeIcons {
 
 // Index 0 closed folder, 1 open folder, 2 closed book, 3 open book.
 QList<QIcon> ImageList();
+// The same picture with a link mark (a small arrow at its lower left), for an
+// entry that is a symbolic link.
+QIcon WithLinkMark(const QIcon& base);
 
 }  // namespace TreeIcons

@@ -24,6 +24,9 @@ class NodeItem : public QTreeWidgetItem {
   const std::string& Key() const { return key_; }
   void SetLabel(std::string_view label);
   int Image() const { return image_; }
+  // The entry is a symbolic link: shown with a link mark.
+  bool IsLink() const { return link_; }
+  void SetLink(bool link);
 
   // Set on children about to be removed by a synchronisation: they sort last so
   // that they can be taken off the end in one sweep.
@@ -44,6 +47,7 @@ class NodeItem : public QTreeWidgetItem {
   std::string label_;
   std::string key_;  // label lowered as the native code page lowers it
   int image_;
+  bool link_ = false;
   int rank_ = 0;       // place in the order SortByRanks is applying
   unsigned rankRound_ = 0;  // the SortByRanks call rank_ belongs to
   static unsigned rankingRound_;  // the call running, 0 when none

@@ -1,5 +1,7 @@
 #include "tree/TreeNode.h"
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QTreeWidget>
 #include <algorithm>
@@ -38,7 +40,14 @@ void NodeItem::SetLabel(std::string_view label) {
   emitDataChanged();
 }
 
+void NodeItem::SetLink(bool link) {
+  if (link_ == link) return;
+  link_ = link;
+  emitDataChanged();
+}
+
 QVariant NodeItem::data(int column, int role) const {
+  if (column == 0 && role == TreeControl::kLinkRole) return link_;
   if (column == 0 && role == TreeControl::kLabelRole)
     return QByteArray(label_.data(), static_cast<qsizetype>(label_.size()));
   if (column == 0 && role == TreeControl::kImageRole) return image_;
@@ -504,6 +513,7 @@ TreeNode TreeNode::Sync(std::string_view target, bool withDocuments, bool ignore
     std::string_view name;
     int image;
     std::string key;  // the item's sort key, Path::ToLower of the name
+    bool link;
     QTreeWidgetItem* item = nullptr;
   };
   std::vector<Fresh> fresh;
@@ -521,7 +531,7 @@ TreeNode TreeNode::Sync(std::string_view target, bool withDocuments, bool ignore
     QTreeWidgetItem* found = nullptr;
     std::size_t fresh = 0;
   };
-  auto childFor = [&](std::string_view name, int image) -> Match {
+  auto childFor = [&](std::string_view name, int image, bool link) -> Match {
     std::string lowered = ignoreCase ? Path::ToLower(name) : std::string();
     const int row = count == 0 ? -1 : index.Find(ignoreCase ? std::string_view(lowered) : name);
     if (row < 0) {
@@ -529,11 +539,12 @@ TreeNode TreeNode::Sync(std::string_view target, bool withDocuments, bool ignore
         auto it = freshByKey.find(lowered);
         if (it != freshByKey.end()) return {nullptr, it->second};
       }
-      fresh.push_back({name, image, ignoreCase ? std::move(lowered) : Path::ToLower(name)});
+      fresh.push_back({name, image, ignoreCase ? std::move(lowered) : Path::ToLower(name), link});
       if (ignoreCase) freshByKey.emplace(fresh.back().key, fresh.size() - 1);
       return {nullptr, fresh.size() - 1};
     }
     QTreeWidgetItem* child = item_->child(row);
+    if (NodeItem* node = AsNode(child); node != nullptr && node->IsLink() != link) node->SetLink(link);
     if (!ignoreCase) {
       seen[static_cast<std::size_t>(row)] = 1;  // the key is the label
     } else {
@@ -571,6 +582,7 @@ TreeNode TreeNode::Sync(std::string_view target, bool withDocuments, bool ignore
     for (const treeitem::SortKey& e : entries) {
       Fresh& f = fresh[e.ref];
       auto* item = new NodeItem(f.name, f.key, f.image);
+      item->SetLink(f.link);
       f.item = item;
       items.push_back(item);
     }
@@ -580,8 +592,9 @@ TreeNode TreeNode::Sync(std::string_view target, bool withDocuments, bool ignore
 
   TreeNode result = none;
   std::vector<Match> onTheWay;
-  for (std::string_view name : dirNames) {
-    const Match m = childFor(name, kFolderImage);
+  for (std::size_t k = 0; k < dirNames.size(); ++k) {
+    const std::string_view name = dirNames[k];
+    const Match m = childFor(name, kFolderImage, listing.directories[k].link);
     if (wanted) {
       std::string childPath = Path::Combine(path, labelOfMatch(m));
       if (Path::Equals(childPath, target, ignoreCase) ||
@@ -600,12 +613,13 @@ TreeNode TreeNode::Sync(std::string_view target, bool withDocuments, bool ignore
   bool otherFiles = false;  // files the passes above did not look at
   if (withDocuments) {
     std::optional<Match> named;  // the document asked for
-    for (std::string_view name : fileNames) {
+    for (std::size_t k = 0; k < fileNames.size(); ++k) {
+      const std::string_view name = fileNames[k];
       if (!Path::IsDocumentExtension(Path::GetExtension(name))) {
         otherFiles = true;
         continue;
       }
-      const Match m = childFor(name, kDocumentImage);
+      const Match m = childFor(name, kDocumentImage, listing.files[k].link);
       if (wanted && Path::Equals(Path::Combine(path, labelOfMatch(m)), target, ignoreCase))
         named = m;
     }
@@ -712,7 +726,11 @@ void TreeNode::AddNewEntries() const {
       have.insert(Path::ToLower(treeitem::Label(item_->child(i))));
     QList<QTreeWidgetItem*> added;
     auto add = [&](const std::string& name, int image) {
-      if (have.insert(Path::ToLower(name)).second) added.push_back(new NodeItem(name, image));
+      if (!have.insert(Path::ToLower(name)).second) return;
+      auto* item = new NodeItem(name, image);
+      struct stat st {};
+      item->SetLink(::lstat(Path::Combine(path, name).c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+      added.push_back(item);
     };
     for (const DirectoryInfo& d : directories) add(d.Name(), kFolderImage);
     for (const FileInfo& f : files) {

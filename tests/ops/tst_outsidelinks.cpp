@@ -12,6 +12,7 @@
 #include "support/OpsTestHost.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
+#include "tree/TreeControl.h"
 #include "tree/TreeViewRef.h"
 
 namespace {
@@ -67,6 +68,32 @@ void OutsideLinksTest::operationsNeverReachOutside() {
     NoteOps::CopyToFolder(host, host.Node(notes / "f"));
     QVERIFY(IsLink(notes / "dest/f/inner"));
     QCOMPARE(TempDir::Read(notes / "dest/f/own.txt"), std::string("own"));
+  }
+  QCOMPARE(Tree(outside.Path()), before);
+
+  // Links carry a link mark in the tree; what the notebook holds itself does not.
+  host.tree->RootNode().SyncWithDisk(notes / "link.txt", true, false);
+  const auto marked = [&](const std::string& path) {
+    const TreeNode node = host.Node(path);
+    return node.IsValid() && node.Item()->data(0, TreeControl::kLinkRole).toBool();
+  };
+  QVERIFY(marked(notes / "out"));
+  QVERIFY(marked(notes / "link.txt"));
+  QVERIFY(!marked(notes / "f"));
+  QVERIFY(!marked(notes / "dest"));
+
+  // Copy the linked note and the linked folder: the copies are the links, and
+  // nothing is read from outside.
+  for (const char* item : {"link.txt", "out"}) {
+    PromptScript prompts;
+    prompts.Answer(Prompt::IDOK);
+    DialogScript dialogs;
+    dialogs.Then(ChooseInTree(notes / "dest"));
+    NoteOps::CopyToFolder(host, host.Node(notes / item));
+    const std::string copy = notes / (std::string("dest/") + item);
+    QVERIFY2(IsLink(copy), item);
+    QCOMPARE(fs::read_symlink(copy), fs::read_symlink(notes / item));
+    QVERIFY2(marked(copy), item);
   }
   QCOMPARE(Tree(outside.Path()), before);
 
