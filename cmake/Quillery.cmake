@@ -55,7 +55,8 @@ function(quillery_tests prefix)
     quillery_sanitizer_defaults(${exe})
     add_test(NAME ${prefix}.${base} COMMAND ${exe})
     set_tests_properties(${prefix}.${base} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 300)
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data"
+      TIMEOUT 300)
   endforeach()
 endfunction()
 

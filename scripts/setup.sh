@@ -16,8 +16,9 @@ QUILLERY_PACKAGES=(
   desktop-file-utils appstream
 )
 # What only the test command needs: clang's runtime for the fuzz targets
-# (libFuzzer and its sanitizers). g++'s own sanitizer runtime comes with g++.
-QUILLERY_TEST_PACKAGES=(libclang-rt-dev)
+# (libFuzzer and its sanitizers; g++'s own sanitizer runtime comes with g++),
+# and valgrind, which checks what the uninstrumented Qt does with our memory.
+QUILLERY_TEST_PACKAGES=(libclang-rt-dev valgrind)
 
 quillery_install_packages() {
   local missing=() package

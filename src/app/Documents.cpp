@@ -4,12 +4,14 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuilleryApp.h"
+#include "text/CQLTextBox.h"
 #include "ops/LinkOps.h"
 #include "platform/Shell.h"
 
 void CMainFrame::OnTreeSelectionChanged(TreeNode node) {
   if (!node.IsValid() || revertingSelection) return;
-  Guarded([this, &node] {
+  bool kept = false;
+  Guarded([this, &node, &kept] {
     if (node.IsFolder()) {
       // Only a click on the folder itself reads it again and opens it; moving
       // the selection with the keys leaves it as it is.
@@ -17,14 +19,19 @@ void CMainFrame::OnTreeSelectionChanged(TreeNode node) {
     } else if (node.IsDocument()) {
       // A save that failed or was cancelled keeps the text, and the tree goes
       // back to where it was: the note is never replaced by the one clicked.
-      if (!textBox1().SaveIfModifiedAsk()) {
-        RevertSelection();
+      // The manuscript shown above as well keeps its text below: no question.
+      TextBoxRef box1 = textBox1();
+      if (!box1.Box()->SharesTextWith(textBox2().Box()) && !box1.SaveIfModifiedAsk()) {
+        kept = true;
         return;
       }
-      textBox1().LoadFile(node.FullPath());
+      box1.LoadFile(node.FullPath());
     }
   });
-  selectedPath = treeView().SelectedNode().FullPath();
+  if (kept)
+    RevertSelection();
+  else
+    selectedPath = treeView().SelectedNode().FullPath();
 }
 
 void CMainFrame::RevertSelection() {

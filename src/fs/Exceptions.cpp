@@ -39,6 +39,7 @@ int CFileException::CauseFromErrno(int err) {
       return sharingViolation;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the size a file may have here: no room for it either
       return diskFull;
     default:
       return genericException;

@@ -71,6 +71,14 @@ void RemoveAndSelect(OpsHost& host, const std::string& removedPath, const TreeNo
   if (selected.IsValid() && selected.IsFolder()) host.ShowDefaultDocument();
 }
 
+// Reads again every folder of the subtree that the tree has read, so it shows
+// what is left on disk.
+void RefreshLoaded(const TreeNode& node) {
+  node.Refresh(false, true);
+  for (TreeNode child = node.FirstChild(); child.IsValid(); child = child.NextSibling())
+    if (child.IsFolder() && child.ChildCount() > 0) RefreshLoaded(child);
+}
+
 enum class Transfer { Copy, Move };
 
 // A failure on an entry that is in the way: a read-only note is not replaced,
@@ -264,7 +272,7 @@ void DeleteNode(OpsHost& host, const TreeNode& target, const TreeNode& selected)
       // in it: hidden entries (a name beginning with a full stop), which no
       // delete of the tree removes, or something the system kept.
       if (Directory::Exists(path)) {
-        target.Refresh(false, true);
+        RefreshLoaded(target);
         if (Directory::HoldsHiddenEntries(path))
           Prompt::Inform(Owner(host), kDeleteFolderCaption, kFolderPrefix, path, kHiddenLeftText);
         else

@@ -48,6 +48,7 @@ class DeleteTest : public QObject {
   void theTopItemIsNeverDeleted();
   void aFileThatCannotBeDeletedIsReportedByName();
   void aLongDeleteShowsThatItIsBusy();
+  void aFolderLeftWithHiddenEntriesSaysSoAndShowsWhatRemains();
 };
 
 void DeleteTest::deletesADocumentAndSelectsItsNeighbour_data() {
@@ -220,6 +221,40 @@ void DeleteTest::aFileThatCannotBeDeletedIsReportedByName() {
 
   chmod((dir / "f/ro").c_str(), 0755);
   chmod((dir / "g/ro").c_str(), 0755);
+}
+
+// No delete of the tree removes names beginning with a full stop: the folder
+// holding one stays. The user is told that, not a wrong cause, and the tree
+// shows what is left of it: the notes deleted are gone from it too.
+void DeleteTest::aFolderLeftWithHiddenEntriesSaysSoAndShowsWhatRemains() {
+  TempDir dir;
+  dir.Write("f/one.txt", "1");
+  dir.Write("f/two.txt", "2");
+  dir.Write("f/sub/.memo", "hidden");
+  dir.Write("f/sub/three.txt", "3");
+  dir.Write("z.txt", "z");
+  OpsTestHost host(dir.Path(), dir / "f/sub/three.txt");
+  QVERIFY(host.FocusTree());
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
+
+  NoteOps::DeleteNode(host, host.Node(dir / "f"), host.tree->SelectedNode());
+
+  QCOMPARE(int(prompts.Asked().size()), 2);
+  CheckPrompt(prompts.Asked()[1], "フォルダの削除",
+              "フォルダ " + (dir / "f") +
+                  " には名前がピリオドで始まる隠しファイルなどが残っているため、削除できませんでし"
+                  "た。残っているものはファイル マネージャーなどで確かめてください。",
+              Prompt::OK);
+  QVERIFY(Directory::Exists(dir / "f/sub"));
+  QVERIFY(!File::Exists(dir / "f/one.txt"));
+  // The tree shows exactly what is on disk: the folder and the subfolder that
+  // holds the hidden file, no note.
+  const TreeNode f = host.Node(dir / "f");
+  QVERIFY(f.IsValid());
+  QCOMPARE(f.ChildCount(), 1);
+  QVERIFY(host.Node(dir / "f/sub").IsValid());
+  QCOMPARE(host.Node(dir / "f/sub").ChildCount(), 0);
 }
 
 void DeleteTest::aLongDeleteShowsThatItIsBusy() {

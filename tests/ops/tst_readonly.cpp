@@ -58,6 +58,7 @@ class ReadOnlyTest : public QObject {
   void renameIsRefused();
   void deleteIsReported();
   void copyAndMoveAreReported();
+  void readOnlyNotesAreNeitherDeletedNorReplaced();
   void saveIsReportedAndTheTextStaysModified_data();
   void saveIsReportedAndTheTextStaysModified();
 };
@@ -161,6 +162,54 @@ void ReadOnlyTest::copyAndMoveAreReported() {
     QCOMPARE(prompts.Asked()[1].caption, std::string(c.caption));
     QCOMPARE(prompts.Asked()[1].text, c.text);
     QVERIFY(host.Node(dir / c.item).IsValid());
+    QCOMPARE(Snapshot(dir), before);
+  }
+}
+
+// The save rule (a read-only note is not replaced, even where its folder would
+// let it be) holds for the tree's operations too: a read-only note is neither
+// deleted, alone or inside a folder, nor replaced by a copy or a move.
+void ReadOnlyTest::readOnlyNotesAreNeitherDeletedNorReplaced() {
+  if (RanAsNobody("readOnlyNotesAreNeitherDeletedNorReplaced")) return;
+  TempDir dir;
+  MakeNotebook(dir);
+  dir.Write("wf/kept.txt", "kept");
+  dir.Write("dest/w.txt", "read-only copy");
+  QCOMPARE(::chmod((dir / "wf/kept.txt").c_str(), 0444), 0);
+  QCOMPARE(::chmod((dir / "dest/w.txt").c_str(), 0444), 0);
+  auto unlock = qScopeGuard([&] { Unlock(dir); });
+  OpsTestHost host(dir.Path(), dir / "w.txt");
+  host.tree->RootNode().SyncWithDisk(dir / "wf/kept.txt", true, false);
+  QVERIFY(host.FocusTree());
+  const auto before = Snapshot(dir);
+  const auto deniedFor = [&](const std::string& path) {
+    return "Access to " + path + " was denied.";
+  };
+
+  for (const char* item : {"locked.txt", "wf"}) {
+    PromptScript prompts;
+    prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
+    NoteOps::DeleteNode(host, host.Node(dir / item), host.tree->SelectedNode());
+    QVERIFY2(prompts.Asked().size() == 2, item);
+    const std::string file = std::string(item) == "wf" ? dir / "wf/kept.txt" : dir / item;
+    CheckPrompt(prompts.Asked()[1], "エラー", deniedFor(file), Prompt::OK);
+    QVERIFY2(host.Node(dir / item).IsValid(), item);
+  }
+  QCOMPARE(Snapshot(dir), before);
+
+  for (bool copy : {true, false}) {
+    PromptScript prompts;
+    prompts.Answer(Prompt::IDOK).Answer(Prompt::IDYES).Answer(Prompt::IDOK);
+    DialogScript dialogs;
+    dialogs.Then(ChooseInTree(dir / "dest"));
+    if (copy)
+      NoteOps::CopyToFolder(host, host.Node(dir / "w.txt"));
+    else
+      NoteOps::MoveToFolder(host, host.Node(dir / "w.txt"), host.tree->SelectedNode());
+    QCOMPARE(int(prompts.Asked().size()), 3);
+    QCOMPARE(prompts.Asked()[1].caption, std::string("ファイルの上書き"));
+    CheckPrompt(prompts.Asked()[2], "エラー", deniedFor(dir / "dest/w.txt"), Prompt::OK);
+    QVERIFY(host.Node(dir / "w.txt").IsValid());
     QCOMPARE(Snapshot(dir), before);
   }
 }

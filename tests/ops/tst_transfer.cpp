@@ -7,6 +7,7 @@
 #include "fs/Path.h"
 #include "ops/NoteOps.h"
 #include "support/OpsTestHost.h"
+#include "support/FileSizeLimit.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
 #include "tree/TreeViewRef.h"
@@ -52,6 +53,7 @@ class TransferTest : public QObject {
   void movesADocumentOverAnExistingOneOnlyWithYes();
   void aMoveThatDidNotHappenIsReportedAndTheTreeStays();
   void theShownDocumentFollowsItsFolder();
+  void whatACopyCouldNotCopyIsTold();
 };
 
 void TransferTest::theDialogOpensOnTheFolderOrTheDocumentsFolderAndShowsNoDocuments() {
@@ -359,6 +361,44 @@ void TransferTest::theShownDocumentFollowsItsFolder() {
   QCOMPARE(TempDir::Read(dir / "h/f/x.txt"), std::string("x unsaved"));
   QCOMPARE(host.SelectedPath(), dir / "g");  // the folder's next sibling
   QVERIFY(host.Node(dir / "h/f").IsValid());
+}
+
+// A copy that runs out of room goes on with what fits and says what it left
+// out; a note copied over an older one that does not fit leaves the older one
+// and says so. Nothing is passed over in silence.
+void TransferTest::whatACopyCouldNotCopyIsTold() {
+  TempDir dir;
+  MakeNotebook(dir);
+  dir.Write("f/big.txt", std::string(64 * 1024, 'b'));
+  dir.Write("big.txt", std::string(64 * 1024, 'n'));
+  dir.Write("h/big.txt", "old");
+  OpsTestHost host(dir.Path(), dir / "a.txt");
+  FileSizeLimit limit(16 * 1024);
+
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
+  DialogScript dialogs;
+  dialogs.Then(ChooseInTree(dir / "h"));
+  NoteOps::CopyToFolder(host, host.Node(dir / "f"));
+  QCOMPARE(int(prompts.Asked().size()), 2);
+  CheckPrompt(prompts.Asked()[1], "フォルダのコピー",
+              "次の項目はコピーできませんでした:\nDisk full while accessing " + (dir / "f/big.txt") +
+                  ".",
+              Prompt::OK);
+  QCOMPARE(TempDir::Read(dir / "h/f/x.txt"), std::string("x"));
+  QCOMPARE(TempDir::Read(dir / "h/f/sub/deep.txt"), std::string("deep"));
+  QVERIFY(!File::Exists(dir / "h/f/big.txt"));
+  QVERIFY(host.Node(dir / "h/f").IsValid());
+
+  prompts.Clear();
+  prompts.Answer(Prompt::IDOK).Answer(Prompt::IDYES).Answer(Prompt::IDOK);
+  dialogs.Then(ChooseInTree(dir / "h"));
+  NoteOps::CopyToFolder(host, host.Node(dir / "big.txt"));
+  QCOMPARE(int(prompts.Asked().size()), 3);
+  CheckPrompt(prompts.Asked()[2], "ファイルのコピー",
+              "ファイル " + (dir / "big.txt") + " を " + (dir / "h") + " にはコピーできません。",
+              Prompt::OK);
+  QCOMPARE(TempDir::Read(dir / "h/big.txt"), std::string("old"));
 }
 
 QTEST_MAIN(TransferTest)

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <memory>
 
+#include "support/FileSizeLimit.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
@@ -35,27 +36,6 @@ QStringList VisibleNames(const std::string& dir) {
     if (!name.startsWith('.')) visible << name;
   return visible;
 }
-
-// A limit on the size of files this process writes, for as long as it lives;
-// writing past it fails with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t previousHandler_;
-};
 
 }  // namespace
 

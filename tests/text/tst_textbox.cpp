@@ -1,6 +1,9 @@
 // The text box as the frame uses it: loading, saving and its questions,
 // reloading on focus, the clipboard, select all, Shift+Down, drag selection,
 // the context menu and the font.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QAbstractTextDocumentLayout>
 #include <QTextLayout>
 #include <QApplication>
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "fs/FileIdentity.h"
 #include "fs/FileOps.h"
 #include "platform/ModalDialog.h"
 #include "platform/Profile.h"
@@ -87,6 +91,10 @@ class TextBoxTest : public QObject {
   void reloadsOnFocusWithoutUnsavedChanges();
   void reloadAsksBeforeDiscardingUnsavedChanges();
   void ownSaveIsNotReloaded();
+  void changesOnDiskAreToldByTheFilesIdentity_data();
+  void changesOnDiskAreToldByTheFilesIdentity();
+  void charactersComeBackAsTheyWere();
+  void separatorsPutIntoABoxAreLineEndsInEveryNote();
   void clipboardGetsPlatformLineEndsAndWholeCharacters();
   void cutAndPlainPaste();
   void insertTextIsNotUndoable();
@@ -391,6 +399,111 @@ void TextBoxTest::ownSaveIsNotReloaded() {
   SendFocusIn(box);
   QVERIFY(script.Asked().empty());
   QCOMPARE(Shown(box), QString("bca"));
+}
+
+void TextBoxTest::changesOnDiskAreToldByTheFilesIdentity_data() {
+  QTest::addColumn<int>("seconds");  // moved from the time of the note as loaded
+  QTest::addColumn<int>("nanoseconds");
+  QTest::newRow("within the same second") << 0 << 1;
+  QTest::newRow("a backup copied back with its older time") << -3600 << 0;
+}
+
+// Any change of the file is seen, not only a later time: another program
+// writing within the second of the load, or an older copy put back.
+void TextBoxTest::changesOnDiskAreToldByTheFilesIdentity() {
+  QFETCH(int, seconds);
+  QFETCH(int, nanoseconds);
+  TempDir dir;
+  const std::string path = dir.Write("n.txt", "old");
+  CQLTextBox box;
+  box.LoadFile(path);
+  const FileIdentity loaded = box.Identity();
+  dir.Write("n.txt", "new");
+  struct timespec times[2] = {{0, UTIME_OMIT}, {loaded.seconds + seconds, loaded.nanoseconds}};
+  if (nanoseconds != 0)
+    times[1] = loaded.nanoseconds + nanoseconds < 1000000000
+                   ? timespec{loaded.seconds, loaded.nanoseconds + nanoseconds}
+                   : timespec{loaded.seconds, loaded.nanoseconds - nanoseconds};
+  QCOMPARE(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  PromptScript script;
+  SendFocusIn(box);
+  QVERIFY(script.Asked().empty());
+  QCOMPARE(Shown(box), QString("new"));
+  QCOMPARE(box.Identity(), FileIdentity::Of(path));
+}
+
+// A note's characters come back exactly, whatever the document does with
+// them; where it would change them, the note opens read-only and says why.
+void TextBoxTest::charactersComeBackAsTheyWere() {
+  TempDir dir;
+  // A second byte-order mark is a character of the text.
+  const std::string twoMarks = "\xEF\xBB\xBF\xEF\xBB\xBF" "first\r\nsecond\r\n";
+  const std::string path = dir.Write("marks.txt", twoMarks);
+  CQLTextBox box;
+  box.LoadFile(path);
+  QVERIFY(!box.IsReadOnlyNote());
+  box.moveCursor(QTextCursor::End);
+  box.insertPlainText(QStringLiteral("third"));
+  QVERIFY(box.SaveFile(path));
+  QCOMPARE(TempDir::Read(path), twoMarks + "third");
+
+  // Characters the document takes as structure: read-only, with the reason.
+  struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"frame mark", "a \xEF\xB7\x90 b\r\n"},
+               {"paragraph separator", "a\xE2\x80\xA9" "b"},
+               {"frame mark in a long note", std::string()}};
+  for (int i = 0; i < 17000; ++i)
+    cases[2].bytes += (i == 100 ? "line \xEF\xB7\x91" : "line ") + std::to_string(i) + "\r\n";
+  for (const auto& c : cases) {
+    const std::string note = dir.Write("reserved.txt", c.bytes);
+    PromptScript script;
+    script.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
+    CQLTextBox reserved;
+    reserved.LoadFile(note);
+    QVERIFY2(reserved.IsReadOnlyNote(), c.name);
+    QCOMPARE(script.Asked().size(), std::size_t(1));
+    QCOMPARE(script.Asked()[0].caption, std::string("読み取り専用"));
+    QCOMPARE(script.Asked()[0].text,
+             "ファイル " + note +
+                 " には編集欄で扱えない文字 (U+2029、U+FDD0 または U+FDD1) があるため、読み取り専用"
+                 "で開きました。保存はできません。");
+    QVERIFY2(!reserved.InsertText("x"), c.name);
+    QVERIFY2(!reserved.SaveFile(note), c.name);
+    QCOMPARE(TempDir::Read(note), c.bytes);
+  }
+}
+
+// U+2028, U+2029 and the frame marks in text pasted, dropped or transferred
+// into a box are line ends, shown and written as such, in a short note and in
+// a long one alike.
+void TextBoxTest::separatorsPutIntoABoxAreLineEndsInEveryNote() {
+  TempDir dir;
+  std::string longNote;
+  for (int i = 0; i < 17000; ++i) longNote += "line " + std::to_string(i) + "\r\n";
+  for (const std::string& original : {std::string("short\r\n"), longNote}) {
+    const std::string path = dir.Write("n.txt", original);
+    CQLTextBox box;
+    box.LoadFile(path);
+    box.moveCursor(QTextCursor::Start);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("a\u2028b\u2029c\uFDD0d"));
+    box.Paste();
+    QVERIFY(box.InsertText("e\xE2\x80\xA8" "f"));
+    QMimeData dropped;
+    dropped.setText(QString::fromUtf8("g\u2028h"));
+    QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box.viewport(), &enter);
+    QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box.viewport(), &drop);
+    QVERIFY(box.SaveFile(path));
+    const std::string saved = TempDir::Read(path);
+    for (const char* piece : {"a\r\nb\r\nc\r\nd", "e\r\nf", "g\r\nh"})
+      QVERIFY2(saved.find(piece) != std::string::npos, piece);
+    for (const char* separator : {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xEF\xB7\x90"})
+      QVERIFY(saved.find(separator) == std::string::npos);
+    QCOMPARE(saved, box.GetText());
+  }
 }
 
 void TextBoxTest::clipboardGetsPlatformLineEndsAndWholeCharacters() {

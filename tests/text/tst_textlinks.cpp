@@ -70,6 +70,7 @@ class TextLinksTest : public QObject {
   void marksFollowEditsAnywhere();
   void onlyLinksOnScreenAreDrawn();
   void refreshFindsNewLinks();
+  void notesReplaceEachOtherWithLinksShown();
   void doubleClickOpensTheLinkOnce();
   void singleClickRemembersTheLink();
   void openLinkAtSelection();
@@ -239,6 +240,37 @@ void TextLinksTest::onlyLinksOnScreenAreDrawn() {
   QCOMPARE(drawn.back(), box.LinkRanges().back());
   box.ShowLinks(false);
   QVERIFY(Drawn(box).empty());
+}
+
+// Loading a note replaces the document under the marks on screen: an empty
+// note after one full of links, and back, with links shown, in a box on
+// screen. The marks must never be rebuilt while the document changes (Qt
+// frees their cursors while it holds them; valgrind sees the heap corrupted:
+// the test runs under it too, see CMakeLists.txt).
+void TextLinksTest::notesReplaceEachOtherWithLinksShown() {
+  TempDir dir;
+  std::string links;
+  for (int i = 0; i < 40; ++i)
+    links += "line " + std::to_string(i) + " https://example.com/" + std::to_string(i) +
+             " me" + std::to_string(i) + "@example.org\r\n";
+  const std::string full = dir.Write("links.txt", links);
+  const std::string empty = dir.Write("empty.txt", "");
+  CQLTextBox box;
+  box.resize(400, 300);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.ShowLinks(true);
+  for (int round = 0; round < 3; ++round) {
+    box.LoadFile(full);
+    QCOMPARE(box.LinkRanges().size(), std::size_t(80));
+    QVERIFY(!Drawn(box).empty());
+    box.LoadFile(empty);
+    QVERIFY(box.LinkRanges().empty());
+    QVERIFY(Drawn(box).empty());
+    box.insertPlainText(QStringLiteral("typed http://x.org "));
+    box.RefreshLinks();
+    QCOMPARE(Drawn(box).size(), std::size_t(1));
+  }
 }
 
 void TextLinksTest::refreshFindsNewLinks() {

@@ -1,0 +1,62 @@
+# Shell functions of the end-to-end tests: the real program under a virtual X
+# server, driven with xdotool (sourced, not run). Needs $program and $root; sets
+# $pid and $window; $step names the step in messages.
+pid=
+step="start"
+fail() {
+  echo "e2e: $step: $*" >&2
+  echo "e2e: the notebook holds:" >&2
+  (cd "$root" && find . -type f | sort | while read -r f; do echo "$f: $(head -c 80 "$f")"; done >&2)
+  [ -n "${QUILLERY_E2E_SHOT:-}" ] && import -window root "$QUILLERY_E2E_SHOT"
+  for w in $(xdotool search --onlyvisible --name "." 2>/dev/null); do
+    echo "e2e: window: $(xdotool getwindowname "$w")" >&2
+  done
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  exit 1
+}
+# Waits up to 10 s for a shell condition.
+wait_for() { for _ in $(seq 1 100); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+keys() { for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.15; done; }
+type_text() { xdotool type --delay 20 "$1"; sleep 0.2; }
+stopped() { ! kill -0 "$pid" 2>/dev/null; }
+# $launcher (words, may be empty) goes before the program, $startTimeout
+# (seconds, 30 unless set) bounds the wait for its window.
+start() {
+  ${launcher:-} "$program" "$@" &
+  pid=$!
+  # The window found may still be replaced while the program sets itself up
+  # (slow under valgrind): focus it again until it holds.
+  for _ in 1 2 3 4 5; do
+    window=$(timeout "${startTimeout:-30}" xdotool search --sync --onlyvisible --name "^Quillery - " | head -n1) || true
+    [ -n "$window" ] || fail "no window appeared"
+    xdotool windowfocus --sync "$window" 2>/dev/null && break
+    sleep 1
+  done
+  sleep 0.5
+}
+# Waits for a window titled exactly $1 (a message box or dialog) and gives it
+# the keyboard.
+dialog() {
+  local found
+  found=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) || true
+  [ -n "$found" ] || fail "no window \"$1\" appeared"
+  xdotool windowfocus --sync "$found" 2>/dev/null || true
+  sleep 0.3
+}
+# After a box or dialog has gone: the keyboard back to the main window (there is
+# no window manager to give it back).
+answered() {
+  sleep 0.3
+  xdotool windowfocus --sync "$window"
+  sleep 0.2
+}
+no_dialog() {
+  sleep 0.3
+  ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || fail "unexpected \"$1\""
+}
+# The exact bytes of a file.
+has() { [ -f "$1" ] && [ "$(cat "$1"; echo .)" = "$2." ]; }
+expect() { wait_for "has \"$root/$1\" \"$2\"" || fail "$1 holds \"$(cat "$root/$1" 2>&1)\", not \"$2\""; }
+# The names in a folder (sorted, settings and fixed files left out).
+names() { (cd "$root/${1:-.}" && ls -A | grep -vx -e default.txt -e main.txt -e Quillery.qli | tr "\n" " "); }
+expect_names() { wait_for "[ \"\$(names $1)\" = \"$2\" ]" || fail "${1:-root} holds \"$(names "$1")\", not \"$2\""; }
