@@ -524,6 +524,10 @@ void CQLTextBox::ReloadIfChanged() {
                              textstrings::kReloadText);
     if (answer != Prompt::IDYES) {
       note->identity = now;
+      // The text kept is no longer the file's at any step of its undo: undoing
+      // every edit must not make it count as saved.
+      SetModified(false);
+      SetModified(true);
       reloading = false;
       return;
     }

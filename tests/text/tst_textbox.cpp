@@ -91,6 +91,7 @@ class TextBoxTest : public QObject {
   void reloadsOnFocusWithoutUnsavedChanges();
   void reloadAsksBeforeDiscardingUnsavedChanges();
   void ownSaveIsNotReloaded();
+  void aKeptTextStaysModifiedWhateverIsUndone();
   void changesOnDiskAreToldByTheFilesIdentity_data();
   void changesOnDiskAreToldByTheFilesIdentity();
   void charactersComeBackAsTheyWere();
@@ -383,6 +384,25 @@ void TextBoxTest::reloadAsksBeforeDiscardingUnsavedChanges() {
   QCOMPARE(Shown(box), QString("theirs"));
   QVERIFY(!box.IsModified());
   QCOMPARE(script.Unanswered(), 0);
+}
+
+// No to the reload keeps the user's text, which is then no longer the file's:
+// undoing every edit must not make the box count as saved (it would close
+// without a question, showing a text the file no longer holds).
+void TextBoxTest::aKeptTextStaysModifiedWhateverIsUndone() {
+  TempDir dir;
+  std::string path = dir.Write("n.txt", "old");
+  CQLTextBox box;
+  box.LoadFile(path);
+  box.insertPlainText("mine ");
+  dir.Write("n.txt", "theirs");
+  Touch(path, 10);
+  PromptScript script;
+  script.Answer(Prompt::IDNO);
+  SendFocusIn(box);
+  while (box.CanUndo()) box.Undo();
+  QCOMPARE(Shown(box), QString("old"));
+  QVERIFY(box.IsModified());
 }
 
 void TextBoxTest::ownSaveIsNotReloaded() {
