@@ -1,7 +1,8 @@
 // Note decoding: whatever bytes a note holds, either it decodes to a text that
 // encodes back to the same bytes (a note mixing line-end styles comes back in
-// the style of its first line end, the rest unchanged), or it is refused
-// (read-only or too large) and never written.
+// the style of its first line end, the rest unchanged) and holds no character
+// the text box would not give back, or it is refused (read-only or too large)
+// and never written.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -36,7 +37,11 @@ int LineEndStyles(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const notefile::Decoded decoded = notefile::Decode(bytes);
+  // A decodable note holding U+2029, U+FDD0 or U+FDD1 is read-only, and only it.
+  if (decoded.status == notefile::Status::Reserved)
+    FUZZ_CHECK(notefile::HoldsReservedCharacters(decoded.text));
   if (decoded.status != notefile::Status::Ok) return 0;
+  FUZZ_CHECK(!notefile::HoldsReservedCharacters(decoded.text));
 
   // The box holds only text: no '\r' survives decoding, paragraphs end in '\n'.
   FUZZ_CHECK(decoded.text.find('\r') == std::string::npos);

@@ -26,7 +26,6 @@
 #include "links/LinkScanner.h"
 #include "platform/ModalDialog.h"
 #include "prompts/Prompt.h"
-#include "prompts/StringTable.h"
 #include "text/FontChooser.h"
 #include "text/TextOwnerFrame.h"
 #include "text/Recovery.h"
@@ -235,7 +234,7 @@ void CQLTextBox::ReadInto(const std::string& path) {
     AtomicFile::ReadResult read = AtomicFile::Read(path, notefile::kMaxBytes);
     if (read.status == AtomicFile::ReadStatus::NotRegular) {
       // A named pipe or a device is never waited on, nor shown as a note.
-      Prompt::Inform(WindowOf(this), textstrings::kTooLargeCaption, textstrings::kTooLargePrefix,
+      Prompt::Inform(WindowOf(this), textstrings::kCannotOpenCaption, textstrings::kCannotOpenPrefix,
                      path, textstrings::kNotRegularText);
       return;
     }
@@ -243,7 +242,7 @@ void CQLTextBox::ReadInto(const std::string& path) {
     if (read.status == AtomicFile::ReadStatus::Ok) decoded = notefile::Decode(read.bytes);
     if (read.status == AtomicFile::ReadStatus::TooLarge ||
         decoded.status == notefile::Status::TooLarge) {
-      Prompt::Inform(WindowOf(this), textstrings::kTooLargeCaption, textstrings::kTooLargePrefix,
+      Prompt::Inform(WindowOf(this), textstrings::kCannotOpenCaption, textstrings::kCannotOpenPrefix,
                      path, textstrings::kTooLargeText);
       return;
     }
@@ -364,7 +363,7 @@ QString CQLTextBox::WithLineEnds(QString text, const QString& lineEnd) const {
   return text;
 }
 
-std::string CQLTextBox::WriteTo(const std::string& path) {
+CQLTextBox::WriteResult CQLTextBox::WriteTo(const std::string& path) {
   // Each copy of a large note costs a pass over it: a UTF-8 note goes from the
   // document's own UTF-16 in one pass, line ends included, into the file as it
   // is written.
@@ -399,13 +398,13 @@ std::string CQLTextBox::WriteTo(const std::string& path) {
     } else {
       const QString raw = doc->toRawText();
       std::optional<std::string> bytes = notefile::EncodeUtf16(view(raw), n.format, n.joinedLines);
-      if (!bytes) return LoadString(textstrings::kUnencodableText);
+      if (!bytes) return {WriteResult::Unencodable, {}};
       AtomicFile::Write(path, *bytes);
     }
   } catch (const CException& e) {
-    return e.GetErrorMessage();
+    return {WriteResult::Failed, e.GetErrorMessage()};
   } catch (const std::bad_alloc&) {
-    return CMemoryException().GetErrorMessage();
+    return {WriteResult::Failed, CMemoryException().GetErrorMessage()};
   }
   SetModified(false);
   // Our own write is not a change made by someone else: its state is
@@ -414,7 +413,7 @@ std::string CQLTextBox::WriteTo(const std::string& path) {
     note->identity = FileIdentity::Of(n.filePath);
     note->fileTime = File::GetLastWriteTime(n.filePath);
   }
-  return {};
+  return {WriteResult::Written, {}};
 }
 
 bool CQLTextBox::SaveFile(const std::string& path) {
@@ -423,16 +422,14 @@ bool CQLTextBox::SaveFile(const std::string& path) {
                    path, textstrings::kReadOnlySaveText);
     return false;
   }
-  const std::string failure = WriteTo(path);
-  if (failure.empty()) return true;
-  if (failure == LoadString(textstrings::kUnencodableText)) {
+  const WriteResult result = WriteTo(path);
+  if (result.outcome == WriteResult::Unencodable)
     // Never written lossily: the text keeps its modified flag.
     Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption, textstrings::kCannotSavePrefix,
                    path, textstrings::kUnencodableText);
-  } else {
-    Prompt::ReportError(WindowOf(this), CException(failure));
-  }
-  return false;
+  else if (result.outcome == WriteResult::Failed)
+    Prompt::ReportError(WindowOf(this), CException(result.message));
+  return result.outcome == WriteResult::Written;
 }
 
 bool CQLTextBox::SaveIfModified(const std::string& name) { return SaveModified(name, false); }
@@ -485,7 +482,7 @@ bool CQLTextBox::SaveUnattended() {
   if (!IsModified() || note->readOnly) return true;
   const std::string path = note->filePath;
   if (!path.empty() && (File::Exists(path) || Directory::Exists(Path::GetDirectoryName(path))) &&
-      WriteTo(path).empty())
+      WriteTo(path).outcome == WriteResult::Written)
     return true;
   // Nobody to ask, and the file cannot take the text: it goes where the next
   // start finds it and says so.

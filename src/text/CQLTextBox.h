@@ -154,8 +154,12 @@ class CQLTextBox : public QPlainTextEdit {
   bool SaveModified(const std::string& name, bool offerCancel);
   // The note's folder is gone: says so and offers to save under another name.
   bool SaveElsewhere(const std::string& name, bool offerCancel);
-  // Writes the text to path; gives "" or the message of the failure.
-  std::string WriteTo(const std::string& path);
+  // Writes the text to path, clearing the modified flag; says nothing.
+  struct WriteResult {
+    enum Outcome { Written, Unencodable, Failed } outcome;
+    std::string message;  // of a failure
+  };
+  WriteResult WriteTo(const std::string& path);
   // The text for a recovery file: the note's format, in UTF-8 (which can hold
   // every character).
   std::string RecoveryBytes() const;

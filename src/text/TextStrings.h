@@ -11,9 +11,10 @@ inline constexpr int kReloadText = 202;
 inline constexpr int kReadOnlyCaption = 203;
 inline constexpr int kReadOnlyPrefix = 204;
 inline constexpr int kReadOnlyText = 205;
-// A note too large for a box: refused.
-inline constexpr int kTooLargeCaption = 206;
-inline constexpr int kTooLargePrefix = 207;
+// A file not opened as a note: caption, "ファイル", name, why (too large for a
+// box, kTooLargeText; no regular file, kNotRegularText).
+inline constexpr int kCannotOpenCaption = 206;
+inline constexpr int kCannotOpenPrefix = 207;
 inline constexpr int kTooLargeText = 208;
 // Saving refused: the note is read-only, or holds characters its encoding lacks.
 inline constexpr int kCannotSaveCaption = 209;
@@ -22,7 +23,6 @@ inline constexpr int kReadOnlySaveText = 211;
 inline constexpr int kUnencodableText = 212;
 // A note holding a character the box takes as structure: opened read-only.
 inline constexpr int kReservedText = 213;
-// Not a regular file (a named pipe, a device): not opened.
 inline constexpr int kNotRegularText = 214;
 // The note's folder is gone: caption, "ファイル", name, question.
 inline constexpr int kFolderGoneCaption = 215;

@@ -346,21 +346,28 @@ void DataSafetyTest::theSettingsFileIsNeverWrittenThroughALink() {
   const std::string settings = dir / "Quillery.qli";
   QCOMPARE(::symlink(shellFile.c_str(), settings.c_str()), 0);
   const std::string folder = dir.MakeDir("Chapter $(touch PWNED)");
+  // The two files made at start-up are never made through a link either.
+  for (const char* name : {"main.txt", "default.txt"})
+    QCOMPARE(::symlink((outside / (std::string("planted-") + name)).c_str(), (dir / name).c_str()), 0);
   PromptScript prompts;
-  prompts.Answer(Prompt::IDOK);
+  for (int i = 0; i < 3; ++i) prompts.Answer(Prompt::IDOK);
   {
     auto frame = Start(dir.Path());
-    QTRY_COMPARE(int(prompts.Asked().size()), 1);
-    QCOMPARE(prompts.Asked()[0].caption, std::string("設定ファイル"));
-    QCOMPARE(prompts.Asked()[0].text,
+    // The dangling links cannot be read (two messages), then the settings.
+    QTRY_COMPARE(int(prompts.Asked().size()), 3);
+    QCOMPARE(prompts.Asked()[0].caption, std::string("エラー"));
+    QCOMPARE(prompts.Asked()[1].caption, std::string("エラー"));
+    QCOMPARE(prompts.Asked()[2].caption, std::string("設定ファイル"));
+    QCOMPARE(prompts.Asked()[2].text,
              "設定ファイル " + settings +
                  " はシンボリックリンクのため読み込むだけにします。設定は保存されません。");
     Select(*frame, folder);
     QVERIFY(frame->close());
   }
-  QCOMPARE(int(prompts.Asked().size()), 1);
   QVERIFY(fs::is_symlink(settings));
   QCOMPARE(TempDir::Read(shellFile), std::string("echo hello\n"));
+  QVERIFY(!fs::exists(outside / "planted-main.txt"));
+  QVERIFY(!fs::exists(outside / "planted-default.txt"));
 }
 
 void DataSafetyTest::namedPipesNeverHangTheProgram() {

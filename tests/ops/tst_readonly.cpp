@@ -59,6 +59,7 @@ class ReadOnlyTest : public QObject {
   void deleteIsReported();
   void copyAndMoveAreReported();
   void readOnlyNotesAreNeitherDeletedNorReplaced();
+  void newItemsThatCannotBeMadeAreToldAndNotShown();
   void saveIsReportedAndTheTextStaysModified_data();
   void saveIsReportedAndTheTextStaysModified();
 };
@@ -212,6 +213,36 @@ void ReadOnlyTest::readOnlyNotesAreNeitherDeletedNorReplaced() {
     QVERIFY(host.Node(dir / "w.txt").IsValid());
     QCOMPARE(Snapshot(dir), before);
   }
+}
+
+// The tree shows only what is on disk: a folder or note that cannot be made
+// in a read-only folder is told, and no node stands for it.
+void ReadOnlyTest::newItemsThatCannotBeMadeAreToldAndNotShown() {
+  if (RanAsNobody("newItemsThatCannotBeMadeAreToldAndNotShown")) return;
+  TempDir dir;
+  MakeNotebook(dir);
+  auto unlock = qScopeGuard([&] { Unlock(dir); });
+  OpsTestHost host(dir.Path(), dir / "ro/n.txt");
+  const TreeNode folder = host.Node(dir / "ro");
+  QVERIFY(folder.IsValid());
+  const auto before = Snapshot(dir);
+  for (bool document : {false, true}) {
+    host.tree->SelectNode(folder);
+    const int children = folder.ChildCount();
+    PromptScript prompts;
+    prompts.Answer(Prompt::IDOK);
+    if (document)
+      TreeCommands::OnNewDocument(host.treeView());
+    else
+      TreeCommands::OnNewFolder(host.treeView());
+    QCOMPARE(int(prompts.Asked().size()), 1);
+    QCOMPARE(prompts.Asked()[0].caption, std::string("エラー"));
+    QVERIFY2(prompts.Asked()[0].text.rfind("Access to " + (dir / "ro/"), 0) == 0,
+             prompts.Asked()[0].text.c_str());
+    QCOMPARE(folder.ChildCount(), children);
+    QCOMPARE(host.SelectedPath(), dir / "ro");
+  }
+  QCOMPARE(Snapshot(dir), before);
 }
 
 void ReadOnlyTest::saveIsReportedAndTheTextStaysModified_data() {

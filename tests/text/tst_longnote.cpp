@@ -157,10 +157,15 @@ void LongNoteTest::savedAfterAnyEditsAsTheTextReads() {
       const int size = doc->characterCount() - 1;
       QTextCursor c(doc);
       c.setPosition(random.bounded(size + 1));
-      switch (random.bounded(5)) {
+      switch (random.bounded(6)) {
         case 0:
         case 1:
           c.insertText(pieces[random.bounded(int(std::size(pieces)))]);
+          break;
+        case 4:  // pasted separators the document takes as structure
+          box.setTextCursor(c);
+          QGuiApplication::clipboard()->setText(QString::fromUtf8("p\u2028q\u2029r\uFDD0s\uFDD1t"));
+          box.Paste();
           break;
         case 2:  // a cut, now and then across paragraphs
           c.setPosition(std::min(size, c.position() + random.bounded(3000)), QTextCursor::KeepAnchor);
