@@ -20,7 +20,7 @@ fi
 (
   QUILLERY_BUILD_DIR=$QUILLERY_SOURCE_DIR/build-asan
   QUILLERY_CMAKE_OPTIONS=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g"
-                          -DQUILLERY_SANITIZE=address,undefined)
+                          -DQUILLERY_SANITIZE=address,undefined -DQUILLERY_BUILD_BENCH=OFF)
   quillery_build
   ctest --test-dir "$QUILLERY_BUILD_DIR" --output-on-failure -j2 "$@"
 )

@@ -44,7 +44,7 @@ quillery_install_packages() {
 quillery_build() {
   if [ ! -f "$QUILLERY_BUILD_DIR/build.ninja" ]; then
     cmake -S "$QUILLERY_SOURCE_DIR" -B "$QUILLERY_BUILD_DIR" -G Ninja \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLERY_BUILD_TESTS=ON \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLERY_BUILD_TESTS=ON -DQUILLERY_BUILD_BENCH=ON \
       ${QUILLERY_CMAKE_OPTIONS[@]+"${QUILLERY_CMAKE_OPTIONS[@]}"}
   fi
   local jobs
