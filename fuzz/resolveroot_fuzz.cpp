@@ -49,6 +49,12 @@ void Check(const std::string& argument, const std::string& current, PathStyle st
   const std::string_view name = std::string_view(argument).substr(sep + 1);
   if (Path::EndsWithSeparator(dir, style)) return;
   if (style == PathStyle::Windows && (sep == 0 || HasSlashOrColon(name, style))) return;
+  // A bare name lies in the current directory, the root.
+  if (sep < 0) {
+    FUZZ_CHECK(r.rootDirectory == current);
+    FUZZ_CHECK(r.settingsFileName == name);
+    return;
+  }
   FUZZ_CHECK(r.settingsFileName == name);
   FUZZ_CHECK(Path::Combine(r.rootDirectory, r.settingsFileName, style) == argument);
 }

@@ -137,6 +137,9 @@ class CMainFrame : public QMainWindow,
   // A stored outer rectangle that lies on no screen, moved onto the primary one.
   static QRect PlaceOnScreens(const QRect& stored, const QList<QRect>& screens,
                               const QRect& primary);
+  // A rectangle larger than a screen's available area, made to fit into it;
+  // any other stays as it is.
+  static QRect FitIntoScreen(const QRect& wanted, const QRect& available);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMetaMethod>
 #include <QSocketNotifier>
+#include <QTranslator>
 #include <cerrno>
 #include <csignal>
 #include <iostream>
@@ -45,6 +48,16 @@ CQuilleryApp::~CQuilleryApp() {
     ::close(g_signalPipe[1]);
     g_signalPipe[0] = g_signalPipe[1] = -1;
   }
+}
+
+bool CQuilleryApp::LoadQtTranslation() {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
 }
 
 std::string CQuilleryApp::ParseCommandLine(const std::vector<std::string>& arguments,

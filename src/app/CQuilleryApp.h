@@ -56,6 +56,13 @@ class CQuilleryApp : public QApplication {
   // every joined path relative to it).
   static std::string CurrentDirectory();
 
+  // Qt's own Japanese texts (standard buttons, the font, file and progress
+  // dialogs, the line editor's menu), whatever the locale: the program's own
+  // interface is Japanese. qtbase_ja.qm from Qt's translations folder (Debian:
+  // qt6-translations-l10n); false when it is not there. For the running
+  // application, whichever it is.
+  static bool LoadQtTranslation();
+
   std::string commandLinePath;
 
  signals:

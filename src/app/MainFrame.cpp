@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -38,6 +39,17 @@ QString FromBytes(const std::string& bytes) {
 }
 
 QString StringEntry(int id) { return QString::fromUtf8(LoadString(id).c_str()); }
+
+// Menus whose greyed items can be highlighted too, as on the platform the
+// program comes from: the status bar then tells what such an item does.
+class GreyedItemsHighlight : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == QStyle::SH_Menu_AllowActiveAndDisabled) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
 
 // Texts an earlier run saved to recovery files: caption, lead text.
 constexpr int kRecoveredCaption = 218;
@@ -137,6 +149,21 @@ void CMainFrame::CreateBars() {
     statusBarWidget->addPermanentWidget(indicator);
   }
   setStatusBar(statusBarWidget);
+
+  // A highlighted menu item shows its prompt, greyed or not, in the main menu
+  // and the context menus alike; the idle text comes back when the menu closes
+  // and after a toolbar button's command.
+  QList<QMenu*> menus = menuBar()->findChildren<QMenu*>();
+  menus << treeMenu << textMenu;
+  auto* menuStyle = new GreyedItemsHighlight;
+  menuStyle->setParent(this);
+  for (QMenu* menu : menus) {
+    menu->setStyle(menuStyle);
+    connect(menu, &QMenu::hovered, this,
+            [this](QAction* action) { statusBarWidget->showMessage(action->statusTip()); });
+    connect(menu, &QMenu::aboutToHide, statusBarWidget, &QStatusBar::clearMessage);
+  }
+  connect(toolBar, &QToolBar::actionTriggered, statusBarWidget, &QStatusBar::clearMessage);
 }
 
 // --- Accessors

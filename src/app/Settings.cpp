@@ -16,6 +16,7 @@
 #include "app/CTextFrame.h"
 #include "fs/Exceptions.h"
 #include "fs/Path.h"
+#include "platform/ModalDialog.h"
 #include "platform/Profile.h"
 #include "text/CQLTextBox.h"
 #include "prompts/Prompt.h"
@@ -179,6 +180,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::CloseWithoutQuestions() {
+  // A dialog or question open now would keep the program alive: cancelled.
+  ModalDialog::RejectAll();
   ClosingSequence(false);
   close();
 }
@@ -191,6 +194,7 @@ void CMainFrame::OnCommitData(QSessionManager& manager) {
     if (!ClosingSequence(true)) manager.cancel();
     manager.release();
   } else {
+    ModalDialog::RejectAll();
     ClosingSequence(false);
   }
   // The session may yet be cancelled and the window go on: a later close then
@@ -213,12 +217,26 @@ QRect CMainFrame::PlaceOnScreens(const QRect& stored, const QList<QRect>& screen
   return QRect(primary.topLeft(), size);
 }
 
+QRect CMainFrame::FitIntoScreen(const QRect& wanted, const QRect& available) {
+  if (available.isEmpty() ||
+      (wanted.width() <= available.width() && wanted.height() <= available.height()))
+    return wanted;
+  // Larger than the screen (a stored size from a larger screen or a lower
+  // scale): as large as the screen allows, wholly on it.
+  QRect fitted(wanted.topLeft(), wanted.size().boundedTo(available.size()));
+  fitted.moveLeft(std::clamp(fitted.left(), available.left(), available.right() + 1 - fitted.width()));
+  fitted.moveTop(std::clamp(fitted.top(), available.top(), available.bottom() + 1 - fitted.height()));
+  return fitted;
+}
+
 void CMainFrame::PlaceFrame(int left, int top, int width, int height) {
   QRect wanted(left, top, width, height);
   QList<QRect> screens;
   for (const QScreen* screen : QGuiApplication::screens()) screens.append(screen->geometry());
   if (const QScreen* primary = QGuiApplication::primaryScreen()) {
     wanted = PlaceOnScreens(wanted, screens, primary->availableGeometry());
+    const QScreen* screen = QGuiApplication::screenAt(wanted.center());
+    wanted = FitIntoScreen(wanted, (screen != nullptr ? screen : primary)->availableGeometry());
   }
   // The numbers are the outer rectangle. Before the window manager has framed
   // the window its frame is unknown; the client gets the whole size now and

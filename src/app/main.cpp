@@ -10,6 +10,7 @@
 int main(int argc, char** argv) {
   if (auto exitCode = CQuilleryApp::HandleInfoRequest(argc, argv)) return *exitCode;
   CQuilleryApp app(argc, argv);
+  CQuilleryApp::LoadQtTranslation();
   QtMessageBox::Install();
   QApplication::setApplicationName(QString::fromUtf8(GetProductName().c_str()));
   QApplication::setApplicationVersion(QString::fromUtf8(GetProductVersion().c_str()));

@@ -126,6 +126,10 @@ Prompt::Window WindowOf(const QWidget* w) { return const_cast<QWidget*>(w); }
 CQLTextBox::CQLTextBox(QWidget* parent) : QPlainTextEdit(parent) {
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // A right click never moves the keyboard focus: the text commands of its menu
+  // act on the box that has it. The focus comes with the other buttons, from
+  // mousePressEvent (Qt's own click focus comes before the button is known).
+  setFocusPolicy(Qt::TabFocus);
   UseDocument(document());
   connect(this, &QPlainTextEdit::updateRequest, this, [this] {
     if (!links.empty() || marksOnScreen) ScheduleMarksUpdate();
@@ -985,6 +989,7 @@ int CQLTextBox::CharAtPoint(const QPoint& point) const {
 
 void CQLTextBox::mousePressEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
+  if (event->button() != Qt::RightButton) setFocus(Qt::MouseFocusReason);
   if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
     const auto link = LinkAt(CharAtPoint(point));
     if (link.first >= 0) {

@@ -5,6 +5,9 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <cmath>
@@ -91,6 +94,13 @@ FontChooser::FontChooser(const CharFormat& format, QWidget* parent)
   fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
   fonts_->setWindowFlags(Qt::Widget);
   fonts_->setCurrentFont(fontconv::ToQFont(format));
+  // Escape in the embedded chooser would close only the chooser (it is a
+  // dialog of its own), leaving an empty window: it cancels this dialog.
+  fonts_->installEventFilter(this);
+  // The sample shows the program's own language along with Latin letters.
+  for (QLineEdit* edit : fonts_->findChildren<QLineEdit*>())
+    if (qobject_cast<QGroupBox*>(edit->parentWidget()) != nullptr)
+      edit->setText(QStringLiteral("灯台守の日記 あア亜 AaBbYyZz"));
 
   colours_ = new QComboBox(this);
   for (const auto& c : kColours) {
@@ -110,6 +120,15 @@ FontChooser::FontChooser(const CharFormat& format, QWidget* parent)
   layout->addWidget(fonts_);
   layout->addLayout(colourRow);
   layout->addWidget(buttons);
+}
+
+bool FontChooser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fonts_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+    reject();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 QFont FontChooser::CurrentFont() const { return fonts_->currentFont(); }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QStringList>
 
 #include "fs/FileOps.h"
@@ -26,8 +27,17 @@ std::string SaveAsDialog::Ask(QWidget* parent, const std::string& proposal,
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setDefaultSuffix(QStringLiteral("txt"));
-  dialog.setNameFilters({QStringLiteral("すべてのファイル (*.*)"),
-                         QStringLiteral("テキスト ファイル (*.txt)")});
+  const QString allFiles = QStringLiteral("すべてのファイル (*.*)");
+  dialog.setNameFilters({allFiles, QStringLiteral("テキスト ファイル (*.txt)")});
+  // "All files" as its caption reads: a name without a full stop is a file
+  // too, which the pattern *.* would hide.
+  if (auto* model = dialog.findChild<QFileSystemModel*>()) {
+    const auto matchAll = [model, allFiles](const QString& filter) {
+      if (filter == allFiles) model->setNameFilters({});
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, model, matchAll);
+    matchAll(dialog.selectedNameFilter());
+  }
   if (proposal.empty()) {
     dialog.setDirectory(FromPath(folder));
   } else {

@@ -52,6 +52,11 @@ CQLTreeView::CQLTreeView(QWidget* parent) : TreeControl(parent) {
   // A click on the selected item's label (checked in edit()) and F2 start a
   // label edit.
   setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  // A right click never moves the keyboard focus (the commands of its menu act
+  // on the item under the pointer, whichever pane has the focus), so the
+  // focus comes with the left and middle buttons only, from mousePressEvent;
+  // Qt's own click focus is given before the widget sees which button it was.
+  setFocusPolicy(Qt::TabFocus);
   connect(this, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnCurrentItemChanged(current); });
 }
@@ -145,7 +150,7 @@ void CQLTreeView::mousePressEvent(QMouseEvent* event) {
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
   }
-  RestoreFocusPolicy();
+  setFocus(Qt::MouseFocusReason);
   if (event->button() == Qt::LeftButton && IsOnItem(global) && ownerFrame_ != nullptr)
     pointer_ = global;
   TreeControl::mousePressEvent(event);
@@ -225,8 +230,6 @@ bool CQLTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
     editPosition_ = pointer_;
     editedIndex_ = QPersistentModelIndex(index);
     hasCommittedText_ = false;
-    focusPolicyOutsideEdit_ = focusPolicy();
-    setFocusPolicy(Qt::TabFocus);
   }
   return opened;
 }
@@ -253,7 +256,6 @@ void CQLTreeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
   const QString text = committedText_;
   hasCommittedText_ = false;
   TreeControl::closeEditor(editor, hint);
-  RestoreFocusPolicy();
   // The editor is closed before the disk is touched, so a message box about the
   // rename cannot end the edit a second time.
   endingEdit_ = true;
@@ -261,16 +263,11 @@ void CQLTreeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
   endingEdit_ = false;
 }
 
-void CQLTreeView::RestoreFocusPolicy() {
-  if (!IsLabelEditing() && focusPolicy() != focusPolicyOutsideEdit_)
-    setFocusPolicy(focusPolicyOutsideEdit_);
-}
-
 void CQLTreeView::EndLabelEdit(QTreeWidgetItem* item, const QString* text) {
   if (item != nullptr && ownerFrame_ != nullptr && text != nullptr && !text->isEmpty()) {
     TreeNode node(this, item);
     std::string oldLabel = node.Text();
-    std::string newName = FinishLabelEdit(TreeLabel::Bytes(*text));
+    std::string newName = FinishLabelEdit(TreeLabel::Bytes(*text, oldLabel));
     ownerFrame_->OnTreeLabelEdited(node, oldLabel, newName);
   }
   editedIndex_ = QPersistentModelIndex();

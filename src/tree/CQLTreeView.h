@@ -115,8 +115,4 @@ class CQLTreeView : public TreeControl {
   QString committedText_;
   bool hasCommittedText_ = false;
   bool endingEdit_ = false;
-  // While a label is edited a click in the tree must not take the focus from the
-  // editor (that would end the edit): the tree takes no click focus meanwhile.
-  Qt::FocusPolicy focusPolicyOutsideEdit_ = Qt::StrongFocus;
-  void RestoreFocusPolicy();
 };

@@ -72,7 +72,7 @@ void NodeItem::setData(int column, int role, const QVariant& value) {
     return;
   }
   if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
-    SetLabel(TreeLabel::Bytes(value.toString()));
+    SetLabel(TreeLabel::Bytes(value.toString(), label_));
     return;
   }
   QTreeWidgetItem::setData(column, role, value);
@@ -455,6 +455,20 @@ class LabelIndex {
 
 }  // namespace
 
+namespace {
+
+// A folder of the tree on disk. The top item's label is the root as given, and
+// a root given with a trailing separator ("~/notes/", as a shell completes it)
+// is a folder all the same, though the exact-name lookup finds no entry for it.
+bool IsFolderOnDisk(const std::string& path) {
+  if (Directory::Exists(path)) return true;
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && Path::EndsWithSeparator(trimmed)) trimmed.pop_back();
+  return trimmed.size() != path.size() && Directory::Exists(trimmed);
+}
+
+}  // namespace
+
 TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
                                 bool ignoreCase) const {
   bool read = false;
@@ -466,7 +480,7 @@ TreeNode TreeNode::Sync(std::string_view target, bool withDocuments, bool ignore
   const TreeNode none(tree_, nullptr);
   if (item_ == nullptr) return none;
   const std::string path = FullPath();
-  if (!Directory::Exists(path)) return none;
+  if (!IsFolderOnDisk(path)) return none;
   const bool wanted = target != "*";
   if (wanted && Path::Equals(path, target, ignoreCase)) return *this;
   if (wanted && !Path::IsUnder(target, path, ignoreCase)) return none;
@@ -716,7 +730,7 @@ TreeNode TreeNode::RefreshAndFindChild(std::string_view name) const {
 void TreeNode::AddNewEntries() const {
   if (!IsFolder()) return;
   std::string path = FullPath();
-  if (Directory::Exists(path)) {
+  if (IsFolderOnDisk(path)) {
     DirectoryInfoArray directories;
     FileInfoArray files;
     DirectoryInfo(path).GetEntries(directories, files);

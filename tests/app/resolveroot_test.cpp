@@ -33,7 +33,8 @@ TEST(ResolveRoot, WindowsFlavour) {
           {"D:\\notes\\mine.qli", "D:\\notes", "D:\\notes\\mine.qli"},
           {"D:\\notes\\Quillery.QLI", "D:\\notes\\Quillery.QLI",
            "D:\\notes\\Quillery.QLI\\Quillery.qli"},
-          {"mine.qli", "", "mine.qli"},
+          // A bare name: its folder, the current one, is the root.
+          {"mine.qli", "C:\\work", "C:\\work\\mine.qli"},
           {"D:\\notes\\", "D:\\notes\\", "D:\\notes\\Quillery.qli"},
           {"D:\\notes.d", "D:\\notes.d", "D:\\notes.d\\Quillery.qli"},
           {"notes", "notes", "notes\\Quillery.qli"},
@@ -49,7 +50,7 @@ TEST(ResolveRoot, PosixFlavour) {
           {"/home/u/notes/mine.qli", "/home/u/notes", "/home/u/notes/mine.qli"},
           {"/home/u/notes/Quillery.QLI", "/home/u/notes/Quillery.QLI",
            "/home/u/notes/Quillery.QLI/Quillery.qli"},
-          {"mine.qli", "", "mine.qli"},
+          {"mine.qli", "/home/u/work", "/home/u/work/mine.qli"},
           {"/home/u/notes/", "/home/u/notes/", "/home/u/notes/Quillery.qli"},
           {"/home/u/notes.d", "/home/u/notes.d", "/home/u/notes.d/Quillery.qli"},
           {"./ノート", "./ノート", "./ノート/Quillery.qli"},

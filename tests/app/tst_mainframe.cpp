@@ -225,7 +225,8 @@ void MainFrameTest::titleShowsTheRootAsResolved_data() {
   QTest::addColumn<QString>("title");
   QTest::newRow("relative root") << "notes" << "Quillery - notes";
   QTest::newRow("trailing separator") << "notes/" << "Quillery - notes/";
-  QTest::newRow("settings file without directory") << "mine.qli" << "Quillery - ";
+  // A bare settings file name: its folder, the current one, is the notebook.
+  QTest::newRow("settings file without directory") << "mine.qli" << "Quillery - <cwd>";
 }
 
 void MainFrameTest::titleShowsTheRootAsResolved() {
@@ -238,7 +239,9 @@ void MainFrameTest::titleShowsTheRootAsResolved() {
   QDir::setCurrent(QString::fromStdString(dir.Path()));
   {
     auto frame = Start(argument.toStdString(), dir.Path());
-    QCOMPARE(frame->windowTitle(), title);
+    QCOMPARE(frame->windowTitle(), QString(title).replace("<cwd>", QString::fromStdString(dir.Path())));
+    // The notebook's tree lists the folder.
+    QVERIFY(frame->treeView().RootNode().ChildCount() > 0);
   }
   QDir::setCurrent(previous);
   if (argument.startsWith(QStringLiteral("notes"))) {

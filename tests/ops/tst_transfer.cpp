@@ -346,21 +346,23 @@ void TransferTest::theShownDocumentFollowsItsFolder() {
   host.box1->moveCursor(QTextCursor::End);
   host.box1->insertPlainText(" unsaved");
   PromptScript prompts;
-  // Keep the edit for now; move; then the selection leaves the note and its
-  // text is saved - to the note's new place.
-  prompts.Answer(Prompt::IDNO).Answer(Prompt::IDOK).Answer(Prompt::IDYES);
+  // Keep the edit for now and move the folder holding the note: the folder
+  // selected afterwards leaves the upper box as it is, and the box follows its
+  // note, so the edit is saved to the note's new place.
+  prompts.Answer(Prompt::IDNO).Answer(Prompt::IDOK);
   DialogScript dialogs;
   dialogs.Then(ChooseInTree(dir / "h"));
 
   NoteOps::MoveToFolder(host, host.Node(dir / "f"), host.tree->SelectedNode());
 
-  QCOMPARE(int(prompts.Asked().size()), 3);
-  CheckPrompt(prompts.Asked()[2], "ファイルの保存", "ファイル x.txt は変更されています。保存しますか？",
-              Prompt::YesNo);
+  QCOMPARE(int(prompts.Asked().size()), 2);
   QVERIFY(!Directory::Exists(dir / "f"));
-  QCOMPARE(TempDir::Read(dir / "h/f/x.txt"), std::string("x unsaved"));
   QCOMPARE(host.SelectedPath(), dir / "g");  // the folder's next sibling
   QVERIFY(host.Node(dir / "h/f").IsValid());
+  QCOMPARE(host.box1->FilePath(), dir / "h/f/x.txt");
+  QVERIFY(host.box1->IsModified());
+  QVERIFY(host.textBox1().SaveIfModifiedSilently());
+  QCOMPARE(TempDir::Read(dir / "h/f/x.txt"), std::string("x unsaved"));
 }
 
 // A copy that runs out of room goes on with what fits and says what it left

@@ -208,15 +208,43 @@ class TreeNodeTest : public QObject {
     TreeNode node = top.AddDocumentNode(raw);
     QCOMPARE(node.Text(), raw);
     QCOMPARE(node.Item()->text(0), QStringLiteral("bad\\xFF\\\\name\\x82.txt"));
-    QCOMPARE(TreeLabel::Bytes(node.Item()->text(0)), raw);
+    QCOMPARE(TreeLabel::Bytes(node.Item()->text(0), raw), raw);
     QCOMPARE(node.FullPath(), "/n/" + raw);
 
     const std::string utf8 = "\xE3\x83\xA1\xE3\x83\xA2 a\\b.txt";
     QCOMPARE(TreeLabel::Display(utf8), QString::fromUtf8(utf8.c_str()));
-    QCOMPARE(TreeLabel::Bytes(TreeLabel::Display(utf8)), utf8);
+    QCOMPARE(TreeLabel::Bytes(TreeLabel::Display(utf8), utf8), utf8);
     // Overlong forms and surrogates are not UTF-8 either.
     QCOMPARE(TreeLabel::Display("\xC0\xAF"), QStringLiteral("\\xC0\\xAF"));
     QCOMPARE(TreeLabel::Display("\xED\xA0\x80"), QStringLiteral("\\xED\\xA0\\x80"));
+  }
+
+  // An edited label keeps the bytes of what was left as it was; what was typed
+  // is taken as typed: an escape typed by the user is text, never a raw byte.
+  void editedLabelsKeepOnlyTheUnchangedBytes() {
+    struct Case {
+      const char* name;
+      std::string original;
+      QString edited;
+      std::string bytes;
+    } cases[] = {
+        {"unchanged", "caf\xE9.txt", QStringLiteral("caf\\xE9.txt"), "caf\xE9.txt"},
+        {"letters added", "caf\xE9.txt", QStringLiteral("my caf\\xE9 2.txt"), "my caf\xE9 2.txt"},
+        {"escape typed in a UTF-8 name", "a.txt", QStringLiteral("a\\x80b.txt"), "a\\x80b.txt"},
+        {"escape typed beside a raw byte", "x\xFF.txt", QStringLiteral("x\\xFF\\x80.txt"),
+         "x\xFF\\x80.txt"},
+        {"plain text that reads like an escape", "n\\xE9.txt", QStringLiteral("n\\xE9a.txt"),
+         "n\\xE9a.txt"},
+        {"escaped byte removed", "a\xFF" "b.txt", QStringLiteral("ab.txt"), "ab.txt"},
+        {"backslash of a non-UTF-8 name kept", "a\\\xFF.txt", QStringLiteral("a\\\\\\xFFz.txt"),
+         "a\\\xFFz.txt"},
+        {"everything replaced", "\xFF\xFE", QStringLiteral("新しい名前.txt"),
+         "\xE6\x96\xB0\xE3\x81\x97\xE3\x81\x84\xE5\x90\x8D\xE5\x89\x8D.txt"},
+        {"surrogate pair kept", "\xF0\x9F\x98\x80\xFF", QStringLiteral("\U0001F600\\xFFx"),
+         "\xF0\x9F\x98\x80\xFFx"},
+    };
+    for (const Case& c : cases)
+      QVERIFY2(TreeLabel::Bytes(c.edited, c.original) == c.bytes, c.name);
   }
 
   void iconsFollowTheKindAndTheSelection() {

@@ -242,7 +242,7 @@ class TreeViewTest : public QObject {
     QVERIFY(!w.view->IsLabelEditing());
     QCOMPARE(w.owner->labelEdits.size(), std::size_t(1));
     QCOMPARE(w.owner->labelEdits[0].newName, std::string("x.txt"));
-    QVERIFY(w.view->focusPolicy() == Qt::StrongFocus);
+    QVERIFY(w.view->HasFocus());
   }
 
   void contextMenuKeyOpensTheMenuBelowTheSelectedLabel() {

@@ -48,18 +48,20 @@ OpsTestHost::OpsTestHost(const std::string& rootPath, const std::string& pathToS
 OpsTestHost::~OpsTestHost() = default;
 
 void OpsTestHost::ShowDefaultDocument() {
-  box1->SaveIfModifiedAsk();
-  if (!File::Exists(DefaultDocumentPath())) File::Create(DefaultDocumentPath());
+  // As the program's frame: the callers have asked about the shown note first.
+  if (!File::Exists(DefaultDocumentPath())) File::CreateNew(DefaultDocumentPath());
   box1->LoadFile(DefaultDocumentPath());
 }
 
 void OpsTestHost::OnTreeSelectionChanged(TreeNode node) {
+  // The program's own rule: a document is loaded after the save question (a
+  // failed save keeps it); a folder leaves the upper box as it is, and a click
+  // on it reads it again.
   selections.push_back(node.FullPath());
   if (node.IsDocument()) {
-    box1->SaveIfModifiedAsk();
-    box1->LoadFile(node.FullPath());
-  } else if (node.IsFolder()) {
-    ShowDefaultDocument();
+    if (box1->SaveIfModifiedAsk()) box1->LoadFile(node.FullPath());
+  } else if (node.IsFolder() && tree->IsPointerOnItem()) {
+    node.Refresh(true, true);
   }
 }
 

@@ -2,7 +2,7 @@
 // A small main window for the note operations' tests: a real note tree and the
 // two real text boxes, with the selection rules of the program's frame (a
 // document selected is loaded into textBox1 after the save question, a folder
-// shows the default document) and links opened through LinkOps.
+// leaves textBox1 as it is) and links opened through LinkOps.
 #include <QTest>
 #include <QWidget>
 #include <functional>
