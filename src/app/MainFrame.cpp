@@ -25,6 +25,7 @@
 #include "fs/Exceptions.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
+#include "platform/ModalDialog.h"
 #include "prompts/Prompt.h"
 #include "prompts/StringTable.h"
 #include "text/CQLTextBox.h"
@@ -88,6 +89,9 @@ CMainFrame::CMainFrame(const std::string& commandLinePath, const std::string& cu
 }
 
 CMainFrame::~CMainFrame() {
+  // The end without questions was this window's; whatever runs after it (a
+  // test, another window) asks and opens dialogs again.
+  ModalDialog::EndAll(false);
   // The panes outlive this part of the object while the base class deletes
   // them: nothing they do on the way may call back into the frame.
   if (router != nullptr) qApp->removeEventFilter(router);
@@ -245,6 +249,7 @@ void CMainFrame::TellAboutRecoveredTexts() {
 // --- Context menus
 
 int CMainFrame::ShowTreeMenuAndPost(int x, int y) {
+  if (ModalDialog::Ending()) return 0;
   postMenuChoice = true;
   postedCommand = 0;
   treeMenu->exec(QPoint(x, y));
@@ -254,9 +259,13 @@ int CMainFrame::ShowTreeMenuAndPost(int x, int y) {
   return chosen;
 }
 
-void CMainFrame::ShowTreeMenu(int x, int y) { treeMenu->exec(QPoint(x, y)); }
+void CMainFrame::ShowTreeMenu(int x, int y) {
+  if (!ModalDialog::Ending()) treeMenu->exec(QPoint(x, y));
+}
 
-void CMainFrame::ShowTextMenu(const QPoint& globalPos) { textMenu->exec(globalPos); }
+void CMainFrame::ShowTextMenu(const QPoint& globalPos) {
+  if (!ModalDialog::Ending()) textMenu->exec(globalPos);
+}
 
 void CMainFrame::ShowTextMenu(int x, int y) { ShowTextMenu(QPoint(x, y)); }
 

@@ -153,7 +153,19 @@ void CMainFrame::ConnectCommandUpdates() {
   // The enable rules depend on the focus, the tree's selection, the boxes'
   // selections, undo histories and the clipboard; each change asks for one
   // refresh of the toolbar.
-  connect(qApp, &QApplication::focusChanged, this, [this] { ScheduleCommandUpdate(); });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    // A pane keeps its focus flag while a menu has the keyboard; when another
+    // pane takes it, only that one has the focus.
+    QWidget* panes[] = {treeView().View(), textBox1().Box(), textBox2().Box()};
+    for (QWidget* pane : panes)
+      if (now != nullptr && (now == pane || pane->isAncestorOf(now)))
+        for (QWidget* other : panes) {
+          if (other == pane) continue;
+          if (auto* box = qobject_cast<CQLTextBox*>(other)) box->ForgetFocus();
+          if (auto* tree = qobject_cast<CQLTreeView*>(other)) tree->ForgetFocus();
+        }
+    ScheduleCommandUpdate();
+  });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
           [this] { ScheduleCommandUpdate(); });
   connect(treeView().View(), &QTreeWidget::currentItemChanged, this,

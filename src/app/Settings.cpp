@@ -181,7 +181,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::CloseWithoutQuestions() {
   // A dialog or question open now would keep the program alive: cancelled.
-  ModalDialog::RejectAll();
+  ModalDialog::EndAll();
   ClosingSequence(false);
   close();
 }
@@ -194,7 +194,7 @@ void CMainFrame::OnCommitData(QSessionManager& manager) {
     if (!ClosingSequence(true)) manager.cancel();
     manager.release();
   } else {
-    ModalDialog::RejectAll();
+    ModalDialog::EndAll();
     ClosingSequence(false);
   }
   // The session may yet be cancelled and the window go on: a later close then

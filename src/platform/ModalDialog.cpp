@@ -9,6 +9,11 @@ ModalDialog::Runner& Current() {
   static ModalDialog::Runner runner;
   return runner;
 }
+
+bool& EndingFlag() {
+  static bool ending = false;
+  return ending;
+}
 }  // namespace
 
 ModalDialog::Runner ModalDialog::SetRunner(Runner runner) {
@@ -18,11 +23,16 @@ ModalDialog::Runner ModalDialog::SetRunner(Runner runner) {
 }
 
 int ModalDialog::Run(QDialog& dialog) {
+  if (Ending()) return QDialog::Rejected;
   if (Current()) return Current()(dialog);
   return dialog.exec();
 }
 
-void ModalDialog::RejectAll() {
+bool ModalDialog::Ending() { return EndingFlag(); }
+
+void ModalDialog::EndAll(bool ending) {
+  EndingFlag() = ending;
+  if (!ending) return;
   while (QWidget* popup = QApplication::activePopupWidget()) {
     if (!popup->close()) break;
   }

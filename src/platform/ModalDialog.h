@@ -11,8 +11,11 @@ namespace ModalDialog {
 using Runner = std::function<int(QDialog& dialog)>;
 Runner SetRunner(Runner runner);  // returns the one it replaces; empty = exec()
 int Run(QDialog& dialog);         // QDialog::Accepted or QDialog::Rejected
-// Closes every open dialog, message box and menu as if cancelled: the program
-// is ending without questions, and a nested dialog must not keep it alive.
-void RejectAll();
+// The program is ending without questions: every open dialog, message box and
+// menu is closed as if cancelled, and none opens from now on (Run rejects at
+// once), so no nested dialog keeps the program alive.
+// EndAll(false) lets dialogs open again (the window that was ending is gone).
+void EndAll(bool ending = true);
+bool Ending();
 
 }  // namespace ModalDialog

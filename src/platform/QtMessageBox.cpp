@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/ModalDialog.h"
 #include "prompts/Prompt.h"
 
 namespace {
@@ -38,7 +39,14 @@ class MessageBox : public QMessageBox {
   bool escapable_;
 };
 
+// The answer that stops the operation asking.
+int StoppingAnswer(int buttons) {
+  return buttons == Prompt::YesNo ? Prompt::IDNO : buttons == Prompt::OK ? Prompt::IDOK : Prompt::IDCANCEL;
+}
+
 int ShowBox(const Prompt::Request& request) {
+  // The program is ending: nobody is asked anything any more.
+  if (ModalDialog::Ending()) return StoppingAnswer(request.buttons);
   auto* parent = static_cast<QWidget*>(request.window);
   MessageBox box(parent, request.buttons != Prompt::YesNo);
   box.setWindowTitle(QString::fromUtf8(request.caption.data(), qsizetype(request.caption.size())));
@@ -67,11 +75,8 @@ int ShowBox(const Prompt::Request& request) {
     case QMessageBox::Ok: return Prompt::IDOK;
     case QMessageBox::Cancel: return Prompt::IDCANCEL;
     default:
-      // Closed without a choice (the program is ending): the answer that
-      // stops the operation.
-      return request.buttons == Prompt::YesNo ? Prompt::IDNO
-             : request.buttons == Prompt::OK  ? Prompt::IDOK
-                                              : Prompt::IDCANCEL;
+      // Closed without a choice (the program is ending).
+      return StoppingAnswer(request.buttons);
   }
 }
 

@@ -961,18 +961,25 @@ QMimeData* CQLTextBox::createMimeDataFromSelection() const {
   return data;
 }
 
+namespace {
+// The keyboard lent to a menu (a context menu, or the menu bar opened with
+// Alt): the pane keeps its focus for the commands chosen there.
+bool LentToAMenu(const QFocusEvent* event) {
+  return event->reason() == Qt::PopupFocusReason || event->reason() == Qt::MenuBarFocusReason;
+}
+}  // namespace
+
 void CQLTextBox::focusInEvent(QFocusEvent* event) {
   QPlainTextEdit::focusInEvent(event);
-  // Coming back from our own context menu is no new focus.
-  if (event->reason() == Qt::PopupFocusReason && focused) return;
+  // Coming back from a menu is no new focus.
+  if (LentToAMenu(event) && focused) return;
   focused = true;
   ReloadIfChanged();
 }
 
 void CQLTextBox::focusOutEvent(QFocusEvent* event) {
   QPlainTextEdit::focusOutEvent(event);
-  // A context menu keeps the box the target of the text commands.
-  if (event->reason() == Qt::PopupFocusReason) return;
+  if (LentToAMenu(event)) return;
   focused = false;
 }
 

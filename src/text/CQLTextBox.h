@@ -66,6 +66,8 @@ class CQLTextBox : public QPlainTextEdit {
   // inserted note path). The mark does not count as a change.
   void InsertLinkText(const std::string& text);
   bool IsFocused() const { return focused; }
+  // Another pane took the keyboard while this one had lent it to a menu.
+  void ForgetFocus() { focused = false; }
   void Focus();
   bool CanUndo() const;
   void Undo();

@@ -6,7 +6,6 @@
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -94,9 +93,13 @@ FontChooser::FontChooser(const CharFormat& format, QWidget* parent)
   fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
   fonts_->setWindowFlags(Qt::Widget);
   fonts_->setCurrentFont(fontconv::ToQFont(format));
-  // Escape in the embedded chooser would close only the chooser (it is a
-  // dialog of its own), leaving an empty window: it cancels this dialog.
-  fonts_->installEventFilter(this);
+  // The embedded chooser is a dialog of its own: Escape, Enter or a double
+  // click in its lists would end only it, leaving an empty window. Its ending
+  // is this dialog's.
+  connect(fonts_, &QDialog::finished, this, [this](int result) {
+    fonts_->setVisible(true);
+    done(result);
+  });
   // The sample shows the program's own language along with Latin letters.
   for (QLineEdit* edit : fonts_->findChildren<QLineEdit*>())
     if (qobject_cast<QGroupBox*>(edit->parentWidget()) != nullptr)
@@ -120,15 +123,6 @@ FontChooser::FontChooser(const CharFormat& format, QWidget* parent)
   layout->addWidget(fonts_);
   layout->addLayout(colourRow);
   layout->addWidget(buttons);
-}
-
-bool FontChooser::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == fonts_ && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
-    reject();
-    return true;
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 QFont FontChooser::CurrentFont() const { return fonts_->currentFont(); }

@@ -26,9 +26,6 @@ class FontChooser : public QDialog {
   QColor CurrentColor() const;
   void SetCurrentColor(const QColor& color);  // the nearest of the list
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   QFontDialog* fonts_;
   QComboBox* colours_;

@@ -178,7 +178,10 @@ void CQLTreeView::focusInEvent(QFocusEvent* event) {
 }
 
 void CQLTreeView::focusOutEvent(QFocusEvent* event) {
-  focus_ = false;
+  // The keyboard lent to a menu (a context menu, or the menu bar opened with
+  // Alt) leaves the tree the pane of the commands chosen there (delete).
+  if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::MenuBarFocusReason)
+    focus_ = false;
   TreeControl::focusOutEvent(event);
 }
 

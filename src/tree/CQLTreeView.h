@@ -40,6 +40,8 @@ class CQLTreeView : public TreeControl {
   void ForgetPointer() { pointer_ = QPoint(-1, -1); }
   // Whether the tree has the keyboard focus (the label editor excluded).
   bool HasFocus() const { return focus_; }
+  // Another pane took the keyboard while the tree had lent it to a menu.
+  void ForgetFocus() { focus_ = false; }
   QPoint PointerPosition() const { return pointer_; }
   QPoint EditPosition() const { return editPosition_; }
   // Selected node for a negative coordinate, else the item at the global point.

@@ -61,7 +61,7 @@ class RealInputTest : public QObject {
   void initTestCase();
   void aRightClickNeverMovesTheKeyboardFocus();
   void qtsOwnTextsAreJapanese();
-  void escapeInTheFontDialogCancelsIt();
+  void escapeAndEnterInTheFontDialogAreItsOwn();
   void endingTheProgramClosesEveryDialog();
   void menuPromptsShowForEveryItemAndGoWithTheMenu();
   void aWindowLargerThanTheScreenIsFittedIntoIt();
@@ -133,7 +133,7 @@ void RealInputTest::qtsOwnTextsAreJapanese() {
   QVERIFY(japaneseSample);
 }
 
-void RealInputTest::escapeInTheFontDialogCancelsIt() {
+void RealInputTest::escapeAndEnterInTheFontDialogAreItsOwn() {
   FontChooser chooser(TextFont::DefaultFormat());
   int result = -1;
   bool chooserStayed = false;
@@ -147,6 +147,9 @@ void RealInputTest::escapeInTheFontDialogCancelsIt() {
   result = chooser.exec();
   QCOMPARE(result, int(QDialog::Rejected));
   QVERIFY(chooserStayed);  // the dialog closed whole, not the chooser inside it
+  // Enter in the chooser is the dialog's OK.
+  QTimer::singleShot(100, [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+  QCOMPARE(chooser.exec(), int(QDialog::Accepted));
 }
 
 // SIGTERM or the end of the session while a dialog or a question is open: it
