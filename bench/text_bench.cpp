@@ -20,7 +20,7 @@
 
 #include "fs/AtomicFile.h"
 #include "text/CQLTextBox.h"
-#include "text/NoteFile.h"
+#include "note/NoteFile.h"
 
 namespace {
 

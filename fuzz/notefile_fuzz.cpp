@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "text/NoteFile.h"
+#include "note/NoteFile.h"
 
 namespace {
 

@@ -105,9 +105,7 @@ void CMainFrame::RegisterCommands() {
     textBox2().CopyFontFrom(textBox1());
   });
   Register(
-      ID_SHOW_LINKS, [this] { SetShowLinks(!showLinks); },
-      [this] { return textBox1().OwnLinksEnabled(); },
-      [this] { return textBox1().OwnLinksEnabled() && showLinks; });
+      ID_SHOW_LINKS, [this] { SetShowLinks(!showLinks); }, {}, [this] { return showLinks; });
   Register(ID_REFRESH_LINKS, onFocused(&TextBoxRef::RefreshLinks),
            focused(&TextBoxRef::CanRefreshLinks));
   Register(ID_OPEN_LINK, [this] { LinkOps::OnOpenLink(*this); },

@@ -29,7 +29,6 @@ constexpr const char* kTextWindow = "Text Window";
 constexpr const char* kDirectory = "Directory";
 constexpr const char* kFont = "Font";
 constexpr const char* kLink = "Link";
-constexpr const char* kEditMode = "Edit Mode";
 
 // The settings file's own messages: caption, "設定ファイル", path, why.
 constexpr int kSettingsCaption = 220;
@@ -68,8 +67,6 @@ CMainFrame::LoadedSettings CMainFrame::LoadSettings() {
 
   SetShowLinks(Profile::GetPrivateProfileString(kLink, "Show", "", kShowBuffer, path) == "True");
 
-  textBox1().LoadEditMode(path, kEditMode);
-  textBox2().CopyEditModeFrom(textBox1());
 
   result.manuscriptFileName = kManuscriptFileName;
   result.defaultDocumentFileName = kDefaultDocumentFileName;
@@ -124,7 +121,6 @@ void CMainFrame::SaveSettings() {
   write(kDirectory, "Selected", selected);
   textBox1().SaveFont(path, kFont);
   write(kLink, "Show", showLinks ? "True" : "False");
-  textBox1().SaveEditMode(path, kEditMode);
 }
 
 bool CMainFrame::SaveTexts() {

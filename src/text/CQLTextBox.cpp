@@ -24,6 +24,7 @@
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "links/LinkScanner.h"
+#include "note/NoteFile.h"
 #include "platform/ModalDialog.h"
 #include "prompts/Prompt.h"
 #include "text/FontChooser.h"
@@ -132,7 +133,7 @@ CQLTextBox::CQLTextBox(QWidget* parent) : QPlainTextEdit(parent) {
   setFocusPolicy(Qt::TabFocus);
   UseDocument(document());
   connect(this, &QPlainTextEdit::updateRequest, this, [this] {
-    if (!links.empty() || marksOnScreen) ScheduleMarksUpdate();
+    if (!links.Empty() || marksOnScreen) ScheduleMarksUpdate();
   });
   ApplyFont();
 }
@@ -186,10 +187,10 @@ void CQLTextBox::LoadFile(const std::string& path) {
 }
 
 bool CQLTextBox::HoldsFile(const std::string& path) const {
-  if (note->filePath.empty() || path.empty()) return false;
-  if (note->filePath == path) return true;
+  if (note->Path().empty() || path.empty()) return false;
+  if (note->Path() == path) return true;
   const FileIdentity there = FileIdentity::Of(path);
-  const FileIdentity mine = FileIdentity::Of(note->filePath);
+  const FileIdentity mine = FileIdentity::Of(note->Path());
   return there.exists && mine.exists && there.device == mine.device && there.inode == mine.inode;
 }
 
@@ -213,7 +214,7 @@ void CQLTextBox::TakeOwnText() {
   if (shared->parent() == this) shared->setParent(peer);
   auto* own = new QTextDocument(this);
   own->setDocumentLayout(new QPlainTextDocumentLayout(own));
-  note = std::make_shared<NoteState>();
+  note = std::make_shared<Note>();
   UseDocument(own);
   for (CQLTextBox* box : {this, peer}) box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   AfterTextReplaced();
@@ -222,11 +223,10 @@ void CQLTextBox::TakeOwnText() {
 void CQLTextBox::AfterTextReplaced() {
   setExtraSelections({});
   marksOnScreen = false;
-  links.clear();
-  shiftDelta = 0;
+  links.Clear();
   linkStart = 0;
   linkEnd = -1;
-  setReadOnly(note->readOnly);
+  setReadOnly(note->ReadOnly());
   MarkLinks();
 }
 
@@ -234,23 +234,16 @@ void CQLTextBox::ReadInto(const std::string& path) {
   // Everything is read and decoded before the box changes: a load that fails
   // leaves path, time, text and modified flag as they were.
   try {
-    const DateTime time = File::GetLastWriteTime(path);
-    AtomicFile::ReadResult read = AtomicFile::Read(path, notefile::kMaxBytes);
-    if (read.status == AtomicFile::ReadStatus::NotRegular) {
-      // A named pipe or a device is never waited on, nor shown as a note.
+    NoteRead read = Note::Read(path);
+    if (read.outcome != NoteRead::Read) {
+      // A named pipe or a device is never waited on, nor shown as a note; a
+      // note too large for a box is refused, never cut.
       Prompt::Inform(WindowOf(this), textstrings::kCannotOpenCaption, textstrings::kCannotOpenPrefix,
-                     path, textstrings::kNotRegularText);
+                     path, read.outcome == NoteRead::NotRegular ? textstrings::kNotRegularText
+                                                                : textstrings::kTooLargeText);
       return;
     }
-    notefile::Decoded decoded;
-    if (read.status == AtomicFile::ReadStatus::Ok) decoded = notefile::Decode(read.bytes);
-    if (read.status == AtomicFile::ReadStatus::TooLarge ||
-        decoded.status == notefile::Status::TooLarge) {
-      Prompt::Inform(WindowOf(this), textstrings::kCannotOpenCaption, textstrings::kCannotOpenPrefix,
-                     path, textstrings::kTooLargeText);
-      return;
-    }
-    std::string().swap(read.bytes);
+    notefile::Decoded& decoded = read.decoded;
     QString text = FromBytes(decoded.text);
     // A note the box may not write back is never joined either: its lines stay
     // as the document splits them.
@@ -268,8 +261,7 @@ void CQLTextBox::ReadInto(const std::string& path) {
     setExtraSelections({});
     marksOnScreen = false;
     marksPending = false;
-    links.clear();
-    shiftDelta = 0;
+    links.Clear();
     linkStart = 0;
     linkEnd = -1;
     // A long note brings up the vertical scroll bar, which narrows the view, and
@@ -281,20 +273,15 @@ void CQLTextBox::ReadInto(const std::string& path) {
     const Qt::ScrollBarPolicy barPolicy = verticalScrollBarPolicy();
     const bool raiseBar = barPolicy == Qt::ScrollBarAsNeeded && !verticalScrollBar()->isVisibleTo(this);
     if (raiseBar) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    std::string().swap(note->loadedText);  // the old note's ranges go with its paragraphs
+    note->DropKeptText();  // the old note's ranges go with its paragraphs
     setPlainText(text);
-    note->joinedLines = join;
-    CountJoinedLines(joined);
     // Ranges are kept only where every paragraph is one of the join's.
-    if (joined.size() == std::size_t(document()->blockCount())) note->loadedText.swap(loaded);
+    if (joined.size() != std::size_t(document()->blockCount())) std::string().swap(loaded);
+    note->Adopt(path, read, join, std::move(loaded));
+    CountJoinedLines(joined);
     SetLoadedRanges(joined);
     if (raiseBar) setVerticalScrollBarPolicy(barPolicy);
-    note->filePath = path;
-    note->fileTime = time;
-    note->identity = read.identity;
-    note->format = decoded.format;
-    note->readOnly = decoded.status != notefile::Status::Ok;
-    setReadOnly(note->readOnly);
+    setReadOnly(note->ReadOnly());
     MarkLinks();
     SetModified(false);
     if (SharesTextWith(peer)) peer->AfterTextReplaced();
@@ -317,7 +304,7 @@ void CQLTextBox::CountJoinedLines(const std::vector<int>& known) {
   // the bar spans the note from the start as it does for a note of short lines.
   // Qt forgets the counts whenever it lays the whole note out again; they are
   // then counted in the paragraphs' text (a load knows them from the join).
-  if (!note->joinedLines) return;
+  if (!note->JoinedLines()) return;
   QTextDocument* doc = document();
   bool changed = false;
   std::size_t i = 0;
@@ -333,8 +320,8 @@ void CQLTextBox::CountJoinedLines(const std::vector<int>& known) {
 }
 
 void CQLTextBox::SetLoadedRanges(const std::vector<int>& lines) {
-  if (note->loadedText.empty()) return;
-  const std::string_view text(note->loadedText);
+  if (note->KeptText().empty()) return;
+  const std::string_view text(note->KeptText());
   std::size_t begin = 0;
   std::size_t i = 0;
   for (QTextBlock b = document()->begin(); b.isValid() && i < lines.size(); b = b.next(), ++i) {
@@ -355,7 +342,7 @@ int CQLTextBox::UnchangedParagraphs() const {
 }
 
 void CQLTextBox::ForgetLoadedRanges(int position, int added) {
-  if (note->loadedText.empty()) return;
+  if (note->KeptText().empty()) return;
   for (QTextBlock b = document()->findBlock(position); b.isValid() && b.position() <= position + added;
        b = b.next())
     b.setUserData(nullptr);
@@ -363,84 +350,67 @@ void CQLTextBox::ForgetLoadedRanges(int position, int added) {
 
 QString CQLTextBox::WithLineEnds(QString text, const QString& lineEnd) const {
   text.replace(kParagraph, lineEnd);
-  if (note->joinedLines) text.replace(kLine, lineEnd);
+  if (note->JoinedLines()) text.replace(kLine, lineEnd);
   return text;
 }
 
-CQLTextBox::WriteResult CQLTextBox::WriteTo(const std::string& path) {
-  // Each copy of a large note costs a pass over it: a UTF-8 note goes from the
-  // document's own UTF-16 in one pass, line ends included, into the file as it
-  // is written.
+void CQLTextBox::PutText(notefile::NoteWriter& writer) const {
   const auto view = [](const QString& s) {
     return std::u16string_view(reinterpret_cast<const char16_t*>(s.constData()),
                                std::size_t(s.size()));
   };
   QTextDocument* doc = document();
-  const NoteState& n = *note;
-  try {
-    if (n.format.encoding == notefile::Encoding::Utf8) {
-      AtomicFile::Write(path, [&](const notefile::ByteSink& sink) {
-        notefile::NoteWriter writer(n.format, sink, n.joinedLines);
-        if (n.joinedLines) {
-          // A few thousand paragraphs: those not changed since the load come
-          // from the text the note was decoded to, the others out of the
-          // document one at a time, which costs less than one copy of it all.
-          const std::string_view loaded(n.loadedText);
-          for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-            const auto* range = static_cast<const LoadedRange*>(b.userData());
-            if (range && range->begin + range->size <= loaded.size())
-              writer.PutUtf8(loaded.substr(range->begin, range->size));
-            else
-              writer.Put(view(b.text()));
-            if (b.next().isValid()) writer.Put(std::u16string_view(u"\u2029"));
-          }
-        } else {
-          writer.Put(view(doc->toRawText()));
-        }
-        writer.Finish();
-      });
-    } else {
-      const QString raw = doc->toRawText();
-      std::optional<std::string> bytes = notefile::EncodeUtf16(view(raw), n.format, n.joinedLines);
-      if (!bytes) return {WriteResult::Unencodable, {}};
-      AtomicFile::Write(path, *bytes);
-    }
-  } catch (const CException& e) {
-    return {WriteResult::Failed, e.GetErrorMessage()};
-  } catch (const std::bad_alloc&) {
-    return {WriteResult::Failed, CMemoryException().GetErrorMessage()};
+  if (!note->JoinedLines()) {
+    writer.Put(view(doc->toRawText()));
+    return;
   }
-  SetModified(false);
-  // Our own write is not a change made by someone else: its state is
-  // remembered, so the next focus does not reload it.
-  if (!n.filePath.empty() && path == n.filePath) {
-    note->identity = FileIdentity::Of(n.filePath);
-    note->fileTime = File::GetLastWriteTime(n.filePath);
+  // A few thousand paragraphs: those not changed since the load come from the
+  // text the note was decoded to, the others out of the document one at a
+  // time, which costs less than one copy of it all.
+  const std::string_view loaded(note->KeptText());
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    const auto* range = static_cast<const LoadedRange*>(b.userData());
+    if (range && range->begin + range->size <= loaded.size())
+      writer.PutUtf8(loaded.substr(range->begin, range->size));
+    else
+      writer.Put(view(b.text()));
+    if (b.next().isValid()) writer.Put(std::u16string_view(u"\u2029"));
   }
-  return {WriteResult::Written, {}};
+}
+
+Note::WriteResult CQLTextBox::WriteTo(const std::string& path) {
+  const Note::WriteResult result =
+      note->Write(path, [this](notefile::NoteWriter& writer) { PutText(writer); });
+  if (result.outcome == Note::WriteResult::Written) SetModified(false);
+  return result;
 }
 
 bool CQLTextBox::SaveFile(const std::string& path) {
-  if (note->readOnly) {
-    Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption, textstrings::kCannotSavePrefix,
-                   path, textstrings::kReadOnlySaveText);
-    return false;
+  const Note::WriteResult result = WriteTo(path);
+  switch (result.outcome) {
+    case Note::WriteResult::Written:
+      return true;
+    case Note::WriteResult::ReadOnly:
+      Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption,
+                     textstrings::kCannotSavePrefix, path, textstrings::kReadOnlySaveText);
+      return false;
+    case Note::WriteResult::Unencodable:
+      // Never written lossily: the text keeps its modified flag.
+      Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption,
+                     textstrings::kCannotSavePrefix, path, textstrings::kUnencodableText);
+      return false;
+    case Note::WriteResult::Failed:
+      Prompt::ReportError(WindowOf(this), CException(result.message));
+      return false;
   }
-  const WriteResult result = WriteTo(path);
-  if (result.outcome == WriteResult::Unencodable)
-    // Never written lossily: the text keeps its modified flag.
-    Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption, textstrings::kCannotSavePrefix,
-                   path, textstrings::kUnencodableText);
-  else if (result.outcome == WriteResult::Failed)
-    Prompt::ReportError(WindowOf(this), CException(result.message));
-  return result.outcome == WriteResult::Written;
+  return false;
 }
 
 bool CQLTextBox::SaveIfModified(const std::string& name) { return SaveModified(name, false); }
 
 bool CQLTextBox::SaveModified(const std::string& name, bool offerCancel) {
-  if (!IsModified() || note->readOnly) return true;
-  const std::string path = note->filePath;
+  if (!IsModified() || note->ReadOnly()) return true;
+  const std::string path = note->Path();
   // A note whose file is gone is saved back to its place while its folder is
   // there; where the folder went too, the text is never dropped for it.
   if (path.empty() || (!File::Exists(path) && !Directory::Exists(Path::GetDirectoryName(path))))
@@ -456,7 +426,7 @@ bool CQLTextBox::SaveModified(const std::string& name, bool offerCancel) {
 
 bool CQLTextBox::SaveElsewhere(const std::string& name, bool offerCancel) {
   const std::string shownName =
-      !name.empty() ? name : note->filePath.empty() ? boxName : Path::GetFileName(note->filePath);
+      !name.empty() ? name : note->Path().empty() ? boxName : Path::GetFileName(note->Path());
   const int buttons = name.empty() ? Prompt::YesNo : offerCancel ? Prompt::YesNoCancel : Prompt::YesNo;
   const int answer = Prompt::AskWith(WindowOf(this), textstrings::kFolderGoneCaption,
                                      textstrings::kFolderGonePrefix, shownName,
@@ -464,58 +434,43 @@ bool CQLTextBox::SaveElsewhere(const std::string& name, bool offerCancel) {
   if (answer == Prompt::IDYES) {
     const std::string root = ownerFrame != nullptr ? ownerFrame->RootDirectory() : std::string();
     const std::string proposal =
-        Path::Combine(root, note->filePath.empty() ? std::string("main.txt")
-                                                   : Path::GetFileName(note->filePath));
+        Path::Combine(root, note->Path().empty() ? std::string("main.txt")
+                                                 : Path::GetFileName(note->Path()));
     const std::string chosen = SaveAsDialog::Ask(this, proposal, root);
     if (chosen.empty() || !SaveFile(chosen)) return false;
     // The box now holds the file it was saved to: later saves go there.
-    note->filePath = chosen;
-    note->identity = FileIdentity::Of(chosen);
-    note->fileTime = File::GetLastWriteTime(chosen);
+    note->MoveTo(chosen);
     return true;
   }
   // Asked before the text is replaced, No lets it go; Ctrl+S keeps it.
   return answer == Prompt::IDNO && !name.empty();
 }
 
-bool CQLTextBox::SaveIfModifiedAsk() { return SaveIfModified(Path::GetFileName(note->filePath)); }
+bool CQLTextBox::SaveIfModifiedAsk() { return SaveIfModified(Path::GetFileName(note->Path())); }
 bool CQLTextBox::SaveIfModifiedSilently() { return SaveIfModified(std::string()); }
 bool CQLTextBox::SaveIfModifiedOrCancel(const std::string& name) { return SaveModified(name, true); }
 
 bool CQLTextBox::SaveUnattended() {
-  if (!IsModified() || note->readOnly) return true;
-  const std::string path = note->filePath;
+  if (!IsModified() || note->ReadOnly()) return true;
+  const std::string path = note->Path();
   if (!path.empty() && (File::Exists(path) || Directory::Exists(Path::GetDirectoryName(path))) &&
-      WriteTo(path).outcome == WriteResult::Written)
+      WriteTo(path).outcome == Note::WriteResult::Written)
     return true;
   // Nobody to ask, and the file cannot take the text: it goes where the next
   // start finds it and says so.
-  return !Recovery::Save(path.empty() ? boxName + ".txt" : Path::GetFileName(path),
-                         RecoveryBytes())
-              .empty();
-}
-
-std::string CQLTextBox::RecoveryBytes() const {
-  const QString raw = document()->toRawText();
-  const notefile::Format utf8{notefile::Encoding::Utf8, false, note->format.lineEnd};
-  return *notefile::EncodeUtf16(
-      std::u16string_view(reinterpret_cast<const char16_t*>(raw.constData()), std::size_t(raw.size())),
-      utf8, note->joinedLines);
+  const std::string bytes =
+      note->RecoveryBytes([this](notefile::NoteWriter& writer) { PutText(writer); });
+  return !Recovery::Save(path.empty() ? boxName + ".txt" : Path::GetFileName(path), bytes).empty();
 }
 
 void CQLTextBox::RebaseFilePath(const std::string& oldPath, const std::string& newName) {
-  // Only the note itself or one inside the renamed folder follows, names
-  // compared as the file system does (case counts on Linux).
-  note->filePath = Path::Rebase(note->filePath, oldPath, newName);
+  note->Rebase(oldPath, newName);
 }
 
 void CQLTextBox::ReloadIfChanged() {
-  const std::string path = note->filePath;
-  if (path.empty() || reloading) return;
-  // Any difference counts: a write within the same second as ours, or a backup
-  // copied back with its older time, is a change as much as a later write.
-  const FileIdentity now = FileIdentity::Of(path);
-  if (!now.exists || now == note->identity) return;
+  const std::string path = note->Path();
+  FileIdentity now;
+  if (reloading || !note->ChangedOnDisk(&now)) return;
   reloading = true;
   if (IsModified()) {
     // Unsaved work is never replaced without asking. No keeps it, and the new
@@ -524,7 +479,7 @@ void CQLTextBox::ReloadIfChanged() {
                              textstrings::kReloadPrefix, Path::GetFileName(path),
                              textstrings::kReloadText);
     if (answer != Prompt::IDYES) {
-      note->identity = now;
+      note->Acknowledge(now);
       // The text kept is no longer the file's at any step of its undo: undoing
       // every edit must not make it count as saved.
       SetModified(false);
@@ -535,7 +490,7 @@ void CQLTextBox::ReloadIfChanged() {
   }
   LoadFile(path);
   // A reload that failed was reported once; do not report it again on every focus.
-  if (note->identity != now && note->filePath == path) note->identity = now;
+  if (note->Path() == path && !(note->Identity() == now)) note->Acknowledge(now);
   reloading = false;
 }
 
@@ -550,7 +505,7 @@ std::string CQLTextBox::GetSelectedText() const {
 }
 
 bool CQLTextBox::InsertText(const std::string& text) {
-  if (note->readOnly || isReadOnly()) return false;
+  if (note->ReadOnly() || isReadOnly()) return false;
   QTextCursor c = textCursor();
   if (text.empty() && !c.hasSelection()) return true;
   // Not undoable: the document keeps no step for it (and drops the earlier ones,
@@ -564,28 +519,16 @@ bool CQLTextBox::InsertText(const std::string& text) {
 }
 
 void CQLTextBox::InsertLinkText(const std::string& text) {
-  if (note->readOnly || isReadOnly()) return;
+  if (note->ReadOnly() || isReadOnly()) return;
   const QString inserted = NormaliseLineEnds(FromBytes(text));
   QTextCursor c = textCursor();
   const int start = c.selectionStart();
   c.insertText(inserted);  // one undo step
   setTextCursor(c);
-  if (!ownLinks || !linksShown || inserted.isEmpty()) return;
+  if (!linksShown || inserted.isEmpty()) return;
   const bool modified = IsModified();
-  const int end = start + int(inserted.size());
   // Marks the edit left touching the inserted text merge with the new one.
-  NormaliseLinks();
-  auto at = std::lower_bound(links.begin(), links.end(), start,
-                             [](const std::pair<int, int>& r, int p) { return r.second < p; });
-  int s = start, e = end;
-  auto last = at;
-  while (last != links.end() && last->first <= e) {
-    s = std::min(s, last->first);
-    e = std::max(e, last->second);
-    ++last;
-  }
-  at = links.erase(at, last);
-  links.insert(at, {s, e});
+  links.Add(start, start + int(inserted.size()));
   UpdateVisibleMarks();
   SetModified(modified);
 }
@@ -609,10 +552,6 @@ void CQLTextBox::CopyTextToClipboard(const std::string& text) const {
 }
 
 void CQLTextBox::Cut() {
-  if (!ownCut) {
-    cut();
-    return;
-  }
   if (isReadOnly()) return;
   std::string text = GetSelectedText();
   QTextCursor c = textCursor();
@@ -622,10 +561,6 @@ void CQLTextBox::Cut() {
 }
 
 void CQLTextBox::Copy() {
-  if (!ownCopy) {
-    copy();
-    return;
-  }
   CopyTextToClipboard(GetSelectedText());
 }
 
@@ -637,10 +572,6 @@ bool CQLTextBox::CanPaste() const {
 }
 
 void CQLTextBox::Paste() {
-  if (!ownPaste) {
-    paste();
-    return;
-  }
   if (isReadOnly()) return;
   const QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) return;
@@ -659,23 +590,6 @@ void CQLTextBox::SelectAll() {
   selectAll();
   verticalScrollBar()->setValue(v);
   horizontalScrollBar()->setValue(h);
-}
-
-// ---------------------------------------------------------------- edit modes
-
-void CQLTextBox::LoadEditMode(const std::string&, const std::string&) {
-  ownCut = ownCopy = ownPaste = ownShiftDown = ownLinks = ownDragSelect = true;
-}
-
-void CQLTextBox::SaveEditMode(const std::string&, const std::string&) const {}
-
-void CQLTextBox::CopyEditModeFrom(const CQLTextBox& other) {
-  ownCut = other.ownCut;
-  ownCopy = other.ownCopy;
-  ownPaste = other.ownPaste;
-  ownShiftDown = other.ownShiftDown;
-  ownLinks = other.ownLinks;
-  ownDragSelect = other.ownDragSelect;
 }
 
 // ---------------------------------------------------------------- fonts
@@ -731,44 +645,16 @@ void CQLTextBox::ShowLinks(bool on) {
 }
 
 void CQLTextBox::MarkLinks() {
-  if (!ownLinks || !linksShown) return;
+  if (!linksShown) return;
   const bool modified = IsModified();
-  const std::string text = GetText();
-  const auto spans = links::ScanLinks(text, PathStyle::Native);
-  std::vector<std::size_t> offsets;
-  offsets.reserve(spans.size() * 2);
-  for (const auto& s : spans) {
-    offsets.push_back(s.begin);
-    offsets.push_back(s.end);
-  }
-  const auto positions = links::ToCharPositions(text, offsets, PathStyle::Native);
-  std::vector<std::pair<int, int>> found;
-  found.reserve(spans.size());
-  for (std::size_t i = 0; i + 1 < positions.size(); i += 2)
-    found.emplace_back(int(positions[i]), int(positions[i + 1]));
-
-  // Marks already there stay (an edited link keeps its mark until a refresh).
-  NormaliseLinks();
-  std::vector<std::pair<int, int>> merged;
-  merged.reserve(found.size() + links.size());
-  std::merge(links.begin(), links.end(), found.begin(), found.end(), std::back_inserter(merged));
-  links.clear();
-  for (const auto& r : merged) {
-    if (r.first >= r.second) continue;
-    if (!links.empty() && r.first < links.back().second)
-      links.back().second = std::max(links.back().second, r.second);
-    else
-      links.push_back(r);
-  }
+  links.Merge(::LinkRanges::Scan(GetText()));
   UpdateVisibleMarks();
   SetModified(modified);
 }
 
 void CQLTextBox::UnmarkLinks() {
-  if (!ownLinks) return;
   const bool modified = IsModified();
-  links.clear();
-  shiftDelta = 0;
+  links.Clear();
   UpdateVisibleMarks();
   SetModified(modified);
 }
@@ -791,7 +677,7 @@ void CQLTextBox::UpdateVisibleMarks() {
   updatingMarks = true;
   marksPending = false;
   QList<QTextEdit::ExtraSelection> marks;
-  if (!links.empty()) {
+  if (!links.Empty()) {
     // The characters on screen and a few around them; scrolling brings the
     // next ones in (updateRequest).
     constexpr int kMargin = 256;
@@ -801,8 +687,8 @@ void CQLTextBox::UpdateVisibleMarks() {
     QTextCharFormat look;
     look.setFontUnderline(true);
     look.setForeground(palette().color(QPalette::Link));
-    for (std::size_t i = FirstEndingAfter(from); i < links.size(); ++i) {
-      const auto r = Link(i);
+    for (std::size_t i = links.FirstEndingAfter(from); i < links.Size(); ++i) {
+      const auto r = links.At(i);
       if (r.first >= to) break;
       QTextEdit::ExtraSelection mark;
       mark.cursor = QTextCursor(document());
@@ -819,88 +705,14 @@ void CQLTextBox::UpdateVisibleMarks() {
 }
 
 void CQLTextBox::OnContentsChange(int position, int removed, int added) {
-  if (links.empty()) return;
-  const int cutEnd = position + removed;
-  const int delta = added - removed;
-  // Marks wholly before the change stay; marks behind it move by delta; a mark
-  // that overlaps the removed text keeps the part outside it (and grows with
-  // text typed inside it). Moving is recorded as a pending shift of every mark
-  // from index `shiftFrom` on, so typing at one place costs no pass over the
-  // list; it is carried out when the edits move elsewhere.
-  const std::size_t k = FirstEndingAfter(position);
-  std::size_t m = FirstStartingAtOrAfter(cutEnd);
-  if (shiftDelta != 0 && shiftFrom != m) NormaliseLinks();
-  std::size_t out = k;
-  for (std::size_t i = k; i < m; ++i) {  // not shifted: all below shiftFrom
-    int s = links[i].first, e = links[i].second;
-    if (s >= position) s = position + added;
-    e = e > cutEnd ? e + delta : position;
-    if (s < e) links[out++] = {s, e};
-  }
-  if (out != m) {
-    links.erase(links.begin() + std::ptrdiff_t(out), links.begin() + std::ptrdiff_t(m));
-    m = out;
-  }
-  shiftFrom = m;
-  shiftDelta += delta;
-  // The extra selections moved with the text; they are matched to the list
+  // The marks on screen moved with the text; they are matched to the list
   // again when the edit is drawn (updateRequest).
+  links.Changed(position, removed, added);
 }
 
-std::pair<int, int> CQLTextBox::Link(std::size_t i) const {
-  auto r = links[i];
-  if (i >= shiftFrom) {
-    r.first += shiftDelta;
-    r.second += shiftDelta;
-  }
-  return r;
-}
+std::vector<std::pair<int, int>> CQLTextBox::LinkRanges() const { return links.All(); }
 
-std::size_t CQLTextBox::FirstEndingAfter(int p) const {
-  std::size_t lo = 0, hi = links.size();
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (Link(mid).second <= p)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
-}
-
-std::size_t CQLTextBox::FirstStartingAtOrAfter(int p) const {
-  std::size_t lo = 0, hi = links.size();
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (Link(mid).first < p)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
-}
-
-void CQLTextBox::NormaliseLinks() {
-  if (shiftDelta != 0)
-    for (std::size_t i = shiftFrom; i < links.size(); ++i) {
-      links[i].first += shiftDelta;
-      links[i].second += shiftDelta;
-    }
-  shiftDelta = 0;
-}
-
-std::vector<std::pair<int, int>> CQLTextBox::LinkRanges() const {
-  std::vector<std::pair<int, int>> out;
-  out.reserve(links.size());
-  for (std::size_t i = 0; i < links.size(); ++i) out.push_back(Link(i));
-  return out;
-}
-
-std::pair<int, int> CQLTextBox::LinkAt(int p) const {
-  const std::size_t i = FirstEndingAfter(p);
-  if (i < links.size() && Link(i).first <= p) return Link(i);
-  return {-1, -1};
-}
+std::pair<int, int> CQLTextBox::LinkAt(int p) const { return links.Holding(p); }
 
 void CQLTextBox::ActivateLink(const std::string& text) {
   std::string kind;
@@ -912,7 +724,7 @@ void CQLTextBox::ActivateLink(const std::string& text) {
     kind = links::KindName(links::LinkKind::Mail);
   else
     return;
-  if (ownerFrame) ownerFrame->OpenLink(text, note->filePath, kind);
+  if (ownerFrame) ownerFrame->OpenLink(text, note->Path(), kind);
 }
 
 void CQLTextBox::OpenLinkAtSelection() {
@@ -1009,7 +821,7 @@ void CQLTextBox::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  if (note->joinedLines && event->button() == Qt::LeftButton && doubleClick.isValid() &&
+  if (note->JoinedLines() && event->button() == Qt::LeftButton && doubleClick.isValid() &&
       doubleClick.elapsed() < QApplication::doubleClickInterval() &&
       (point - doubleClickAt).manhattanLength() < QApplication::startDragDistance()) {
     // Qt's triple click selects the paragraph; here that is the line and its end,
@@ -1019,13 +831,13 @@ void CQLTextBox::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  if (ownDragSelect && event->button() == Qt::LeftButton && !textCursor().hasSelection())
+  if (event->button() == Qt::LeftButton && !textCursor().hasSelection())
     dragAnchor = cursorForPosition(point).position();
   QPlainTextEdit::mousePressEvent(event);
 }
 
 void CQLTextBox::mouseMoveEvent(QMouseEvent* event) {
-  if (ownDragSelect && dragAnchor >= 0 && (event->buttons() & Qt::LeftButton)) {
+  if (dragAnchor >= 0 && (event->buttons() & Qt::LeftButton)) {
     // Character by character from the press point, not word by word.
     const int p = cursorForPosition(event->position().toPoint()).position();
     QTextCursor c(document());
@@ -1087,7 +899,7 @@ void CQLTextBox::contextMenuEvent(QContextMenuEvent* event) {
 
 void CQLTextBox::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
-  if (ownShiftDown && (event->modifiers() & Qt::ShiftModifier)) {
+  if (event->modifiers() & Qt::ShiftModifier) {
     if (key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down) {
       if (!textCursor().hasSelection()) keyAnchor = textCursor().position();
     }

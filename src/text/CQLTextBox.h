@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fs/DateTime.h"
-#include "text/NoteFile.h"
-#include "text/NoteState.h"
+#include "note/LinkRanges.h"
+#include "note/Note.h"
 #include "text/TextFont.h"
 
 class TextOwnerFrame;
@@ -78,11 +78,6 @@ class CQLTextBox : public QPlainTextEdit {
   void Paste();
   void SelectAll();
 
-  // Edit-mode switches
-  void LoadEditMode(const std::string& settingsPath, const std::string& section);
-  void SaveEditMode(const std::string& settingsPath, const std::string& section) const;
-  void CopyEditModeFrom(const CQLTextBox& other);
-
   // Fonts
   void LoadFont(const std::string& settingsPath, const std::string& section);
   void SaveFont(const std::string& settingsPath, const std::string& section) const;
@@ -96,8 +91,7 @@ class CQLTextBox : public QPlainTextEdit {
   void MarkLinks();
   void UnmarkLinks();
   void RefreshLinks();
-  bool CanRefreshLinks() const { return ownLinks && linksShown; }
-  bool OwnLinksEnabled() const { return ownLinks; }
+  bool CanRefreshLinks() const { return linksShown; }
   void ActivateLink(const std::string& text);
   void OpenLinkAtSelection();
   bool CanOpenLink() const;
@@ -107,14 +101,14 @@ class CQLTextBox : public QPlainTextEdit {
   std::pair<int, int> LinkAt(int p) const;
 
   // State, for the frame and for tests
-  const std::string& FilePath() const { return note->filePath; }
-  const DateTime& FileTime() const { return note->fileTime; }
-  const FileIdentity& Identity() const { return note->identity; }
+  const std::string& FilePath() const { return note->Path(); }
+  const DateTime& FileTime() const { return note->Time(); }
+  const FileIdentity& Identity() const { return note->Identity(); }
   const std::string& BoxName() const { return boxName; }
   bool IsModified() const;
   void SetModified(bool modified);
-  bool IsReadOnlyNote() const { return note->readOnly; }
-  const notefile::Format& NoteFormat() const { return note->format; }
+  bool IsReadOnlyNote() const { return note->ReadOnly(); }
+  const notefile::Format& NoteFormat() const { return note->Format(); }
   // Whether the two boxes show one shared text (they hold the same file).
   bool SharesTextWith(const CQLTextBox* other) const { return other && other->note == note; }
   std::pair<int, int> RememberedLink() const { return {linkStart, linkEnd}; }
@@ -157,18 +151,10 @@ class CQLTextBox : public QPlainTextEdit {
   // The note's folder is gone: says so and offers to save under another name.
   bool SaveElsewhere(const std::string& name, bool offerCancel);
   // Writes the text to path, clearing the modified flag; says nothing.
-  struct WriteResult {
-    enum Outcome { Written, Unencodable, Failed } outcome;
-    std::string message;  // of a failure
-  };
-  WriteResult WriteTo(const std::string& path);
-  // The text for a recovery file: the note's format, in UTF-8 (which can hold
-  // every character).
-  std::string RecoveryBytes() const;
-  std::pair<int, int> Link(std::size_t i) const;  // with the pending shift
-  std::size_t FirstEndingAfter(int p) const;
-  std::size_t FirstStartingAtOrAfter(int p) const;
-  void NormaliseLinks();
+  Note::WriteResult WriteTo(const std::string& path);
+  // The text as the note's writer takes it: paragraph by paragraph, those of a
+  // long note not changed since the load from the text it was loaded from.
+  void PutText(notefile::NoteWriter& writer) const;
   int CharAtPoint(const QPoint& viewportPoint) const;
   void CopyTextToClipboard(const std::string& text) const;
   bool ShiftDown();
@@ -182,7 +168,7 @@ class CQLTextBox : public QPlainTextEdit {
   QString WithLineEnds(QString text, const QString& lineEnd) const;
 
   bool focused = false;
-  std::shared_ptr<NoteState> note = std::make_shared<NoteState>();
+  std::shared_ptr<Note> note = std::make_shared<Note>();
   CQLTextBox* peer = nullptr;
   TextOwnerFrame* ownerFrame = nullptr;
   std::string boxName;
@@ -191,8 +177,6 @@ class CQLTextBox : public QPlainTextEdit {
   int linkEnd = -1;
   bool linksShown = false;
   int keyAnchor = 0;
-  bool ownCut = true, ownCopy = true, ownPaste = true, ownShiftDown = true, ownLinks = true,
-       ownDragSelect = true;
   int dragAnchor = -1;
   QElapsedTimer doubleClick;  // since the last double click, for a triple click
   QPoint doubleClickAt;
@@ -201,7 +185,5 @@ class CQLTextBox : public QPlainTextEdit {
   bool updatingMarks = false;   // the extra selections are being rebuilt
   bool marksOnScreen = false;   // some extra selections are set
   bool marksPending = false;    // a rebuild of the marks is asked for
-  std::vector<std::pair<int, int>> links;  // marked ranges, sorted, not overlapping
-  std::size_t shiftFrom = 0;  // links from this index on are stored shiftDelta too early
-  int shiftDelta = 0;
+  ::LinkRanges links;  // the marked ranges
 };

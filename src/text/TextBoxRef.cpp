@@ -34,15 +34,6 @@ void TextBoxRef::Copy() const { box_->Copy(); }
 bool TextBoxRef::CanPaste() const { return box_->CanPaste(); }
 void TextBoxRef::Paste() const { box_->Paste(); }
 void TextBoxRef::SelectAll() const { box_->SelectAll(); }
-void TextBoxRef::LoadEditMode(const std::string& settingsPath, const std::string& section) const {
-  box_->LoadEditMode(settingsPath, section);
-}
-void TextBoxRef::SaveEditMode(const std::string& settingsPath, const std::string& section) const {
-  box_->SaveEditMode(settingsPath, section);
-}
-void TextBoxRef::CopyEditModeFrom(const TextBoxRef& other) const {
-  box_->CopyEditModeFrom(*other.box_);
-}
 void TextBoxRef::ChooseFont() const { box_->ChooseFont(); }
 void TextBoxRef::CopyFontFrom(const TextBoxRef& other) const { box_->CopyFontFrom(*other.box_); }
 void TextBoxRef::LoadFont(const std::string& settingsPath, const std::string& section) const {
@@ -52,7 +43,6 @@ void TextBoxRef::SaveFont(const std::string& settingsPath, const std::string& se
   box_->SaveFont(settingsPath, section);
 }
 void TextBoxRef::ShowLinks(bool on) const { box_->ShowLinks(on); }
-bool TextBoxRef::OwnLinksEnabled() const { return box_->OwnLinksEnabled(); }
 bool TextBoxRef::CanRefreshLinks() const { return box_->CanRefreshLinks(); }
 void TextBoxRef::RefreshLinks() const { box_->RefreshLinks(); }
 bool TextBoxRef::CanOpenLink() const { return box_->CanOpenLink(); }

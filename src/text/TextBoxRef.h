@@ -39,9 +39,6 @@ class TextBoxRef {
   void Paste() const;
   void SelectAll() const;
 
-  void LoadEditMode(const std::string& settingsPath, const std::string& section) const;
-  void SaveEditMode(const std::string& settingsPath, const std::string& section) const;
-  void CopyEditModeFrom(const TextBoxRef& other) const;
 
   void ChooseFont() const;
   void CopyFontFrom(const TextBoxRef& other) const;
@@ -49,7 +46,6 @@ class TextBoxRef {
   void SaveFont(const std::string& settingsPath, const std::string& section) const;
 
   void ShowLinks(bool on) const;
-  bool OwnLinksEnabled() const;
   bool CanRefreshLinks() const;
   void RefreshLinks() const;
   bool CanOpenLink() const;

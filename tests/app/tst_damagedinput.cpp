@@ -14,7 +14,7 @@
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
-#include "text/NoteFile.h"
+#include "note/NoteFile.h"
 #include "tree/CQLTreeView.h"
 
 namespace {

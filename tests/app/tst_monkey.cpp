@@ -33,7 +33,7 @@
 #include "prompts/Prompt.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
-#include "text/NoteFile.h"
+#include "note/NoteFile.h"
 #include "tree/ClassQLTreeCtrl.h"
 #include "tree/CQLTreeView.h"
 

@@ -101,7 +101,6 @@ void TextLinksTest::marksFallOnCharacterPositions() {
   QVERIFY(box.LinkRanges().empty());
   QVERIFY(Drawn(box).empty());
   QVERIFY(!ref.CanRefreshLinks());
-  QVERIFY(ref.OwnLinksEnabled());
 }
 
 void TextLinksTest::showingAndHidingKeepTheModifiedFlagAndUndo() {

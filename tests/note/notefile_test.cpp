@@ -1,4 +1,4 @@
-#include "text/NoteFile.h"
+#include "note/NoteFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

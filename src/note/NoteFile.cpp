@@ -1,4 +1,4 @@
-#include "text/NoteFile.h"
+#include "note/NoteFile.h"
 
 #include <iconv.h>
 

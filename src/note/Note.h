@@ -1,0 +1,82 @@
+#pragma once
+// A note as the program holds it, apart from the widget that shows it: where
+// its file is, which state of the file it last read or wrote, how its bytes
+// were found, whether it may be written back, and, for a long note shown with
+// several lines to a paragraph, the text it was loaded from (the paragraphs
+// not changed since are written from there). Both boxes of the window share
+// one while they show the same file. Plain C++.
+#include <functional>
+#include <string>
+
+#include "fs/DateTime.h"
+#include "fs/FileIdentity.h"
+#include "note/NoteFile.h"
+
+// What reading a note's file gave, before anything adopts it: a load that
+// fails leaves the note as it was.
+struct NoteRead {
+  enum Outcome { Read, NotRegular, TooLarge };
+  Outcome outcome = Read;
+  notefile::Decoded decoded;  // its status says whether it may be written back
+  FileIdentity identity;      // of the file as it was read
+  DateTime time;              // its last-write time, as the program reports it
+};
+
+class Note {
+ public:
+  // Reads and decodes a file. Throws CFileException when it cannot be read.
+  static NoteRead Read(const std::string& path);
+
+  // Takes what was read as the note's state. keptText: the decoded text, kept
+  // for a note shown with several lines to a paragraph ("" otherwise).
+  void Adopt(const std::string& path, const NoteRead& read, bool joinedLines,
+             std::string keptText);
+
+  const std::string& Path() const { return path_; }
+  const DateTime& Time() const { return time_; }
+  const FileIdentity& Identity() const { return identity_; }
+  const notefile::Format& Format() const { return format_; }
+  bool ReadOnly() const { return readOnly_; }
+  bool JoinedLines() const { return joinedLines_; }
+  const std::string& KeptText() const { return kept_; }
+  // The kept text goes when the paragraphs it was for are replaced.
+  void DropKeptText() { std::string().swap(kept_); }
+
+  // A renamed note, or one in a renamed folder, moves with it (names compared
+  // as the file system compares them).
+  void Rebase(const std::string& oldPath, const std::string& newName);
+  // Saved under another name: from now on the note is that file.
+  void MoveTo(const std::string& path);
+  // The file was changed by someone else when its identity differs from the
+  // one last read or written (any difference, not only a later time). now is
+  // the identity found; a missing file is no change (it is not reloaded).
+  bool ChangedOnDisk(FileIdentity* now = nullptr) const;
+  // The state found now is taken as known (the user kept the text instead of
+  // reloading it).
+  void Acknowledge(const FileIdentity& now) { identity_ = now; }
+
+  // Writing: pieces hands the text to a NoteWriter set up for the note's
+  // format (whole paragraphs, Put for UTF-16 text, PutUtf8 for kept text).
+  using Pieces = std::function<void(notefile::NoteWriter&)>;
+  struct WriteResult {
+    enum Outcome { Written, ReadOnly, Unencodable, Failed };
+    Outcome outcome = Written;
+    std::string message;  // of a failure: the file error's text
+  };
+  // Writes the text to path through the one writer (whole, or not at all).
+  // Written to the note's own file, its new state is remembered, so the next
+  // check does not take the program's own write for a change.
+  WriteResult Write(const std::string& path, const Pieces& pieces);
+  // The text as UTF-8 with the note's line ends, which any text can be: what a
+  // recovery file holds.
+  std::string RecoveryBytes(const Pieces& pieces) const;
+
+ private:
+  std::string path_;
+  DateTime time_;
+  FileIdentity identity_;
+  notefile::Format format_;
+  bool readOnly_ = false;
+  bool joinedLines_ = false;
+  std::string kept_;
+};
