@@ -31,6 +31,7 @@ class QSessionManager;
 class QSplitter;
 class QStatusBar;
 class QToolBar;
+class Seams;
 class ShortcutRouter;
 
 class CMainFrame : public QMainWindow,
@@ -46,8 +47,10 @@ class CMainFrame : public QMainWindow,
 
   // Builds the windows and initialises the contents from the command-line path
   // (root directory or settings file) and the current directory. Not shown yet.
+  // seams: what the window asks of the world (questions, dialogs, the
+  // desktop's "open"); nullptr leaves it to the process-wide defaults.
   CMainFrame(const std::string& commandLinePath, const std::string& currentDirectory,
-             QWidget* parent = nullptr);
+             Seams* seams = nullptr, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
   // --- Panes (fresh handles for each use)

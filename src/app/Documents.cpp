@@ -67,7 +67,7 @@ void CMainFrame::OpenTarget() {
   if (!path.empty() && path.front() != '/') {
     path = CQuilleryApp::CurrentDirectory() + "/" + path;
   }
-  Shell::Open(path);
+  Shell::Open(this, path);
 }
 
 void CMainFrame::OpenLink(const std::string& link, const std::string& documentPath,

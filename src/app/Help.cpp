@@ -52,9 +52,9 @@ QString HelpUrl(const QString& helpFile, HelpTopic topic) {
   return url.toString(QUrl::FullyEncoded);
 }
 
-bool OpenHelp(HelpTopic topic, const QString& programDir) {
+bool OpenHelp(const QWidget* window, HelpTopic topic, const QString& programDir) {
   const QString dir = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
   const QString url = HelpUrl(FindHelpFile(dir), topic);
   if (url.isEmpty()) return false;
-  return Shell::Open(url.toStdString());
+  return Shell::Open(window, url.toStdString());
 }

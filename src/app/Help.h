@@ -25,7 +25,10 @@ QString FindHelpFile(const QString& programDir);
 // empty string when the help is not found.
 QString HelpUrl(const QString& helpFile, HelpTopic topic);
 
-// Opens the help at `topic` through the desktop's "open", as a file URL, for
-// the program in `programDir` (empty: the running program's directory).
-// Returns false when no help file is found or the desktop could not open it.
-bool OpenHelp(HelpTopic topic = HelpTopic::Contents, const QString& programDir = QString());
+// Opens the help at `topic` through the desktop's "open" (of window's seams),
+// as a file URL, for the program in `programDir` (empty: the running
+// program's directory). Returns false when no help file is found or the
+// desktop could not open it.
+class QWidget;
+bool OpenHelp(const QWidget* window, HelpTopic topic = HelpTopic::Contents,
+              const QString& programDir = QString());

@@ -26,6 +26,7 @@
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "platform/ModalDialog.h"
+#include "platform/Seams.h"
 #include "prompts/Prompt.h"
 #include "prompts/StringTable.h"
 #include "text/CQLTextBox.h"
@@ -59,9 +60,12 @@ constexpr int kRecoveredText = 219;
 }  // namespace
 
 CMainFrame::CMainFrame(const std::string& commandLinePath, const std::string& currentDirectory,
-                       QWidget* parent)
+                       Seams* seams, QWidget* parent)
     : QMainWindow(parent) {
   setObjectName(QStringLiteral("mainFrame"));
+  // Before anything can ask a question: the start-up's messages are this
+  // window's too.
+  if (seams != nullptr) Seams::Attach(this, seams);
   setWindowIcon(QIcon(QString::fromUtf8(Resources::ProgramIconPath())));
   actions = new ActionRegistry(LoadString, this);
   actions->CreateAll();
@@ -92,6 +96,7 @@ CMainFrame::~CMainFrame() {
   // The end without questions was this window's; whatever runs after it (a
   // test, another window) asks and opens dialogs again.
   ModalDialog::EndAll(false);
+  Seams::Attach(this, nullptr);
   // The panes outlive this part of the object while the base class deletes
   // them: nothing they do on the way may call back into the frame.
   if (router != nullptr) qApp->removeEventFilter(router);

@@ -112,7 +112,7 @@ void CMainFrame::RegisterCommands() {
            [this] { return LinkOps::CanOpenLink(*this); });
 
   // Help
-  Register(ID_HELP_FINDER, [] { OpenHelp(HelpTopic::Contents); });
+  Register(ID_HELP_FINDER, [this] { OpenHelp(this, HelpTopic::Contents); });
   Register(ID_HELP, [this] {
     // Help for where the user is: the pane with the focus, else the window.
     HelpTopic topic = HelpTopic::Window;
@@ -121,7 +121,7 @@ void CMainFrame::RegisterCommands() {
     } else if (TextFocused()) {
       topic = HelpTopic::Text;
     }
-    if (!OpenHelp(topic)) OpenHelp(HelpTopic::Contents);
+    if (!OpenHelp(this, topic)) OpenHelp(this, HelpTopic::Contents);
   });
   Register(ID_APP_ABOUT, [this] { ShowAboutBox(this); });
 

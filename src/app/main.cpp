@@ -6,6 +6,7 @@
 #include "app/Resources.h"
 #include "app/VersionInfo.h"
 #include "platform/QtMessageBox.h"
+#include "platform/Seams.h"
 
 int main(int argc, char** argv) {
   if (auto exitCode = CQuilleryApp::HandleInfoRequest(argc, argv)) return *exitCode;
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QString::fromUtf8(Resources::ProgramIconPath())));
   QApplication::setDesktopFileName(QStringLiteral("quillery"));
 
-  CMainFrame frame(app.commandLinePath, CQuilleryApp::CurrentDirectory());
+  DesktopSeams seams;
+  CMainFrame frame(app.commandLinePath, CQuilleryApp::CurrentDirectory(), &seams);
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &frame,
                    [&frame](QSessionManager& manager) { frame.OnCommitData(manager); });
   // The system is ending the program (logout, shutdown, a service manager): a

@@ -41,7 +41,7 @@ void OpenLink(OpsHost& host, const std::string& link, const std::string& documen
     return;
   }
   // The desktop's "open", given the target as one argument; no shell sees it.
-  Shell::Open(target);
+  Shell::Open(host.Window(), target);
 }
 
 void OnOpenLink(OpsHost& host) {

@@ -1,5 +1,7 @@
 #include "platform/ModalDialog.h"
 
+#include "platform/Seams.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QWidget>
@@ -24,6 +26,7 @@ ModalDialog::Runner ModalDialog::SetRunner(Runner runner) {
 
 int ModalDialog::Run(QDialog& dialog) {
   if (Ending()) return QDialog::Rejected;
+  if (Seams* seams = Seams::Of(dialog.parentWidget())) return seams->RunDialog(dialog);
   if (Current()) return Current()(dialog);
   return dialog.exec();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Every modal dialog of the program is started through RunModal, so tests can
-// answer it with a script (fill the dialog, then accept or reject) instead of a
-// user.
+// Every modal dialog of the program is started through Run: by the seams of
+// the window it belongs to (platform/Seams.h), else by the process-wide runner
+// (a test's script), else by its own exec().
 #include <functional>
 
 class QDialog;

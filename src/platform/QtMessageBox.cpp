@@ -44,7 +44,9 @@ int StoppingAnswer(int buttons) {
   return buttons == Prompt::YesNo ? Prompt::IDNO : buttons == Prompt::OK ? Prompt::IDOK : Prompt::IDCANCEL;
 }
 
-int ShowBox(const Prompt::Request& request) {
+}  // namespace
+
+int QtMessageBox::Show(const Prompt::Request& request) {
   // The program is ending: nobody is asked anything any more.
   if (ModalDialog::Ending()) return StoppingAnswer(request.buttons);
   auto* parent = static_cast<QWidget*>(request.window);
@@ -80,6 +82,4 @@ int ShowBox(const Prompt::Request& request) {
   }
 }
 
-}  // namespace
-
-void QtMessageBox::Install() { Prompt::SetHandler(ShowBox); }
+void QtMessageBox::Install() { Prompt::SetHandler(Show); }

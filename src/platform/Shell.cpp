@@ -1,12 +1,12 @@
 #include "platform/Shell.h"
 
+#include "platform/Seams.h"
+
 #include <QDesktopServices>
 #include <QString>
 #include <QUrl>
 
-namespace {
-
-bool DesktopOpen(const std::string& target) {
+bool Shell::DesktopOpen(const std::string& target) {
   // A local path is turned into a file URL from its raw bytes; anything with a
   // scheme is an address. No shell ever sees the text.
   QUrl url;
@@ -19,8 +19,10 @@ bool DesktopOpen(const std::string& target) {
   return QDesktopServices::openUrl(url);
 }
 
+namespace {
+
 Shell::Opener& Current() {
-  static Shell::Opener opener = DesktopOpen;
+  static Shell::Opener opener = Shell::DesktopOpen;
   return opener;
 }
 
@@ -28,8 +30,11 @@ Shell::Opener& Current() {
 
 Shell::Opener Shell::SetOpener(Opener opener) {
   Opener previous = std::move(Current());
-  Current() = opener ? std::move(opener) : Opener(DesktopOpen);
+  Current() = opener ? std::move(opener) : Opener(Shell::DesktopOpen);
   return previous;
 }
 
-bool Shell::Open(const std::string& target) { return Current()(target); }
+bool Shell::Open(const QWidget* window, const std::string& target) {
+  if (Seams* seams = Seams::Of(window)) return seams->Open(target);
+  return Current()(target);
+}

@@ -5,11 +5,17 @@
 #include <functional>
 #include <string>
 
+class QWidget;
+
 namespace Shell {
 
 // target: a local path (raw bytes) or a URL such as "https://..." or "mailto:...".
 using Opener = std::function<bool(const std::string& target)>;
 Opener SetOpener(Opener opener);  // returns the one it replaces
-bool Open(const std::string& target);
+// Through the seams of window's window where it has them (platform/Seams.h),
+// else the process-wide opener.
+bool Open(const QWidget* window, const std::string& target);
+// The desktop's own handler, whatever opener is set.
+bool DesktopOpen(const std::string& target);
 
 }  // namespace Shell

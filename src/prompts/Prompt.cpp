@@ -15,6 +15,11 @@ Prompt::Handler& CurrentHandler() {
   return handler;
 }
 
+Prompt::WindowHandler& CurrentWindowHandler() {
+  static Prompt::WindowHandler handler;
+  return handler;
+}
+
 // The answer of a box closed without a choice: the one that stops the operation.
 int StoppingAnswer(int buttons) {
   if (buttons == Prompt::YesNo) return Prompt::IDNO;
@@ -37,16 +42,20 @@ Prompt::Handler Prompt::SetHandler(Handler handler) {
   return previous;
 }
 
+void Prompt::SetWindowHandler(WindowHandler handler) { CurrentWindowHandler() = std::move(handler); }
+
 int Prompt::Show(Window window, std::string_view text, std::string_view caption, int buttons,
                  int icon) {
-  Handler& handler = CurrentHandler();
-  if (!handler) return StoppingAnswer(buttons);
   Request request;
   request.window = window;
   request.text = std::string(text);
   request.caption = std::string(caption);
   request.buttons = buttons;
   request.icon = icon;
+  if (const WindowHandler& own = CurrentWindowHandler(); own && window != nullptr)
+    if (const std::optional<int> answer = own(request)) return *answer;
+  Handler& handler = CurrentHandler();
+  if (!handler) return StoppingAnswer(buttons);
   return handler(request);
 }
 

@@ -4,6 +4,7 @@
 // the installed handler (the Qt message box in the program, a script in tests).
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ using Handler = std::function<int(const Request&)>;
 
 // Installs the display handler; returns the one it replaces.
 Handler SetHandler(Handler handler);
+// Asked first for every request: the answer of the asking window's own seams,
+// or nothing when that window has none (the display handler then answers).
+using WindowHandler = std::function<std::optional<int>(const Request&)>;
+void SetWindowHandler(WindowHandler handler);
 
 // The manuscript's name, as callers pass it to AskSaveChanges.
 inline constexpr std::string_view kManuscriptName = "原稿";

@@ -605,7 +605,7 @@ void CQLTextBox::SaveFont(const std::string& settingsPath, const std::string& se
 }
 
 void CQLTextBox::ChooseFont() {
-  FontChooser dialog(textFont.format);
+  FontChooser dialog(textFont.format, this);
   if (ModalDialog::Run(dialog) != QDialog::Accepted) return;
   textFont.format = dialog.Format();
   textFont.changed = true;

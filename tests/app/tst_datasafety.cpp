@@ -24,6 +24,7 @@
 #include "platform/QtMessageBox.h"
 #include "support/FileSizeLimit.h"
 #include "support/PromptScript.h"
+#include "support/ScriptedSeams.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
 #include "tree/CQLTreeView.h"
@@ -32,8 +33,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<CMainFrame> Start(const std::string& root) {
-  auto frame = std::make_unique<CMainFrame>(root, "/");
+// The window with its own seams: the questions it asks, the dialogs it runs.
+std::unique_ptr<CMainFrame> Start(const std::string& root, Seams& seams) {
+  auto frame = std::make_unique<CMainFrame>(root, "/", &seams);
   frame->show();
   QApplication::setActiveWindow(frame.get());
   return frame;
@@ -61,24 +63,15 @@ void Replace(CQLTextBox* box, const QString& text) {
 
 QString Shown(CQLTextBox* box) { return box->toPlainText(); }
 
-// Answers the program's save-as dialog with a path, once.
-class SaveAsScript {
- public:
-  explicit SaveAsScript(std::string path) : path_(std::move(path)) {
-    ModalDialog::SetRunner([this](QDialog& dialog) {
-      ++runs;
-      auto* files = qobject_cast<QFileDialog*>(&dialog);
-      if (files == nullptr || path_.empty()) return int(QDialog::Rejected);
-      files->selectFile(QString::fromStdString(path_));
-      return int(QDialog::Accepted);
-    });
-  }
-  ~SaveAsScript() { ModalDialog::SetRunner({}); }
-  int runs = 0;
-
- private:
-  std::string path_;
-};
+// The save-as dialog answered with a path.
+ScriptedSeams::Step SaveAs(const std::string& path) {
+  return [path](QDialog& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    if (files == nullptr) return int(QDialog::Rejected);
+    files->selectFile(QString::fromStdString(path));
+    return int(QDialog::Accepted);
+  };
+}
 
 // The recovery folder of this test run, away from the user's own.
 class RecoveryFolder {
@@ -119,6 +112,7 @@ class DataSafetyTest : public QObject {
   void namedPipesNeverHangTheProgram();
   void aTransferTheManuscriptCannotTakeCutsNothing();
   void yesNoQuestionsHaveNoThirdAnswer();
+  void twoWindowsNeverAnswerEachOthersQuestions();
 
  private:
   std::unique_ptr<RecoveryFolder> recovery_;
@@ -134,8 +128,8 @@ void DataSafetyTest::aFailedSaveNeverDropsTheText() {
   const std::string a = dir.Write("a.txt", "a");
   const std::string b = dir.Write("b.txt", "b");
   dir.Write("Quillery.qli", Settings(a));
-  PromptScript prompts;
-  auto frame = Start(dir.Path());
+  ScriptedSeams prompts;
+  auto frame = Start(dir.Path(), prompts);
   CQLTextBox* box1 = frame->textBox1().Box();
   const QString big(64 * 1024, QLatin1Char('w'));
   Replace(box1, big);
@@ -175,9 +169,9 @@ void DataSafetyTest::endingWithoutQuestionsKeepsWhatItCannotSave() {
   TempDir dir;
   const std::string note = dir.Write("sub/a.txt", "a");
   dir.Write("Quillery.qli", Settings(note));
-  PromptScript prompts;
+  ScriptedSeams prompts;
   {
-    auto frame = Start(dir.Path());
+    auto frame = Start(dir.Path(), prompts);
     Replace(frame->textBox1().Box(), QStringLiteral("unsaved words"));
     Replace(frame->textBox2().Box(), QStringLiteral("manuscript draft"));
     fs::remove_all(dir / "sub");  // a sync tool took the folder away
@@ -197,7 +191,7 @@ void DataSafetyTest::endingWithoutQuestionsKeepsWhatItCannotSave() {
   // The next start says where the text is, once.
   TempDir other;
   {
-    auto frame = Start(other.Path());
+    auto frame = Start(other.Path(), prompts);
     QTRY_COMPARE(int(prompts.Asked().size()), 1);
     QCOMPARE(prompts.Asked()[0].caption, std::string("保存できなかったテキスト"));
     QVERIFY2(prompts.Asked()[0].text.find(recovered[0]) != std::string::npos,
@@ -205,7 +199,7 @@ void DataSafetyTest::endingWithoutQuestionsKeepsWhatItCannotSave() {
   }
   prompts.Clear();
   {
-    auto frame = Start(other.Path());
+    auto frame = Start(other.Path(), prompts);
     QTest::qWait(50);
     QVERIFY(prompts.Asked().empty());
   }
@@ -217,16 +211,15 @@ void DataSafetyTest::aNoteWhoseFolderWentIsNeverDropped() {
   const std::string b = dir.Write("b.txt", "b");
   const std::string c = dir.Write("sub2/c.txt", "c");
   dir.Write("Quillery.qli", Settings(a));
-  PromptScript prompts;
-  auto frame = Start(dir.Path());
+  ScriptedSeams prompts;
+  auto frame = Start(dir.Path(), prompts);
   CQLTextBox* box1 = frame->textBox1().Box();
   Replace(box1, QStringLiteral("kept"));
   fs::remove_all(dir / "sub");
 
   // Ctrl+S: the box says where the note was and offers another name.
   {
-    prompts.Answer(Prompt::IDYES);
-    SaveAsScript dialog(dir / "rescued.txt");
+    prompts.Answer(Prompt::IDYES).Then(SaveAs(dir / "rescued.txt"));
     QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
     QCOMPARE(int(prompts.Asked().size()), 1);
     QCOMPARE(prompts.Asked()[0].caption, std::string("ファイルの保存"));
@@ -234,7 +227,7 @@ void DataSafetyTest::aNoteWhoseFolderWentIsNeverDropped() {
              std::string("ファイル a.txt の保存先のフォルダがありません (ほかのプログラムで移動または"
                          "削除されました)。別の名前で保存しますか？"));
     QCOMPARE(prompts.Asked()[0].buttons, int(Prompt::YesNo));
-    QCOMPARE(dialog.runs, 1);
+    QCOMPARE(prompts.dialogs, 1);
     QCOMPARE(TempDir::Read(dir / "rescued.txt"), std::string("kept"));
     QCOMPARE(box1->FilePath(), dir / "rescued.txt");
     QVERIFY(!box1->IsModified());
@@ -264,8 +257,8 @@ void DataSafetyTest::oneFileIsOneTextInBothBoxes() {
   const std::string main = dir.Write("main.txt", "manuscript");
   const std::string a = dir.Write("a.txt", "a");
   dir.Write("Quillery.qli", Settings(a));
-  PromptScript prompts;
-  auto frame = Start(dir.Path());
+  ScriptedSeams prompts;
+  auto frame = Start(dir.Path(), prompts);
   CQLTextBox* box1 = frame->textBox1().Box();
   CQLTextBox* box2 = frame->textBox2().Box();
   Select(*frame, main);
@@ -320,8 +313,8 @@ void DataSafetyTest::aRenameFollowsOnlyTheSameNote() {
   const std::string other = dir.Write(renamed.toStdString() + (renamed.endsWith(".txt") ? "" : "/x.txt"), "other");
   const std::string note = dir.Write(shown.toStdString(), "note");
   dir.Write("Quillery.qli", Settings(note));
-  PromptScript prompts;
-  auto frame = Start(dir.Path());
+  ScriptedSeams prompts;
+  auto frame = Start(dir.Path(), prompts);
   CQLTextBox* box1 = frame->textBox1().Box();
   Replace(box1, QStringLiteral("edited"));
   CQLTreeView* tree = frame->treeView().View();
@@ -349,10 +342,10 @@ void DataSafetyTest::theSettingsFileIsNeverWrittenThroughALink() {
   // The two files made at start-up are never made through a link either.
   for (const char* name : {"main.txt", "default.txt"})
     QCOMPARE(::symlink((outside / (std::string("planted-") + name)).c_str(), (dir / name).c_str()), 0);
-  PromptScript prompts;
+  ScriptedSeams prompts;
   for (int i = 0; i < 3; ++i) prompts.Answer(Prompt::IDOK);
   {
-    auto frame = Start(dir.Path());
+    auto frame = Start(dir.Path(), prompts);
     // The dangling links cannot be read (two messages), then the settings.
     QTRY_COMPARE(int(prompts.Asked().size()), 3);
     QCOMPARE(prompts.Asked()[0].caption, std::string("エラー"));
@@ -375,12 +368,12 @@ void DataSafetyTest::namedPipesNeverHangTheProgram() {
   for (const char* name : {"main.txt", "x.txt", "other.qli"})
     QCOMPARE(::mkfifo((dir / name).c_str(), 0644), 0);
   dir.Write("Quillery.qli", Settings(dir / "x.txt"));
-  PromptScript prompts;
+  ScriptedSeams prompts;
   for (int i = 0; i < 3; ++i) prompts.Answer(Prompt::IDOK);
   {
     // The manuscript and the remembered note are pipes: each is refused with a
     // message, and the window comes up.
-    auto frame = Start(dir.Path());
+    auto frame = Start(dir.Path(), prompts);
     QCOMPARE(int(prompts.Asked().size()), 2);
     for (const auto& asked : prompts.Asked()) {
       QCOMPARE(asked.caption, std::string("ファイルを開けません"));
@@ -395,7 +388,7 @@ void DataSafetyTest::namedPipesNeverHangTheProgram() {
   prompts.Clear();
   prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
   {
-    auto frame = std::make_unique<CMainFrame>(dir / "other.qli", "/");
+    auto frame = std::make_unique<CMainFrame>(dir / "other.qli", "/", &prompts);
     frame->show();
     QTRY_VERIFY(prompts.Asked().size() >= 2);
     QCOMPARE(prompts.Asked().back().caption, std::string("設定ファイル"));
@@ -411,9 +404,9 @@ void DataSafetyTest::aTransferTheManuscriptCannotTakeCutsNothing() {
   dir.Write("main.txt", "\xFF\xFE not text");
   const std::string a = dir.Write("a.txt", "hello world");
   dir.Write("Quillery.qli", Settings(a));
-  PromptScript prompts;
+  ScriptedSeams prompts;
   prompts.Answer(Prompt::IDOK);  // the manuscript opens read-only, with a message
-  auto frame = Start(dir.Path());
+  auto frame = Start(dir.Path(), prompts);
   QCOMPARE(int(prompts.Asked().size()), 1);
   CQLTextBox* box1 = frame->textBox1().Box();
   CQLTextBox* box2 = frame->textBox2().Box();
@@ -459,6 +452,38 @@ void DataSafetyTest::yesNoQuestionsHaveNoThirdAnswer() {
     QCOMPARE(stayed, !c.escapeCloses);
   }
   Prompt::SetHandler(previous);
+}
+
+// Each window asks its own seams: its questions, its dialogs and its opens go
+// there, never to another window's, nor to the process-wide handlers.
+void DataSafetyTest::twoWindowsNeverAnswerEachOthersQuestions() {
+  TempDir first, second;
+  const std::string a = first.Write("a.txt", "a");
+  const std::string b = second.Write("b.txt", "b");
+  first.Write("Quillery.qli", Settings(a));
+  second.Write("Quillery.qli", Settings(b));
+  ScriptedSeams one, two;
+  PromptScript global;  // answers nothing: asking it would fail the test
+  auto frameOne = Start(first.Path(), one);
+  auto frameTwo = Start(second.Path(), two);
+  Replace(frameOne->textBox1().Box(), QStringLiteral("one"));
+  Replace(frameTwo->textBox1().Box(), QStringLiteral("two"));
+  one.Answer(Prompt::IDNO);  // not saved before the desktop opens the note
+  QVERIFY(frameOne->RunCommand(ID_FILE_OPEN));
+  one.Answer(Prompt::IDYES);
+  QVERIFY(frameOne->close());
+  two.Answer(Prompt::IDNO);
+  QVERIFY(frameTwo->close());
+  QCOMPARE(int(one.asked.size()), 2);  // the save question of Ctrl+O, then of closing
+  QVERIFY(one.asked[1].text.find("a.txt") != std::string::npos);
+  QCOMPARE(int(two.asked.size()), 1);
+  QVERIFY(two.asked[0].text.find("b.txt") != std::string::npos);
+  QCOMPARE(one.opened, std::vector<std::string>{a});
+  QVERIFY(two.opened.empty());
+  QVERIFY(global.Asked().empty());
+  QCOMPARE(one.unanswered + two.unanswered, 0);
+  QCOMPARE(TempDir::Read(a), std::string("one"));
+  QCOMPARE(TempDir::Read(b), std::string("b"));
 }
 
 QTEST_MAIN(DataSafetyTest)

@@ -63,8 +63,8 @@ class TestHelp : public QObject {
       opened.push_back(target);
       return true;
     });
-    QVERIFY(OpenHelp(HelpTopic::Keys, Q(root / "bin")));
-    QVERIFY(OpenHelp(HelpTopic::Contents, Q(root / "bin")));
+    QVERIFY(OpenHelp(nullptr, HelpTopic::Keys, Q(root / "bin")));
+    QVERIFY(OpenHelp(nullptr, HelpTopic::Contents, Q(root / "bin")));
     Shell::SetOpener(previous);
     QCOMPARE(opened.size(), std::size_t(2));
     const QUrl keys(Q(opened[0]));
@@ -83,7 +83,7 @@ class TestHelp : public QObject {
       return true;
     });
     const bool installed = !FindHelpFile(Q(root / "bin")).isEmpty();
-    const bool opened = OpenHelp(HelpTopic::Contents, Q(root / "bin"));
+    const bool opened = OpenHelp(nullptr, HelpTopic::Contents, Q(root / "bin"));
     Shell::SetOpener(previous);
     if (installed) QSKIP("the help is installed on this machine");
     QVERIFY(!opened);

@@ -1,0 +1,39 @@
+#pragma once
+// What a window asks of the world around it: questions and messages answered,
+// modal dialogs run, files and addresses opened by the desktop. Each main
+// window is given its own (the desktop's in the program, a script in a test),
+// so two windows, or a test and a window, never answer each other's questions.
+// The widgets inside a window reach its seams through Seams::Of; where a
+// window has none, the process-wide defaults apply (Prompt::SetHandler,
+// ModalDialog::SetRunner, Shell::SetOpener).
+#include <string>
+
+#include "prompts/Prompt.h"
+
+class QDialog;
+class QWidget;
+
+class Seams {
+ public:
+  virtual ~Seams() = default;
+  // A message box: the button pressed (Prompt::IDOK, IDYES, ...).
+  virtual int Ask(const Prompt::Request& request) = 0;
+  // A modal dialog: QDialog::Accepted or QDialog::Rejected.
+  virtual int RunDialog(QDialog& dialog) = 0;
+  // The desktop's "open" of a local path or an address.
+  virtual bool Open(const std::string& target) = 0;
+
+  // Gives a window its seams; nullptr takes them away.
+  static void Attach(QWidget* window, Seams* seams);
+  // The seams of the window a widget is in, or nullptr.
+  static Seams* Of(const QWidget* widget);
+};
+
+// The desktop's own: a Qt message box, the dialog's exec(), the desktop's
+// handler of the file or address.
+class DesktopSeams : public Seams {
+ public:
+  int Ask(const Prompt::Request& request) override;
+  int RunDialog(QDialog& dialog) override;
+  bool Open(const std::string& target) override;
+};
