@@ -62,6 +62,7 @@ std::unique_ptr<CQLTextBox> ShownBox(std::size_t bytes, bool oneParagraph = fals
   std::ofstream(path, std::ios::binary) << text;
   box->LoadFile(path);
   box->ShowLinks(true);
+  box->FinishMarking();
   QApplication::processEvents();
   return box;
 }
@@ -74,6 +75,7 @@ void BM_MarkLinks(benchmark::State& state) {
     box->UnmarkLinks();
     state.ResumeTiming();
     box->MarkLinks();
+    box->FinishMarking();
   }
   if (box->LinkRanges().size() != links) state.SkipWithError("marks differ between runs");
   state.counters["links"] = double(links);
@@ -177,13 +179,16 @@ std::unique_ptr<CQLTextBox> EmptyBox() {
   return box;
 }
 
-// Loading into a fresh note box (links hidden, as the box starts): read,
-// decode, set the text, and the first paint.
-void BM_LoadNote(benchmark::State& state) {
+// Loading into a fresh note box: read, decode, set the text, and the first
+// paint, until the window is usable. Links hidden, as the box starts, or
+// shown: the links on screen are then marked with the first paint, the rest
+// from the event loop afterwards.
+void LoadNote(benchmark::State& state, bool linksShown) {
   const std::string& path = LargeNotePath();
   for (auto _ : state) {
     state.PauseTiming();
     auto box = EmptyBox();
+    box->ShowLinks(linksShown);
     state.ResumeTiming();
     box->LoadFile(path);
     QApplication::processEvents();
@@ -195,7 +200,10 @@ void BM_LoadNote(benchmark::State& state) {
   }
   SetBytes(state);
 }
+void BM_LoadNote(benchmark::State& state) { LoadNote(state, false); }
 BENCHMARK(BM_LoadNote)->Unit(benchmark::kMillisecond);
+void BM_LoadNoteLinksShown(benchmark::State& state) { LoadNote(state, true); }
+BENCHMARK(BM_LoadNoteLinksShown)->Unit(benchmark::kMillisecond);
 
 // The baseline of saving: the same bytes written to a new file beside the
 // target, flushed and renamed over it, as a careful save does.

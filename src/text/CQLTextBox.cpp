@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <string_view>
 
@@ -262,6 +263,7 @@ void CQLTextBox::ReadInto(const std::string& path) {
     marksOnScreen = false;
     marksPending = false;
     links.Clear();
+    markFrom = -1;
     linkStart = 0;
     linkEnd = -1;
     // A long note brings up the vertical scroll bar, which narrows the view, and
@@ -644,16 +646,74 @@ void CQLTextBox::ShowLinks(bool on) {
     UnmarkLinks();
 }
 
+namespace {
+// Characters a slice of the marking scans while the window waits for it.
+constexpr int kMarkSlice = 64 * 1024;
+}  // namespace
+
 void CQLTextBox::MarkLinks() {
   if (!linksShown) return;
+  markFrom = 0;
+  // The paragraphs on screen first, at once, and with them a whole short note;
+  // then the rest, without blocking.
+  const int lastOnScreen = cursorForPosition(viewport()->rect().bottomRight()).block().blockNumber();
+  MarkSlice(kMarkSlice, lastOnScreen + 1);
+  if (!MarkingDone()) {
+    if (markTimer == nullptr) {
+      markTimer = new QTimer(this);
+      markTimer->setInterval(1);
+      connect(markTimer, &QTimer::timeout, this, [this] {
+        MarkSlice(kMarkSlice, -1);
+        if (MarkingDone()) markTimer->stop();
+      });
+    }
+    markTimer->start();
+  }
+}
+
+void CQLTextBox::FinishMarking() {
+  while (!MarkingDone()) MarkSlice(std::numeric_limits<int>::max(), -1);
+  if (markTimer != nullptr) markTimer->stop();
+}
+
+void CQLTextBox::MarkSlice(int chars, int lastBlock) {
+  if (markFrom < 0) return;
+  QTextDocument* doc = document();
+  // Whole paragraphs, one line end between them: the positions in this piece
+  // are those of the document from the first paragraph's start. A link never
+  // reaches over a line end, so none is cut by a slice's edge.
+  QTextBlock block = doc->findBlock(markFrom);
+  if (!block.isValid()) {
+    markFrom = -1;
+    return;
+  }
+  const int start = block.position();
+  QString piece;
+  for (; block.isValid(); block = block.next()) {
+    piece += WithLineEnds(block.text(), QStringLiteral("\n"));
+    piece += QLatin1Char('\n');
+    if (piece.size() >= chars && block.blockNumber() >= lastBlock) {
+      block = block.next();
+      break;
+    }
+  }
+  markFrom = block.isValid() ? block.position() : -1;
+  std::vector<::LinkRanges::Range> found = ::LinkRanges::Scan(ToBytes(piece));
+  if (found.empty()) return;
+  for (auto& r : found) {
+    r.first += start;
+    r.second += start;
+  }
   const bool modified = IsModified();
-  links.Merge(::LinkRanges::Scan(GetText()));
-  UpdateVisibleMarks();
+  links.Merge(found);
+  ScheduleMarksUpdate();
   SetModified(modified);
 }
 
 void CQLTextBox::UnmarkLinks() {
   const bool modified = IsModified();
+  markFrom = -1;
+  if (markTimer != nullptr) markTimer->stop();
   links.Clear();
   UpdateVisibleMarks();
   SetModified(modified);
@@ -708,6 +768,9 @@ void CQLTextBox::OnContentsChange(int position, int removed, int added) {
   // The marks on screen moved with the text; they are matched to the list
   // again when the edit is drawn (updateRequest).
   links.Changed(position, removed, added);
+  // A marking under way goes on from a change in what it had done already
+  // (paragraphs scanned twice give the same marks).
+  if (markFrom >= 0 && position < markFrom) markFrom = position;
 }
 
 std::vector<std::pair<int, int>> CQLTextBox::LinkRanges() const { return links.All(); }

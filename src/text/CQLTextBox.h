@@ -8,6 +8,7 @@
 // (UTF-8 here); positions are character positions of the box (UTF-16 units, a
 // paragraph end counting one).
 #include <QElapsedTimer>
+#include <QTimer>
 #include <memory>
 #include <QPlainTextEdit>
 #include <string>
@@ -88,7 +89,13 @@ class CQLTextBox : public QPlainTextEdit {
 
   // Links
   void ShowLinks(bool on);
+  // Finds the links of the text and marks them: the paragraphs on screen at
+  // once, the rest a slice at a time from the event loop, so a long note is
+  // usable as soon as it is shown. Marks already there stay.
   void MarkLinks();
+  // The marking under way finished now (the benchmarks and tests).
+  void FinishMarking();
+  bool MarkingDone() const { return markFrom < 0; }
   void UnmarkLinks();
   void RefreshLinks();
   bool CanRefreshLinks() const { return linksShown; }
@@ -132,6 +139,9 @@ class CQLTextBox : public QPlainTextEdit {
 
  private:
   void OnContentsChange(int position, int removed, int added);
+  // Scans the paragraphs from markFrom on, at least about chars characters
+  // and through paragraph lastBlock; marks what it finds.
+  void MarkSlice(int chars, int lastBlock);
   // The marks on screen are rebuilt from the list. Never while the document
   // is being changed: Qt keeps the cursors of the marks in a set it restores
   // after some changes, and a cursor freed meanwhile corrupts the heap. So a
@@ -186,4 +196,6 @@ class CQLTextBox : public QPlainTextEdit {
   bool marksOnScreen = false;   // some extra selections are set
   bool marksPending = false;    // a rebuild of the marks is asked for
   ::LinkRanges links;  // the marked ranges
+  int markFrom = -1;   // where the marking under way goes on (a character position), -1 when done
+  QTimer* markTimer = nullptr;  // the next slice of it
 };

@@ -226,9 +226,12 @@ void LongNoteTest::selectionsLinksAndKeysSeeLines() {
   QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(
                                                      Replace(reference.GetSelectedText(), "\r", "\n")));
 
-  // The same links at the same places.
+  // The same links at the same places, once the marking that goes on from the
+  // event loop has come to the end.
   box.ShowLinks(true);
   reference.ShowLinks(true);
+  QVERIFY(!box.MarkingDone());
+  QTRY_VERIFY(box.MarkingDone() && reference.MarkingDone());
   QCOMPARE(box.LinkRanges().size(), std::size_t(kLines / 100 * 2));
   QVERIFY(box.LinkRanges() == reference.LinkRanges());
   // A press left of a line's first character is on that character, also where

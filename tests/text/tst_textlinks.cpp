@@ -71,6 +71,7 @@ class TextLinksTest : public QObject {
   void onlyLinksOnScreenAreDrawn();
   void refreshFindsNewLinks();
   void notesReplaceEachOtherWithLinksShown();
+  void aLongNoteIsMarkedFromTheScreenOnWhileItIsEdited();
   void doubleClickOpensTheLinkOnce();
   void singleClickRemembersTheLink();
   void openLinkAtSelection();
@@ -226,6 +227,7 @@ void TextLinksTest::onlyLinksOnScreenAreDrawn() {
   for (int i = 0; i < 3000; ++i) text += QString("line %1 http://h/%1\n").arg(i);
   box.setPlainText(text);
   box.ShowLinks(true);
+  box.FinishMarking();
   QCOMPARE(box.LinkRanges().size(), std::size_t(3000));
   Ranges drawn = Drawn(box);
   QVERIFY(!drawn.empty());
@@ -270,6 +272,37 @@ void TextLinksTest::notesReplaceEachOtherWithLinksShown() {
     box.RefreshLinks();
     QCOMPARE(Drawn(box).size(), std::size_t(1));
   }
+}
+
+// A long note shows the links on screen at once and marks the rest from the
+// event loop; edits made meanwhile, before and after where it has got to,
+// leave every link marked where it is.
+void TextLinksTest::aLongNoteIsMarkedFromTheScreenOnWhileItIsEdited() {
+  CQLTextBox box;
+  box.resize(400, 300);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QString text;
+  for (int i = 0; i < 20000; ++i) text += QStringLiteral("line %1 http://h/%1 words\n").arg(i);
+  box.setPlainText(text);
+  box.ShowLinks(true);
+  QVERIFY(!box.MarkingDone());
+  QVERIFY(box.LinkRanges().size() < 20000);
+  const Ranges drawn = Drawn(box);
+  QVERIFY(!drawn.empty());  // the screen is marked at once
+  QCOMPARE(drawn.front(), RangeOf(box, "http://h/0"));
+  // Edits before and behind the place the marking has reached.
+  QTextCursor c(box.document());
+  c.setPosition(3);
+  c.insertText(QStringLiteral("http://new.example/ "));
+  c.setPosition(box.document()->characterCount() - 40);
+  c.insertText(QStringLiteral("\nhttp://end.example/ \n"));
+  QTRY_VERIFY(box.MarkingDone());
+  CQLTextBox reference;
+  reference.setPlainText(box.toPlainText());
+  reference.ShowLinks(true);
+  reference.FinishMarking();
+  QVERIFY(box.LinkRanges() == reference.LinkRanges());
 }
 
 void TextLinksTest::refreshFindsNewLinks() {
