@@ -72,8 +72,11 @@ class CMainFrame : public QMainWindow,
   const std::string& rootDirectoryPath() const { return rootDirectory; }
   const std::string& SettingsFileName() const { return settingsFileName; }
   std::string SettingsPath() const;
-  const std::string& DocumentVerb() const { return documentVerb; }
-  const std::string& FolderVerb() const { return folderVerb; }
+  // What the open command does with a document (hand it to the desktop) and
+  // with a folder (open it in the tree); set by the settings load.
+  enum class Verb { Open, OpenTree };
+  Verb DocumentVerb() const { return documentVerb; }
+  Verb FolderVerb() const { return folderVerb; }
 
   // --- Start-up
   void ShowDefaultDocument() override;
@@ -119,7 +122,7 @@ class CMainFrame : public QMainWindow,
 
   // --- Links
   void OpenLink(const std::string& link, const std::string& documentPath,
-                const std::string& kind) override;
+                links::LinkKind kind) override;
 
   // --- OpsHost
   QWidget* Window() override { return this; }
@@ -200,8 +203,8 @@ class CMainFrame : public QMainWindow,
   std::string rootDirectory;
   std::string settingsFileName;
   std::string defaultDocumentPath;
-  std::string documentVerb;
-  std::string folderVerb;
+  Verb documentVerb = Verb::Open;
+  Verb folderVerb = Verb::OpenTree;
   bool showLinks = false;
 
   // The outer size asked for before the window had its frame; applied once the

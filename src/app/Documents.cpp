@@ -57,7 +57,7 @@ void CMainFrame::OpenTarget() {
   if (!target.IsValid()) return;
   if (target.IsFolder()) {
     // The folder verb is "open tree": the tree opens the folder itself.
-    if (folderVerb == "open tree") target.ExpandAndSort();
+    if (folderVerb == Verb::OpenTree) target.ExpandAndSort();
     return;
   }
   // Handed to the desktop's "open" as a path, never through a command line.
@@ -71,6 +71,6 @@ void CMainFrame::OpenTarget() {
 }
 
 void CMainFrame::OpenLink(const std::string& link, const std::string& documentPath,
-                          const std::string& kind) {
+                          links::LinkKind kind) {
   Guarded([&] { LinkOps::OpenLink(*this, link, documentPath, kind); });
 }

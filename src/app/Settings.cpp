@@ -62,8 +62,8 @@ CMainFrame::LoadedSettings CMainFrame::LoadSettings() {
   textBox1().LoadFont(path, kFont);
   textBox2().CopyFontFrom(textBox1());
 
-  documentVerb = "open";
-  folderVerb = "open tree";
+  documentVerb = Verb::Open;
+  folderVerb = Verb::OpenTree;
 
   SetShowLinks(Profile::GetPrivateProfileString(kLink, "Show", "", kShowBuffer, path) == "True");
 

@@ -28,11 +28,11 @@ TextBoxRef FocusedBox(OpsHost& host) {
 namespace LinkOps {
 
 void OpenLink(OpsHost& host, const std::string& link, const std::string& documentPath,
-              const std::string& kind) {
+              links::LinkKind kind) {
   std::string target = link;
-  if (kind == "path" && Path::IsRelative(target))
+  if (kind == links::LinkKind::Path && Path::IsRelative(target))
     target = Path::ResolveRelative(Path::GetDirectoryName(documentPath), target);
-  else if (kind == "mail")
+  else if (kind == links::LinkKind::Mail)
     target = "mailto:" + target;
   TreeViewRef tree = host.treeView();
   const std::string root = tree.RootNode().Text();

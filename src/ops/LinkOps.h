@@ -3,6 +3,8 @@
 // (commands 155 and 152).
 #include <string>
 
+#include "links/LinkScanner.h"
+
 class OpsHost;
 class TextBoxRef;
 
@@ -16,7 +18,7 @@ inline constexpr int kOpenLink = 155;
 // address, shows a target inside the root directory in the tree and hands
 // anything else to the desktop's "open".
 void OpenLink(OpsHost& host, const std::string& link, const std::string& documentPath,
-              const std::string& kind);
+              links::LinkKind kind);
 
 // 155 on the focused box (textBox1, else textBox2); disabled when neither box
 // has the focus.

@@ -778,13 +778,13 @@ std::vector<std::pair<int, int>> CQLTextBox::LinkRanges() const { return links.A
 std::pair<int, int> CQLTextBox::LinkAt(int p) const { return links.Holding(p); }
 
 void CQLTextBox::ActivateLink(const std::string& text) {
-  std::string kind;
+  links::LinkKind kind;
   if (links::MatchUrl(text, 0).found)
-    kind = links::KindName(links::LinkKind::Url);
+    kind = links::LinkKind::Url;
   else if (links::MatchPath(text, 0).found)
-    kind = links::KindName(links::LinkKind::Path);
+    kind = links::LinkKind::Path;
   else if (links::MatchMail(text, 0).found)
-    kind = links::KindName(links::LinkKind::Mail);
+    kind = links::LinkKind::Mail;
   else
     return;
   if (ownerFrame) ownerFrame->OpenLink(text, note->Path(), kind);

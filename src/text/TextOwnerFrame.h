@@ -3,6 +3,8 @@
 // this; the text library never sees the frame's own class.
 #include <string>
 
+#include "links/LinkScanner.h"
+
 class QPoint;
 
 class TextOwnerFrame {
@@ -10,9 +12,9 @@ class TextOwnerFrame {
   virtual ~TextOwnerFrame() = default;
 
   // A link was activated in a box: `link` is the link's text (byte string),
-  // `documentPath` the box's file, `kind` one of "url", "path", "mail".
+  // `documentPath` the box's file, `kind` what the link is.
   virtual void OpenLink(const std::string& link, const std::string& documentPath,
-                        const std::string& kind) = 0;
+                        links::LinkKind kind) = 0;
   // Show the text boxes' context menu at this point in screen coordinates; its
   // commands go to the frame.
   virtual void ShowTextMenu(const QPoint& globalPos) = 0;

@@ -75,8 +75,8 @@ void MainFrameTest::firstStartOnAnEmptyDirectory() {
   QCOMPARE(frame->textBox2().Box()->FilePath(), dir / "main.txt");
   // The settings file is written only when the window closes.
   QCOMPARE(TempDir::Read(dir / "Quillery.qli"), std::string("<missing>"));
-  QCOMPARE(frame->DocumentVerb(), std::string("open"));
-  QCOMPARE(frame->FolderVerb(), std::string("open tree"));
+  QVERIFY(frame->DocumentVerb() == CMainFrame::Verb::Open);
+  QVERIFY(frame->FolderVerb() == CMainFrame::Verb::OpenTree);
   QCOMPARE(frame->DefaultDocumentPath(), dir / "default.txt");
 }
 

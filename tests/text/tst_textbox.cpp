@@ -38,8 +38,8 @@ class FakeFrame : public TextOwnerFrame {
   std::vector<Opened> opened;
   std::vector<QPoint> menus;
   void OpenLink(const std::string& link, const std::string& document,
-                const std::string& kind) override {
-    opened.push_back({link, document, kind});
+                links::LinkKind kind) override {
+    opened.push_back({link, document, std::string(links::KindName(kind))});
   }
   void ShowTextMenu(const QPoint& at) override { menus.push_back(at); }
   std::string RootDirectory() const override { return "/notes"; }

@@ -23,8 +23,8 @@ class FakeFrame : public TextOwnerFrame {
   };
   std::vector<Opened> opened;
   void OpenLink(const std::string& link, const std::string& document,
-                const std::string& kind) override {
-    opened.push_back({link, document, kind});
+                links::LinkKind kind) override {
+    opened.push_back({link, document, std::string(links::KindName(kind))});
   }
   void ShowTextMenu(const QPoint&) override {}
   std::string RootDirectory() const override { return "/notes"; }

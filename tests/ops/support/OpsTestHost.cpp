@@ -66,7 +66,7 @@ void OpsTestHost::OnTreeSelectionChanged(TreeNode node) {
 }
 
 void OpsTestHost::OpenLink(const std::string& link, const std::string& documentPath,
-                           const std::string& kind) {
+                           links::LinkKind kind) {
   LinkOps::OpenLink(*this, link, documentPath, kind);
 }
 

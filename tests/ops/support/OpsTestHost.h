@@ -52,7 +52,7 @@ class OpsTestHost : public OpsHost, public TreeOwnerFrame, public TextOwnerFrame
 
   // TextOwnerFrame
   void OpenLink(const std::string& link, const std::string& documentPath,
-                const std::string& kind) override;
+                links::LinkKind kind) override;
   void ShowTextMenu(const QPoint&) override {}
 
   void SetLinksShown(bool on);
