@@ -172,9 +172,6 @@ class CMainFrame : public QMainWindow,
   // Texts saved by an earlier run that could not reach their files.
   void TellAboutRecoveredTexts();
 
-  // Runs body, reporting any failure with the program's error box.
-  void Guarded(const std::function<void()>& body);
-
   // Windows
   QSplitter* mainSplitter = nullptr;
   QToolBar* toolBar = nullptr;

@@ -7,11 +7,12 @@
 #include "text/CQLTextBox.h"
 #include "ops/LinkOps.h"
 #include "platform/Shell.h"
+#include "prompts/Prompt.h"
 
 void CMainFrame::OnTreeSelectionChanged(TreeNode node) {
   if (!node.IsValid() || revertingSelection) return;
   bool kept = false;
-  Guarded([this, &node, &kept] {
+  Prompt::Guarded(this, [this, &node, &kept] {
     if (node.IsFolder()) {
       // Only a click on the folder itself reads it again and opens it; moving
       // the selection with the keys leaves it as it is.
@@ -72,5 +73,5 @@ void CMainFrame::OpenTarget() {
 
 void CMainFrame::OpenLink(const std::string& link, const std::string& documentPath,
                           const std::string& kind) {
-  Guarded([&] { LinkOps::OpenLink(*this, link, documentPath, kind); });
+  Prompt::Guarded(this, [&] { LinkOps::OpenLink(*this, link, documentPath, kind); });
 }

@@ -22,7 +22,6 @@
 #include "app/Resources.h"
 #include "app/ShortcutRouter.h"
 #include "app/VersionInfo.h"
-#include "fs/Exceptions.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "platform/ModalDialog.h"
@@ -297,17 +296,5 @@ void CMainFrame::OnTreeLabelEdited(TreeNode node, const std::string& oldLabel,
     textBox1().RebaseFilePath(oldPath, newName);
     if (!textBox2().Box()->SharesTextWith(textBox1().Box()))
       textBox2().RebaseFilePath(oldPath, newName);
-  }
-}
-
-// --- Failures of commands
-
-void CMainFrame::Guarded(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const CException& exception) {
-    Prompt::ReportError(this, exception);
-  } catch (const std::exception& exception) {
-    Prompt::ReportError(this, exception);
   }
 }

@@ -17,6 +17,7 @@
 #include "ops/LinkOps.h"
 #include "ops/Manuscript.h"
 #include "ops/NoteOps.h"
+#include "prompts/Prompt.h"
 #include "text/CQLTextBox.h"
 #include "tree/CQLTreeView.h"
 
@@ -31,7 +32,7 @@ void CMainFrame::Register(int id, std::function<void()> handler, std::function<b
       QTimer::singleShot(0, this, [this, id] { RunCommand(id); });
       return;
     }
-    Guarded(handler);
+    Prompt::Guarded(this, handler);
     ScheduleCommandUpdate();
   };
   commands->Register(id, std::move(run), std::move(enabled), std::move(checked));

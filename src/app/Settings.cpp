@@ -149,7 +149,7 @@ void CMainFrame::SetShowLinks(bool on) {
 bool CMainFrame::ClosingSequence(bool ask) {
   if (closed) return true;
   bool saved = true;
-  Guarded([this, ask, &saved] {
+  Prompt::Guarded(this, [this, ask, &saved] {
     if (ask) {
       saved = SaveTexts();
     } else {
@@ -166,7 +166,7 @@ bool CMainFrame::ClosingSequence(bool ask) {
     if (CheckSettingsFile(path) == SettingsFileState::ReadOnly)
       Prompt::ReportError(this, CFileException(CFileException::accessDenied, EACCES, path));
   }
-  Guarded([this] { SaveSettings(); });
+  Prompt::Guarded(this, [this] { SaveSettings(); });
   return true;
 }
 

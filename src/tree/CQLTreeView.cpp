@@ -6,10 +6,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <exception>
 #include <string>
 
-#include "fs/Exceptions.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "prompts/Prompt.h"
@@ -24,18 +22,6 @@ CQLTreeView::Clock& TheClock() {
 }
 
 Prompt::Window WindowOf(QWidget* widget) { return static_cast<void*>(widget); }
-
-// Runs a command's work; a failure is reported and ends the command.
-template <class Work>
-void Guarded(QWidget* window, Work work) {
-  try {
-    work();
-  } catch (const CException& e) {
-    Prompt::ReportError(WindowOf(window), e);
-  } catch (const std::exception& e) {
-    Prompt::ReportError(WindowOf(window), e);
-  }
-}
 
 bool IsForbidden(unsigned char c) {
   switch (c) {
@@ -246,7 +232,7 @@ bool CQLTreeView::BeginEdit(const TreeNode& node) {
 }
 
 void CQLTreeView::Rename() {
-  Guarded(this, [&] {
+  Prompt::Guarded(WindowOf(this), [&] {
     TreeNode target = TargetNode();
     if (target.IsValid() && !IsTargetRoot()) BeginEdit(target);
   });
@@ -300,7 +286,7 @@ std::string CQLTreeView::FinishLabelEdit(std::string_view text) {
   std::string result;
   TreeNode node = EditedNode();
   if (node.IsValid()) {
-    Guarded(this, [&] {
+    Prompt::Guarded(WindowOf(this), [&] {
       const std::string oldPath = node.FullPath();
       std::string newPath = Path::Combine(Path::GetDirectoryName(oldPath), name);
       if (node.IsFolder()) {
@@ -376,7 +362,7 @@ std::string CQLTreeView::MakeNewDocumentName(std::string_view directory) {
 }
 
 void CQLTreeView::NewItem(bool document) {
-  Guarded(this, [&] {
+  Prompt::Guarded(WindowOf(this), [&] {
     TreeNode target = TargetNode();
     if (target.IsNull()) return;
     const std::string extension = document ? Path::DocumentExtension() : std::string();
