@@ -53,22 +53,17 @@ class TreeViewRef {
 // command ids here.
 namespace TreeCommands {
 
-inline constexpr int kNewDocument = 130;
-inline constexpr int kRename = 131;
-inline constexpr int kDelete = 132;
-inline constexpr int kCopyToFolder = 133;
-inline constexpr int kMoveToFolder = 134;
-inline constexpr int kNewFolder = 138;
-
-void OnNewFolder(TreeViewRef tree);    // 138: NewFolder, then ForgetPointer
-void OnNewDocument(TreeViewRef tree);  // 130: NewDocument, then ForgetPointer
-void OnRename(TreeViewRef tree);       // 131: Rename (the pointer stays for the edit)
-// Enable rule of 131 to 134: the target is not the top item.
+void OnNewFolder(TreeViewRef tree);    // ID_NEW_FOLDER: NewFolder, then ForgetPointer
+void OnNewDocument(TreeViewRef tree);  // ID_NEW_DOCUMENT: NewDocument, then ForgetPointer
+void OnRename(TreeViewRef tree);       // ID_RENAME: Rename (the pointer stays for the edit)
+// Enable rule of ID_RENAME to ID_MOVE_TO_FOLDER: the target is not the top item.
 bool CanActOnTarget(TreeViewRef tree);
-// Whether the id is one of 130, 131, 138 (handled here) / 131-134 (enable rule).
+// Whether the id is ID_NEW_FOLDER, ID_NEW_DOCUMENT or ID_RENAME (handled here) /
+// one of ID_RENAME to ID_MOVE_TO_FOLDER (enable rule).
 bool Handles(int commandId);
 bool HasTargetRule(int commandId);
-// Runs the handler of 130, 131 or 138; false for any other id.
+// Runs the handler of ID_NEW_FOLDER, ID_NEW_DOCUMENT or ID_RENAME; false for
+// any other id.
 bool Run(int commandId, TreeViewRef tree);
 
 }  // namespace TreeCommands

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "TreeTestSupport.h"
+#include "prompts/CommandIds.h"
 #include "support/TempDir.h"
 #include "tree/ClassQLTreeCtrl.h"
 #include "tree/TreeViewRef.h"
@@ -188,7 +189,7 @@ class TreeViewTest : public QObject {
     TreeNode two = w.Node(dir / "two.txt");
     TreeViewRef tree(w.view);
 
-    w.owner->menuAnswer = TreeCommands::kRename;
+    w.owner->menuAnswer = ID_RENAME;
     Click(w.view, LabelPoint(*w.view, two), Qt::RightButton);
     QCOMPARE(w.owner->menuCalls.size(), std::size_t(1));
     QCOMPARE(w.owner->menuCalls[0].target, dir / "two.txt");
@@ -200,7 +201,7 @@ class TreeViewTest : public QObject {
     QCOMPARE(tree.TargetNode(), two);
     QVERIFY(TreeCommands::CanActOnTarget(tree));
     // The chosen rename edits the right-clicked document, not the selected one.
-    QVERIFY(TreeCommands::Run(TreeCommands::kRename, tree));
+    QVERIFY(TreeCommands::Run(ID_RENAME, tree));
     QVERIFY(w.view->IsLabelEditing());
     QCOMPARE(w.view->EditedNode(), two);
     QTest::keyClick(w.view->LabelEditor(), Qt::Key_Escape);
@@ -212,7 +213,7 @@ class TreeViewTest : public QObject {
     QCOMPARE(tree.TargetNode().FullPath(), dir / "one.txt");
 
     // The top item: the commands that need another target are disabled.
-    w.owner->menuAnswer = TreeCommands::kDelete;
+    w.owner->menuAnswer = ID_DELETE;
     Click(w.view, LabelPoint(*w.view, w.view->RootNode()), Qt::RightButton);
     QVERIFY(tree.IsTargetRoot());
     QVERIFY(!TreeCommands::CanActOnTarget(tree));
