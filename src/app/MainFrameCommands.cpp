@@ -20,6 +20,7 @@
 #include "prompts/Prompt.h"
 #include "text/CQLTextBox.h"
 #include "tree/CQLTreeView.h"
+#include "tree/TreeCommands.h"
 
 void CMainFrame::Register(int id, std::function<void()> handler, std::function<bool()> enabled,
                           std::function<bool()> checked) {

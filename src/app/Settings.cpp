@@ -13,7 +13,7 @@
 #include <cerrno>
 
 #include "app/CMainFrame.h"
-#include "app/CTextFrame.h"
+#include "app/SplitterSize.h"
 #include "fs/Exceptions.h"
 #include "fs/Path.h"
 #include "platform/ModalDialog.h"

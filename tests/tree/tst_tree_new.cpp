@@ -6,6 +6,7 @@
 #include "TreeTestSupport.h"
 #include "prompts/CommandIds.h"
 #include "support/TempDir.h"
+#include "tree/TreeCommands.h"
 #include "tree/TreeViewRef.h"
 
 using Labels = std::vector<std::string>;

@@ -11,6 +11,7 @@
 #include "prompts/CommandIds.h"
 #include "support/TempDir.h"
 #include "tree/ClassQLTreeCtrl.h"
+#include "tree/TreeCommands.h"
 #include "tree/TreeViewRef.h"
 
 using Labels = std::vector<std::string>;

@@ -1,4 +1,4 @@
-#include "tree/TreeViewRef.h"
+#include "tree/TreeCommands.h"
 
 #include "prompts/CommandIds.h"
 
