@@ -65,7 +65,7 @@ class CQLTreeView : public TreeControl {
   // --- Rename
   // Starts editing the target node's label (not the top item's).
   void Rename();
-  bool BeginEdit(const TreeNode& node);
+  bool BeginEdit(const TreeNode& node) override;
   // Every forbidden character (\ / : * ? " < > |) becomes a space; the bytes of a
   // multibyte character are never examined.
   static std::string SanitizeLabel(std::string_view text);
@@ -97,11 +97,15 @@ class CQLTreeView : public TreeControl {
   void focusOutEvent(QFocusEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  // The editor's keys pass through eventFilter first.
+  void LabelEditorCreated(QWidget* editor) override { editor->installEventFilter(this); }
+  // The editor's text at commit; the rename runs once the editor has closed.
+  void LabelTextCommitted(const QString& text) override {
+    committedText_ = text;
+    hasCommittedText_ = true;
+  }
 
  private:
-  friend class TreeDelegate;
-  // The editor's text at commit; the rename runs once the editor has closed.
-  void CommitLabelText(const QString& text) { committedText_ = text; hasCommittedText_ = true; }
   void OnCurrentItemChanged(QTreeWidgetItem* current);
   // The end of a label edit; text is absent (nullptr) when the edit was cancelled.
   void EndLabelEdit(QTreeWidgetItem* item, const QString* text);

@@ -45,6 +45,8 @@ TreeNode TreeControl::AddRootNode(std::string_view rootPath) {
   return {this, item};
 }
 
+bool TreeControl::BeginEdit(const TreeNode&) { return false; }
+
 void TreeControl::SelectItem(QTreeWidgetItem* item) {
   if (item == nullptr) {
     setCurrentItem(nullptr);

@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QStyle>
 
-#include "tree/CQLTreeView.h"
 #include "tree/TreeControl.h"
 #include "tree/TreeIcons.h"
 
@@ -47,7 +46,7 @@ void TreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
 QWidget* TreeDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
   QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-  if (auto* view = qobject_cast<CQLTreeView*>(tree_)) editor->installEventFilter(view);
+  tree_->LabelEditorCreated(editor);
   return editor;
 }
 
@@ -61,7 +60,6 @@ void TreeDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 }
 
 void TreeDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const {
-  // The item keeps its label: the view renames on disk when the editor closes.
-  if (auto* view = qobject_cast<CQLTreeView*>(tree_))
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) view->CommitLabelText(line->text());
+  // The item keeps its label: the tree renames on disk when the editor closes.
+  if (auto* line = qobject_cast<QLineEdit*>(editor)) tree_->LabelTextCommitted(line->text());
 }

@@ -17,7 +17,6 @@
 #include "fs/Exceptions.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
-#include "tree/CQLTreeView.h"
 #include "tree/NodeItem.h"
 #include "tree/TreeControl.h"
 #include "tree/TreeItem.h"
@@ -255,7 +254,7 @@ TreeNode TreeNode::SelectionAfterRemoving(const TreeNode& removed) const {
 }
 
 bool TreeNode::BeginEdit() const {
-  if (auto* view = qobject_cast<CQLTreeView*>(tree_)) return view->BeginEdit(*this);
+  if (auto* tree = qobject_cast<TreeControl*>(tree_)) return tree->BeginEdit(*this);
   return false;
 }
 
