@@ -202,8 +202,7 @@ class CMainFrame : public QMainWindow,
   // window manager has framed it.
   QSize pendingOuterSize;
   bool closed = false;
-  // The path of the node selected last, and whether the tree is being put back
-  // there after a save failed.
+  // The path of the node selected last: where the tree goes back to after a
+  // save failed.
   std::string selectedPath;
-  bool revertingSelection = false;
 };

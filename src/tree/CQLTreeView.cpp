@@ -57,6 +57,12 @@ QPoint CQLTreeView::ToViewport(QPoint global) const { return viewport()->mapFrom
 
 void CQLTreeView::SelectNode(const TreeNode& node) { SelectItem(node.Item()); }
 
+void CQLTreeView::RestoreSelection(const TreeNode& node) {
+  restoringSelection_ = true;
+  SelectItem(node.Item());
+  restoringSelection_ = false;
+}
+
 void CQLTreeView::RemoveNode(const TreeNode& node) { delete node.Item(); }
 
 TreeNode CQLTreeView::NodeAt(QPoint global) const {
@@ -74,8 +80,6 @@ bool CQLTreeView::IsOnItem(QPoint global) const {
 TreeNode CQLTreeView::TargetNode() const { return NodeAt(pointer_); }
 
 bool CQLTreeView::IsTargetRoot() const { return TargetNode() == RootNode(); }
-
-bool CQLTreeView::IsPointerOnItem() const { return IsOnItem(pointer_); }
 
 TreeNode CQLTreeView::EditedNode() const {
   if (editedIndex_.isValid())
@@ -99,12 +103,17 @@ bool CQLTreeView::IsDropHighlighted(const TreeNode& node) const {
 void CQLTreeView::OnCurrentItemChanged(QTreeWidgetItem* current) {
   if (current != nullptr) {
     QRect label = LabelRect(current);
-    // An item with no label rectangle (not laid out) gets no pointer position,
-    // so the frame does not take the change for a click on the item.
+    // While the change is handled the pointer position lies on the new item's
+    // label; an item with no label rectangle (not laid out) gets none, so it
+    // is not taken for an item the user sees and chose.
     pointer_ = label.isEmpty() ? QPoint(-1, -1) : ToGlobal(label.topLeft());
   }
-  if (ownerFrame_ != nullptr && !selectionByCollapse_)
-    ownerFrame_->OnTreeSelectionChanged(TreeNode(this, current));
+  if (ownerFrame_ != nullptr && !selectionByCollapse_ && !restoringSelection_) {
+    const TreeNode node(this, current);
+    if (node.IsFolder() && IsOnItem(pointer_))
+      Prompt::Guarded(WindowOf(window()), [&] { node.Refresh(true, true); });
+    ownerFrame_->OnTreeSelectionChanged(node);
+  }
   pointer_ = QPoint(-1, -1);
   selectionByCollapse_ = false;
 }

@@ -22,10 +22,10 @@ class TreeViewRef {
   TreeNode RootNode() const { return view_->RootNode(); }
   TreeNode SelectedNode() const { return view_->SelectedNode(); }
   void SelectNode(const TreeNode& node) const { view_->SelectNode(node); }
+  void RestoreSelection(const TreeNode& node) const { view_->RestoreSelection(node); }
   void RemoveNode(const TreeNode& node) const { view_->RemoveNode(node); }
   TreeNode TargetNode() const { return view_->TargetNode(); }
   bool IsTargetRoot() const { return view_->IsTargetRoot(); }
-  bool IsPointerOnItem() const { return view_->IsPointerOnItem(); }
   void ForgetPointer() const { view_->ForgetPointer(); }
   bool HasFocus() const { return view_->HasFocus(); }
   bool IsEditingLabel() const { return view_->IsEditingLabel(); }

@@ -75,14 +75,14 @@ class TreeViewTest : public QObject {
   void initTestCase() { QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false); }
 
   // The frame hears of every selection change, and while it does, the pointer
-  // position lies on the new item (so a clicked folder gets refreshed).
+  // position lies on the new item (the target of any command asked then).
   void selectionChangesAreReportedWithThePointerOnTheItem() {
     TempDir dir;
     MakeNotebook(dir);
     Window w(dir, dir.Path());
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     bool onItem = false;
-    w.owner->onSelection = [&](TreeNode) { onItem = w.view->IsPointerOnItem(); };
+    w.owner->onSelection = [&](TreeNode) { onItem = w.view->IsOnItem(w.view->PointerPosition()); };
 
     Click(w.view, LabelPoint(*w.view, w.Node(dir / "one.txt")));
     QCOMPARE(w.owner->selections, (Labels{dir / "one.txt"}));
