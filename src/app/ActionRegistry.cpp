@@ -1,7 +1,7 @@
 #include "app/ActionRegistry.h"
 
-#include "app/CommandIds.h"
 #include "app/Resources.h"
+#include "prompts/CommandIds.h"
 
 #include <QAction>
 #include <QIcon>

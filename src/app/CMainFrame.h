@@ -178,9 +178,6 @@ class CMainFrame : public QMainWindow,
   // Texts saved by an earlier run that could not reach their files.
   void TellAboutRecoveredTexts();
 
-  // Runs body, reporting any failure with the program's error box.
-  void Guarded(const std::function<void()>& body);
-
   // Windows
   QSplitter* mainSplitter = nullptr;
   QToolBar* toolBar = nullptr;
@@ -211,8 +208,7 @@ class CMainFrame : public QMainWindow,
   // window manager has framed it.
   QSize pendingOuterSize;
   bool closed = false;
-  // The path of the node selected last, and whether the tree is being put back
-  // there after a save failed.
+  // The path of the node selected last: where the tree goes back to after a
+  // save failed.
   std::string selectedPath;
-  bool revertingSelection = false;
 };

@@ -24,11 +24,3 @@ class CTextFrame : public QFrame {
  private:
   QSplitter* textSplitter;
 };
-
-// Sizes of a two-pane splitter that hold before the splitter is first laid out:
-// the wanted size of the first pane is kept until the splitter has its real
-// extent, then applied once.
-namespace SplitterSize {
-int First(const QSplitter* splitter);
-void SetFirst(QSplitter* splitter, int size);
-}  // namespace SplitterSize

@@ -7,16 +7,14 @@
 #include "text/CQLTextBox.h"
 #include "ops/LinkOps.h"
 #include "platform/Shell.h"
+#include "prompts/Prompt.h"
 
 void CMainFrame::OnTreeSelectionChanged(TreeNode node) {
-  if (!node.IsValid() || revertingSelection) return;
+  if (!node.IsValid()) return;
+  // A folder leaves the note box as it is (the tree has read it again).
   bool kept = false;
-  Guarded([this, &node, &kept] {
-    if (node.IsFolder()) {
-      // Only a click on the folder itself reads it again and opens it; moving
-      // the selection with the keys leaves it as it is.
-      if (treeView().IsPointerOnItem()) node.Refresh(true, true);
-    } else if (node.IsDocument()) {
+  if (node.IsDocument()) {
+    Prompt::Guarded(this, [this, &node, &kept] {
       // A save that failed or was cancelled keeps the text, and the tree goes
       // back to where it was: the note is never replaced by the one clicked.
       // The manuscript shown above as well keeps its text below: no question.
@@ -26,8 +24,8 @@ void CMainFrame::OnTreeSelectionChanged(TreeNode node) {
         return;
       }
       box1.LoadFile(node.FullPath());
-    }
-  });
+    });
+  }
   if (kept)
     RevertSelection();
   else
@@ -39,10 +37,7 @@ void CMainFrame::RevertSelection() {
   // of it now.
   QTimer::singleShot(0, this, [this] {
     const TreeNode back = treeView().RootNode().FindByPath(selectedPath);
-    if (!back.IsValid()) return;
-    revertingSelection = true;
-    treeView().SelectNode(back);
-    revertingSelection = false;
+    if (back.IsValid()) treeView().RestoreSelection(back);
   });
 }
 
@@ -72,5 +67,5 @@ void CMainFrame::OpenTarget() {
 
 void CMainFrame::OpenLink(const std::string& link, const std::string& documentPath,
                           links::LinkKind kind) {
-  Guarded([&] { LinkOps::OpenLink(*this, link, documentPath, kind); });
+  Prompt::Guarded(this, [&] { LinkOps::OpenLink(*this, link, documentPath, kind); });
 }

@@ -15,18 +15,17 @@
 #include "app/ActionRegistry.h"
 #include "app/CMainFrame.h"
 #include "app/CTextFrame.h"
-#include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/MenuBuilder.h"
 #include "app/ResolveRoot.h"
 #include "app/Resources.h"
 #include "app/ShortcutRouter.h"
 #include "app/VersionInfo.h"
-#include "fs/Exceptions.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "platform/ModalDialog.h"
 #include "platform/Seams.h"
+#include "prompts/CommandIds.h"
 #include "prompts/Prompt.h"
 #include "prompts/StringTable.h"
 #include "text/CQLTextBox.h"
@@ -302,17 +301,5 @@ void CMainFrame::OnTreeLabelEdited(TreeNode node, const std::string& oldLabel,
     textBox1().RebaseFilePath(oldPath, newName);
     if (!textBox2().Box()->SharesTextWith(textBox1().Box()))
       textBox2().RebaseFilePath(oldPath, newName);
-  }
-}
-
-// --- Failures of commands
-
-void CMainFrame::Guarded(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const CException& exception) {
-    Prompt::ReportError(this, exception);
-  } catch (const std::exception& exception) {
-    Prompt::ReportError(this, exception);
   }
 }

@@ -10,15 +10,17 @@
 #include "app/ActionRegistry.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
-#include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/Help.h"
 #include "app/MenuBuilder.h"
 #include "ops/LinkOps.h"
 #include "ops/Manuscript.h"
 #include "ops/NoteOps.h"
+#include "prompts/CommandIds.h"
+#include "prompts/Prompt.h"
 #include "text/CQLTextBox.h"
 #include "tree/CQLTreeView.h"
+#include "tree/TreeCommands.h"
 
 void CMainFrame::Register(int id, std::function<void()> handler, std::function<bool()> enabled,
                           std::function<bool()> checked) {
@@ -31,7 +33,7 @@ void CMainFrame::Register(int id, std::function<void()> handler, std::function<b
       QTimer::singleShot(0, this, [this, id] { RunCommand(id); });
       return;
     }
-    Guarded(handler);
+    Prompt::Guarded(this, handler);
     ScheduleCommandUpdate();
   };
   commands->Register(id, std::move(run), std::move(enabled), std::move(checked));

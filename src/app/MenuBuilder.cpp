@@ -1,8 +1,8 @@
 #include "app/MenuBuilder.h"
 
 #include "app/ActionRegistry.h"
-#include "app/CommandIds.h"
 #include "app/Resources.h"
+#include "prompts/CommandIds.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "app/Resources.h"
 
-#include "app/CommandIds.h"
+#include "prompts/CommandIds.h"
 
 namespace {
 #include "res/accelerators.inc"

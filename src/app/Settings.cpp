@@ -13,7 +13,7 @@
 #include <cerrno>
 
 #include "app/CMainFrame.h"
-#include "app/CTextFrame.h"
+#include "app/SplitterSize.h"
 #include "fs/Exceptions.h"
 #include "fs/Path.h"
 #include "platform/ModalDialog.h"
@@ -145,7 +145,7 @@ void CMainFrame::SetShowLinks(bool on) {
 bool CMainFrame::ClosingSequence(bool ask) {
   if (closed) return true;
   bool saved = true;
-  Guarded([this, ask, &saved] {
+  Prompt::Guarded(this, [this, ask, &saved] {
     if (ask) {
       saved = SaveTexts();
     } else {
@@ -162,7 +162,7 @@ bool CMainFrame::ClosingSequence(bool ask) {
     if (CheckSettingsFile(path) == SettingsFileState::ReadOnly)
       Prompt::ReportError(this, CFileException(CFileException::accessDenied, EACCES, path));
   }
-  Guarded([this] { SaveSettings(); });
+  Prompt::Guarded(this, [this] { SaveSettings(); });
   return true;
 }
 

@@ -1,8 +1,8 @@
 #include "app/ShortcutRouter.h"
 
-#include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/Resources.h"
+#include "prompts/CommandIds.h"
 
 #include <QApplication>
 #include <QKeyEvent>

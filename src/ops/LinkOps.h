@@ -1,6 +1,6 @@
 #pragma once
 // Opening links found in the text boxes and inserting note paths into them
-// (commands 155 and 152).
+// (commands ID_OPEN_LINK and ID_INSERT_PATH).
 #include <string>
 
 #include "links/LinkScanner.h"
@@ -10,9 +10,6 @@ class TextBoxRef;
 
 namespace LinkOps {
 
-inline constexpr int kInsertPath = 152;
-inline constexpr int kOpenLink = 155;
-
 // What the main window's TextOwnerFrame::OpenLink does: resolves a relative
 // path against the document's directory, puts "mailto:" before a bare mail
 // address, shows a target inside the root directory in the tree and hands
@@ -20,13 +17,13 @@ inline constexpr int kOpenLink = 155;
 void OpenLink(OpsHost& host, const std::string& link, const std::string& documentPath,
               links::LinkKind kind);
 
-// 155 on the focused box (textBox1, else textBox2); disabled when neither box
-// has the focus.
+// ID_OPEN_LINK on the focused box (textBox1, else textBox2); disabled when
+// neither box has the focus.
 void OnOpenLink(OpsHost& host);
 bool CanOpenLink(OpsHost& host);
 
-// 152: the path selection dialog, then the chosen path inserted at the focused
-// box's caret; enabled when either box has the focus.
+// ID_INSERT_PATH: the path selection dialog, then the chosen path inserted at
+// the focused box's caret; enabled when either box has the focus.
 void OnInsertPath(OpsHost& host);
 bool CanInsertPath(OpsHost& host);
 // The same for one box.

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <exception>
 #include <vector>
 #include <string>
 
@@ -39,19 +38,6 @@ constexpr int kCopyFailuresText = 225;
 constexpr int kCopyFailuresMore = 226;
 
 Prompt::Window Owner(OpsHost& host) { return host.Window(); }
-
-// Every operation that touches the disk reports a failure with the program's
-// error box and ends there; what was done before stays done.
-template <class Work>
-void Guarded(OpsHost& host, Work&& work) {
-  try {
-    work();
-  } catch (const CException& e) {
-    Prompt::ReportError(Owner(host), e);
-  } catch (const std::exception& e) {
-    Prompt::ReportError(Owner(host), e);
-  }
-}
 
 bool EntryExists(const std::string& path) {
   return File::Exists(path) || Directory::Exists(path);
@@ -111,7 +97,7 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
   TreeViewRef tree = host.treeView();
   if (target == tree.RootNode()) return;
   if (!target.IsValid()) return;
-  Guarded(host, [&] {
+  Prompt::Guarded(Owner(host), [&] {
     const std::string source = target.FullPath();
     const std::string selectedPath = selected.FullPath();
     const bool isFolder = target.IsFolder();
@@ -253,7 +239,7 @@ void DeleteNode(OpsHost& host, const TreeNode& target, const TreeNode& selected)
   if (target == tree.RootNode()) return;
   if (!tree.HasFocus()) return;
   if (!target.IsValid()) return;
-  Guarded(host, [&] {
+  Prompt::Guarded(Owner(host), [&] {
     const std::string path = target.FullPath();
     if (target.IsFolder()) {
       if (Prompt::ConfirmDeleteFolder(Owner(host), target.Text()) != Prompt::IDOK) return;

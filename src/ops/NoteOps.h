@@ -1,21 +1,18 @@
 #pragma once
 // Deleting, copying and moving folders and documents of the note tree (commands
-// 132, 133, 134). The main window routes the commands here; their enable rule
-// is TreeCommands::CanActOnTarget (the target is not the top item).
+// ID_DELETE, ID_COPY_TO_FOLDER, ID_MOVE_TO_FOLDER). The main window routes the
+// commands here; their enable rule is TreeCommands::CanActOnTarget (the target
+// is not the top item).
 #include "tree/TreeNode.h"
 
 class OpsHost;
 
 namespace NoteOps {
 
-inline constexpr int kDelete = 132;
-inline constexpr int kCopyToFolder = 133;
-inline constexpr int kMoveToFolder = 134;
-
-// 132: deletes the tree's target node when the tree has the focus (never while
+// ID_DELETE: deletes the tree's target node when the tree has the focus (never while
 // a text box has it), then forgets the pointer position.
 void OnDelete(OpsHost& host);
-// 133 / 134: asks for the destination folder, then copies / moves the target
+// ID_COPY_TO_FOLDER / ID_MOVE_TO_FOLDER: asks for the destination folder, then copies / moves the target
 // node there; then forgets the pointer position.
 void OnCopyToFolder(OpsHost& host);
 void OnMoveToFolder(OpsHost& host);

@@ -175,3 +175,13 @@ int Prompt::ReportError(Window window, const std::exception& exception) {
                             : std::string(exception.what());
   return Show(window, CutMessage(std::move(message)), LoadString(140), OK, IconInformation);
 }
+
+void Prompt::Guarded(Window window, const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const CException& e) {
+    ReportError(window, e);
+  } catch (const std::exception& e) {
+    ReportError(window, e);
+  }
+}

@@ -71,5 +71,8 @@ int AskOverwriteFile(Window window, std::string_view name);
 int ReportError(Window window, const CException& exception);
 // The same for a std::bad_alloc or any other std::exception reaching a command.
 int ReportError(Window window, const std::exception& exception);
+// Runs a command's work; a CException or std::exception it throws is reported
+// with ReportError and ends the work there (what was done before stays done).
+void Guarded(Window window, const std::function<void()>& work);
 
 }  // namespace Prompt

@@ -6,10 +6,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <exception>
 #include <string>
 
-#include "fs/Exceptions.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "prompts/Prompt.h"
@@ -24,18 +22,6 @@ CQLTreeView::Clock& TheClock() {
 }
 
 Prompt::Window WindowOf(QWidget* widget) { return static_cast<void*>(widget); }
-
-// Runs a command's work; a failure is reported and ends the command.
-template <class Work>
-void Guarded(QWidget* window, Work work) {
-  try {
-    work();
-  } catch (const CException& e) {
-    Prompt::ReportError(WindowOf(window), e);
-  } catch (const std::exception& e) {
-    Prompt::ReportError(WindowOf(window), e);
-  }
-}
 
 bool IsForbidden(unsigned char c) {
   switch (c) {
@@ -71,6 +57,12 @@ QPoint CQLTreeView::ToViewport(QPoint global) const { return viewport()->mapFrom
 
 void CQLTreeView::SelectNode(const TreeNode& node) { SelectItem(node.Item()); }
 
+void CQLTreeView::RestoreSelection(const TreeNode& node) {
+  restoringSelection_ = true;
+  SelectItem(node.Item());
+  restoringSelection_ = false;
+}
+
 void CQLTreeView::RemoveNode(const TreeNode& node) { delete node.Item(); }
 
 TreeNode CQLTreeView::NodeAt(QPoint global) const {
@@ -88,8 +80,6 @@ bool CQLTreeView::IsOnItem(QPoint global) const {
 TreeNode CQLTreeView::TargetNode() const { return NodeAt(pointer_); }
 
 bool CQLTreeView::IsTargetRoot() const { return TargetNode() == RootNode(); }
-
-bool CQLTreeView::IsPointerOnItem() const { return IsOnItem(pointer_); }
 
 TreeNode CQLTreeView::EditedNode() const {
   if (editedIndex_.isValid())
@@ -113,12 +103,17 @@ bool CQLTreeView::IsDropHighlighted(const TreeNode& node) const {
 void CQLTreeView::OnCurrentItemChanged(QTreeWidgetItem* current) {
   if (current != nullptr) {
     QRect label = LabelRect(current);
-    // An item with no label rectangle (not laid out) gets no pointer position,
-    // so the frame does not take the change for a click on the item.
+    // While the change is handled the pointer position lies on the new item's
+    // label; an item with no label rectangle (not laid out) gets none, so it
+    // is not taken for an item the user sees and chose.
     pointer_ = label.isEmpty() ? QPoint(-1, -1) : ToGlobal(label.topLeft());
   }
-  if (ownerFrame_ != nullptr && !selectionByCollapse_)
-    ownerFrame_->OnTreeSelectionChanged(TreeNode(this, current));
+  if (ownerFrame_ != nullptr && !selectionByCollapse_ && !restoringSelection_) {
+    const TreeNode node(this, current);
+    if (node.IsFolder() && IsOnItem(pointer_))
+      Prompt::Guarded(WindowOf(window()), [&] { node.Refresh(true, true); });
+    ownerFrame_->OnTreeSelectionChanged(node);
+  }
   pointer_ = QPoint(-1, -1);
   selectionByCollapse_ = false;
 }
@@ -246,7 +241,7 @@ bool CQLTreeView::BeginEdit(const TreeNode& node) {
 }
 
 void CQLTreeView::Rename() {
-  Guarded(this, [&] {
+  Prompt::Guarded(WindowOf(this), [&] {
     TreeNode target = TargetNode();
     if (target.IsValid() && !IsTargetRoot()) BeginEdit(target);
   });
@@ -300,7 +295,7 @@ std::string CQLTreeView::FinishLabelEdit(std::string_view text) {
   std::string result;
   TreeNode node = EditedNode();
   if (node.IsValid()) {
-    Guarded(this, [&] {
+    Prompt::Guarded(WindowOf(this), [&] {
       const std::string oldPath = node.FullPath();
       std::string newPath = Path::Combine(Path::GetDirectoryName(oldPath), name);
       if (node.IsFolder()) {
@@ -376,7 +371,7 @@ std::string CQLTreeView::MakeNewDocumentName(std::string_view directory) {
 }
 
 void CQLTreeView::NewItem(bool document) {
-  Guarded(this, [&] {
+  Prompt::Guarded(WindowOf(this), [&] {
     TreeNode target = TargetNode();
     if (target.IsNull()) return;
     const std::string extension = document ? Path::DocumentExtension() : std::string();

@@ -5,6 +5,13 @@
 // changes, finished label edits and context-menu requests to its owner frame,
 // and renames on disk when a label edit ends. Points are global (screen)
 // coordinates; (-1, -1) means none.
+//
+// A folder that becomes selected while its label is in view is read again and
+// opened, documents included, before the owner frame hears of the change: so
+// what was added on disk meanwhile shows. That holds for a click on the item
+// and for the keys and the program's own selections alike (the new item's
+// label, not the pointer, is what is looked at); not for a folder selected by
+// collapsing its branch, nor in a view without an owner frame.
 #include <QAbstractItemDelegate>
 #include <QPersistentModelIndex>
 #include <QPoint>
@@ -32,11 +39,13 @@ class CQLTreeView : public TreeControl {
   // Selects node (null: no item selected), expanding its ancestors and scrolling
   // it into view; the selection change is reported as usual.
   void SelectNode(const TreeNode& node);
+  // The same for putting the selection back where it was (after the frame
+  // refused a change): node is not read again and the frame is not told.
+  void RestoreSelection(const TreeNode& node);
   void RemoveNode(const TreeNode& node);
   // The item under the pointer position, or the selected node when there is none.
   TreeNode TargetNode() const;
   bool IsTargetRoot() const;
-  bool IsPointerOnItem() const;
   void ForgetPointer() { pointer_ = QPoint(-1, -1); }
   // Whether the tree has the keyboard focus (the label editor excluded).
   bool HasFocus() const { return focus_; }
@@ -65,7 +74,7 @@ class CQLTreeView : public TreeControl {
   // --- Rename
   // Starts editing the target node's label (not the top item's).
   void Rename();
-  bool BeginEdit(const TreeNode& node);
+  bool BeginEdit(const TreeNode& node) override;
   // Every forbidden character (\ / : * ? " < > |) becomes a space; the bytes of a
   // multibyte character are never examined.
   static std::string SanitizeLabel(std::string_view text);
@@ -97,11 +106,15 @@ class CQLTreeView : public TreeControl {
   void focusOutEvent(QFocusEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  // The editor's keys pass through eventFilter first.
+  void LabelEditorCreated(QWidget* editor) override { editor->installEventFilter(this); }
+  // The editor's text at commit; the rename runs once the editor has closed.
+  void LabelTextCommitted(const QString& text) override {
+    committedText_ = text;
+    hasCommittedText_ = true;
+  }
 
  private:
-  friend class TreeDelegate;
-  // The editor's text at commit; the rename runs once the editor has closed.
-  void CommitLabelText(const QString& text) { committedText_ = text; hasCommittedText_ = true; }
   void OnCurrentItemChanged(QTreeWidgetItem* current);
   // The end of a label edit; text is absent (nullptr) when the edit was cancelled.
   void EndLabelEdit(QTreeWidgetItem* item, const QString* text);
@@ -117,4 +130,5 @@ class CQLTreeView : public TreeControl {
   QString committedText_;
   bool hasCommittedText_ = false;
   bool endingEdit_ = false;
+  bool restoringSelection_ = false;
 };

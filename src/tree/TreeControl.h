@@ -4,11 +4,13 @@
 // while an item is selected), hit tests that tell the expand button from the
 // icon and the label, and the collapse rule: collapsing an ancestor of the
 // selected item with its expand button selects the collapsed item, with the
-// selection-by-collapse flag set for that one selection change.
+// selection-by-collapse flag set for that one selection change. Label editing
+// is the main tree's alone: the hooks below do nothing here.
 #include <QList>
 #include <QIcon>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <QTreeWidget>
 #include <string_view>
 
@@ -51,7 +53,17 @@ class TreeControl : public QTreeWidget {
   bool IsSelectionByCollapse() const { return selectionByCollapse_; }
   void ClearSelectionByCollapse() { selectionByCollapse_ = false; }
 
+  // Starts editing node's label; false when no editor opened (always, here).
+  virtual bool BeginEdit(const TreeNode& node);
+
  protected:
+  friend class TreeDelegate;
+  // What the delegate tells the tree of a label edit: the editor it has just
+  // made, and the editor's text when the edit is committed (the item itself
+  // keeps its label).
+  virtual void LabelEditorCreated(QWidget* /*editor*/) {}
+  virtual void LabelTextCommitted(const QString& /*text*/) {}
+
   // The expand-button rule, then Qt's own handling of the press.
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -1,8 +1,8 @@
 #pragma once
 // Paints the note trees' items (the image list's normal or selected picture, the
-// drop highlight) and runs label editing for the main tree: the edited text is
-// handed to the view, never written into the item, so a label changes only
-// when the rename on disk succeeded.
+// drop highlight) and makes the label editor: the editor and its committed text
+// are handed to the tree's label hooks, never written into the item, so a label
+// changes only when the rename on disk succeeded.
 #include <QStyledItemDelegate>
 
 class TreeControl;

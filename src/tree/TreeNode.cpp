@@ -17,147 +17,10 @@
 #include "fs/Exceptions.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
-#include "tree/CQLTreeView.h"
+#include "tree/NodeItem.h"
 #include "tree/TreeControl.h"
 #include "tree/TreeItem.h"
 #include "tree/TreeLabel.h"
-
-// --- NodeItem
-
-NodeItem::NodeItem(std::string_view label, int image)
-    : NodeItem(label, Path::ToLower(label), image) {}
-
-NodeItem::NodeItem(std::string_view label, std::string key, int image)
-    : QTreeWidgetItem(kType), label_(label), key_(std::move(key)), image_(image) {
-  setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
-}
-
-void NodeItem::SetLabel(std::string_view label) {
-  label_.assign(label);
-  key_ = Path::ToLower(label_);
-  hasShown_ = false;
-  shown_.clear();
-  emitDataChanged();
-}
-
-void NodeItem::SetLink(bool link) {
-  if (link_ == link) return;
-  link_ = link;
-  emitDataChanged();
-}
-
-QVariant NodeItem::data(int column, int role) const {
-  if (column == 0 && role == TreeControl::kLinkRole) return link_;
-  if (column == 0 && role == TreeControl::kLabelRole)
-    return QByteArray(label_.data(), static_cast<qsizetype>(label_.size()));
-  if (column == 0 && role == TreeControl::kImageRole) return image_;
-  if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
-    if (!hasShown_) {
-      shown_ = TreeLabel::Display(label_);
-      hasShown_ = true;
-    }
-    return shown_;
-  }
-  return QTreeWidgetItem::data(column, role);
-}
-
-void NodeItem::setData(int column, int role, const QVariant& value) {
-  if (column == 0 && role == TreeControl::kLabelRole) {
-    SetLabel(value.toByteArray().toStdString());
-    return;
-  }
-  if (column == 0 && role == TreeControl::kImageRole) {
-    image_ = value.toInt();
-    emitDataChanged();
-    return;
-  }
-  if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
-    SetLabel(TreeLabel::Bytes(value.toString(), label_));
-    return;
-  }
-  QTreeWidgetItem::setData(column, role, value);
-}
-
-bool NodeItem::operator<(const QTreeWidgetItem& other) const {
-  if (other.type() != kType) {
-    std::string otherKey = Path::ToLower(treeitem::Label(&other));
-    int otherImage = treeitem::Image(&other);
-    if (image_ != otherImage) return image_ < otherImage;
-    return treeitem::CompareKeys(key_, otherKey) < 0;
-  }
-  const auto& o = static_cast<const NodeItem&>(other);
-  if (rankingRound_ != 0 && rankRound_ == rankingRound_ && o.rankRound_ == rankingRound_)
-    return rank_ < o.rank_;
-  if (removeMark != o.removeMark) return o.removeMark;
-  if (image_ != o.image_) return image_ < o.image_;
-  return treeitem::CompareKeys(key_, o.key_) < 0;
-}
-
-unsigned NodeItem::rankingRound_ = 0;
-
-void NodeItem::SortByRanks(QTreeWidgetItem* parent, const std::vector<int>& ranks) {
-  static unsigned rounds = 0;
-  if (++rounds == 0) ++rounds;  // 0 means "no round"
-  for (int i = 0; i < parent->childCount(); ++i) {
-    auto* node = static_cast<NodeItem*>(parent->child(i));
-    node->rank_ = ranks[static_cast<std::size_t>(i)];
-    node->rankRound_ = rounds;
-  }
-  rankingRound_ = rounds;
-  // The model's own sort moves rows without removing them, so the children's
-  // expansion state and selection survive.
-  parent->sortChildren(0, Qt::AscendingOrder);
-  rankingRound_ = 0;
-}
-
-namespace treeitem {
-
-std::string Label(const QTreeWidgetItem* item) {
-  if (item == nullptr) return {};
-  if (item->type() == NodeItem::kType) return static_cast<const NodeItem*>(item)->Label();
-  return item->data(0, TreeControl::kLabelRole).toByteArray().toStdString();
-}
-
-std::string_view LabelView(const QTreeWidgetItem* item, std::string& storage) {
-  if (item != nullptr && item->type() == NodeItem::kType)
-    return static_cast<const NodeItem*>(item)->Label();
-  storage = Label(item);
-  return storage;
-}
-
-int Image(const QTreeWidgetItem* item) {
-  if (item == nullptr) return -1;
-  if (item->type() == NodeItem::kType) return static_cast<const NodeItem*>(item)->Image();
-  QVariant v = item->data(0, TreeControl::kImageRole);
-  return v.isValid() ? v.toInt() : -1;
-}
-
-bool KeysCompareBytewise() { return pathstyle::CodePageOf(Path::kNative) == CodePage::Utf8; }
-
-int CompareKeys(std::string_view a, std::string_view b) {
-  CodePage cp = pathstyle::CodePageOf(Path::kNative);
-  if (cp == CodePage::Utf8) {
-    // UTF-8 byte order is code point order: a character compares as a unit.
-    int c = a.compare(b);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-  }
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    std::size_t n = codepage::CharLength(a, i, cp);
-    std::size_t m = codepage::CharLength(b, j, cp);
-    unsigned ua = 0, ub = 0;
-    for (std::size_t k = 0; k < n; ++k) ua = (ua << 8) | static_cast<unsigned char>(a[i + k]);
-    for (std::size_t k = 0; k < m; ++k) ub = (ub << 8) | static_cast<unsigned char>(b[j + k]);
-    if (ua != ub) return ua < ub ? -1 : 1;
-    i += n;
-    j += m;
-  }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return 0;
-}
-
-}  // namespace treeitem
 
 namespace {
 
@@ -391,7 +254,7 @@ TreeNode TreeNode::SelectionAfterRemoving(const TreeNode& removed) const {
 }
 
 bool TreeNode::BeginEdit() const {
-  if (auto* view = qobject_cast<CQLTreeView*>(tree_)) return view->BeginEdit(*this);
+  if (auto* tree = qobject_cast<TreeControl*>(tree_)) return tree->BeginEdit(*this);
   return false;
 }
 

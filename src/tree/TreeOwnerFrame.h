@@ -10,8 +10,10 @@ class TreeOwnerFrame {
  public:
   virtual ~TreeOwnerFrame() = default;
 
-  // The selection moved to node (possibly the null node). Not called when the
-  // selection moved because an ancestor of the selected item was collapsed.
+  // The selection moved to node (possibly the null node); a folder the view
+  // reads again on selection has been read already. Not called when the
+  // selection moved because an ancestor of the selected item was collapsed,
+  // nor when the view restores a selection.
   virtual void OnTreeSelectionChanged(TreeNode node) = 0;
   // Right button pressed on an item: show the tree's context menu at (x, y) and
   // return the chosen command id, or 0 when the menu was dismissed. A chosen

@@ -22,10 +22,10 @@ class TreeViewRef {
   TreeNode RootNode() const { return view_->RootNode(); }
   TreeNode SelectedNode() const { return view_->SelectedNode(); }
   void SelectNode(const TreeNode& node) const { view_->SelectNode(node); }
+  void RestoreSelection(const TreeNode& node) const { view_->RestoreSelection(node); }
   void RemoveNode(const TreeNode& node) const { view_->RemoveNode(node); }
   TreeNode TargetNode() const { return view_->TargetNode(); }
   bool IsTargetRoot() const { return view_->IsTargetRoot(); }
-  bool IsPointerOnItem() const { return view_->IsPointerOnItem(); }
   void ForgetPointer() const { view_->ForgetPointer(); }
   bool HasFocus() const { return view_->HasFocus(); }
   bool IsEditingLabel() const { return view_->IsEditingLabel(); }
@@ -48,27 +48,3 @@ class TreeViewRef {
  private:
   CQLTreeView* view_;
 };
-
-// The main window's handlers and enable rule for the tree commands: route the
-// command ids here.
-namespace TreeCommands {
-
-inline constexpr int kNewDocument = 130;
-inline constexpr int kRename = 131;
-inline constexpr int kDelete = 132;
-inline constexpr int kCopyToFolder = 133;
-inline constexpr int kMoveToFolder = 134;
-inline constexpr int kNewFolder = 138;
-
-void OnNewFolder(TreeViewRef tree);    // 138: NewFolder, then ForgetPointer
-void OnNewDocument(TreeViewRef tree);  // 130: NewDocument, then ForgetPointer
-void OnRename(TreeViewRef tree);       // 131: Rename (the pointer stays for the edit)
-// Enable rule of 131 to 134: the target is not the top item.
-bool CanActOnTarget(TreeViewRef tree);
-// Whether the id is one of 130, 131, 138 (handled here) / 131-134 (enable rule).
-bool Handles(int commandId);
-bool HasTargetRule(int commandId);
-// Runs the handler of 130, 131 or 138; false for any other id.
-bool Run(int commandId, TreeViewRef tree);
-
-}  // namespace TreeCommands

@@ -2,10 +2,10 @@
 // widget; the label editor keeps its clipboard keys; disabled commands' keys
 // do nothing.
 #include "app/ActionRegistry.h"
-#include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/Resources.h"
 #include "app/ShortcutRouter.h"
+#include "prompts/CommandIds.h"
 
 #include <QAction>
 #include <QApplication>

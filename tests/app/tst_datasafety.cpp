@@ -18,10 +18,10 @@
 #include <memory>
 
 #include "app/CMainFrame.h"
-#include "app/CommandIds.h"
 #include "fs/FileOps.h"
 #include "platform/ModalDialog.h"
 #include "platform/QtMessageBox.h"
+#include "prompts/CommandIds.h"
 #include "support/FileSizeLimit.h"
 #include "support/PromptScript.h"
 #include "support/ScriptedSeams.h"

@@ -16,10 +16,10 @@
 
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
-#include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "platform/ModalDialog.h"
 #include "platform/Shell.h"
+#include "prompts/CommandIds.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"

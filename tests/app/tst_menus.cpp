@@ -1,10 +1,10 @@
 // The menus, the toolbar and the accelerator table as the resources have them,
 // and the actions they share.
 #include "app/ActionRegistry.h"
-#include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/MenuBuilder.h"
 #include "app/Resources.h"
+#include "prompts/CommandIds.h"
 #include "prompts/StringTable.h"
 
 #include <QAction>

@@ -24,12 +24,12 @@
 #include <memory>
 
 #include "app/CMainFrame.h"
-#include "app/CommandIds.h"
 #include "fs/AtomicFile.h"
 #include "fs/FileIdentity.h"
 #include "ops/FormFolderSelect.h"
 #include "ops/FormPathSelect.h"
 #include "platform/ModalDialog.h"
+#include "prompts/CommandIds.h"
 #include "prompts/Prompt.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"

@@ -20,9 +20,9 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuilleryApp.h"
-#include "app/CommandIds.h"
 #include "app/ActionRegistry.h"
 #include "platform/ModalDialog.h"
+#include "prompts/CommandIds.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"

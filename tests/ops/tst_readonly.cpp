@@ -14,6 +14,7 @@
 #include "support/PromptScript.h"
 #include "support/RerunAsNobody.h"
 #include "support/TempDir.h"
+#include "tree/TreeCommands.h"
 #include "tree/TreeViewRef.h"
 
 namespace {

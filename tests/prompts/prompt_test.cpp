@@ -199,4 +199,28 @@ TEST(PromptReportError, StandardExceptionsShowTheirMessages) {
   for (const auto& asked : script.Asked()) EXPECT_EQ(asked.caption, "エラー");
 }
 
+// A command's work: what it throws is reported to the given window; work that
+// throws nothing shows no box.
+TEST(PromptGuarded, ReportsWhatTheWorkThrows) {
+  PromptScript script;
+  script.Answer(Prompt::IDOK).Answer(Prompt::IDOK).Answer(Prompt::IDOK);
+  int steps = 0;
+  Prompt::Guarded(kOwner, [&] { ++steps; });
+  Prompt::Guarded(kOwner, [&] {
+    ++steps;
+    throw CFileException(CFileException::accessDenied, EACCES, "/notes/a.txt");
+  });
+  Prompt::Guarded(kOwner, [&] { throw std::runtime_error("disk on fire"); });
+  Prompt::Guarded(kOwner, [&] { throw std::bad_alloc(); });
+  EXPECT_EQ(steps, 2);  // both works ran
+  ASSERT_EQ(script.Asked().size(), 3u);
+  EXPECT_EQ(script.Asked()[0].text, "Access to /notes/a.txt was denied.");
+  EXPECT_EQ(script.Asked()[1].text, "disk on fire");
+  EXPECT_EQ(script.Asked()[2].text, "Out of memory.");
+  for (const auto& asked : script.Asked()) {
+    EXPECT_EQ(asked.caption, "エラー");
+    EXPECT_EQ(asked.window, kOwner);
+  }
+}
+
 }  // namespace

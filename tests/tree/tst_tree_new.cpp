@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "TreeTestSupport.h"
+#include "prompts/CommandIds.h"
 #include "support/TempDir.h"
+#include "tree/TreeCommands.h"
 #include "tree/TreeViewRef.h"
 
 using Labels = std::vector<std::string>;
@@ -87,7 +89,7 @@ class TreeNewTest : public QObject {
     QCOMPARE(TempDir::Read(dir / ("f/" + kBase + ".txt")), std::string());
 
     // Again within the same second: the suffix 1.
-    TreeCommands::Run(TreeCommands::kNewDocument, TreeViewRef(view));
+    TreeCommands::Run(ID_NEW_DOCUMENT, TreeViewRef(view));
     QCOMPARE(ChildLabels(f), (Labels{"a.txt", "z.txt", kBase + ".txt", kBase + "1.txt"}));
     QCOMPARE(view.SelectedNode().Text(), kBase + "1.txt");
   }
@@ -116,10 +118,10 @@ class TreeNewTest : public QObject {
     tree.Rename();
     QCOMPARE(view.topLevelItemCount(), 0);
 
-    QVERIFY(TreeCommands::HasTargetRule(TreeCommands::kRename));
-    QVERIFY(TreeCommands::HasTargetRule(TreeCommands::kMoveToFolder));
-    QVERIFY(!TreeCommands::HasTargetRule(TreeCommands::kNewFolder));
-    QVERIFY(!TreeCommands::Run(TreeCommands::kDelete, tree));
+    QVERIFY(TreeCommands::HasTargetRule(ID_RENAME));
+    QVERIFY(TreeCommands::HasTargetRule(ID_MOVE_TO_FOLDER));
+    QVERIFY(!TreeCommands::HasTargetRule(ID_NEW_FOLDER));
+    QVERIFY(!TreeCommands::Run(ID_DELETE, tree));
   }
 };
 

@@ -9,6 +9,7 @@
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
 #include "tree/TreeLabel.h"
+#include "tree/TreeCommands.h"
 #include "tree/TreeViewRef.h"
 
 using Labels = std::vector<std::string>;

@@ -8,8 +8,10 @@
 #include <QVBoxLayout>
 
 #include "TreeTestSupport.h"
+#include "prompts/CommandIds.h"
 #include "support/TempDir.h"
 #include "tree/ClassQLTreeCtrl.h"
+#include "tree/TreeCommands.h"
 #include "tree/TreeViewRef.h"
 
 using Labels = std::vector<std::string>;
@@ -73,14 +75,14 @@ class TreeViewTest : public QObject {
   void initTestCase() { QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false); }
 
   // The frame hears of every selection change, and while it does, the pointer
-  // position lies on the new item (so a clicked folder gets refreshed).
+  // position lies on the new item (the target of any command asked then).
   void selectionChangesAreReportedWithThePointerOnTheItem() {
     TempDir dir;
     MakeNotebook(dir);
     Window w(dir, dir.Path());
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     bool onItem = false;
-    w.owner->onSelection = [&](TreeNode) { onItem = w.view->IsPointerOnItem(); };
+    w.owner->onSelection = [&](TreeNode) { onItem = w.view->IsOnItem(w.view->PointerPosition()); };
 
     Click(w.view, LabelPoint(*w.view, w.Node(dir / "one.txt")));
     QCOMPARE(w.owner->selections, (Labels{dir / "one.txt"}));
@@ -188,7 +190,7 @@ class TreeViewTest : public QObject {
     TreeNode two = w.Node(dir / "two.txt");
     TreeViewRef tree(w.view);
 
-    w.owner->menuAnswer = TreeCommands::kRename;
+    w.owner->menuAnswer = ID_RENAME;
     Click(w.view, LabelPoint(*w.view, two), Qt::RightButton);
     QCOMPARE(w.owner->menuCalls.size(), std::size_t(1));
     QCOMPARE(w.owner->menuCalls[0].target, dir / "two.txt");
@@ -200,7 +202,7 @@ class TreeViewTest : public QObject {
     QCOMPARE(tree.TargetNode(), two);
     QVERIFY(TreeCommands::CanActOnTarget(tree));
     // The chosen rename edits the right-clicked document, not the selected one.
-    QVERIFY(TreeCommands::Run(TreeCommands::kRename, tree));
+    QVERIFY(TreeCommands::Run(ID_RENAME, tree));
     QVERIFY(w.view->IsLabelEditing());
     QCOMPARE(w.view->EditedNode(), two);
     QTest::keyClick(w.view->LabelEditor(), Qt::Key_Escape);
@@ -212,7 +214,7 @@ class TreeViewTest : public QObject {
     QCOMPARE(tree.TargetNode().FullPath(), dir / "one.txt");
 
     // The top item: the commands that need another target are disabled.
-    w.owner->menuAnswer = TreeCommands::kDelete;
+    w.owner->menuAnswer = ID_DELETE;
     Click(w.view, LabelPoint(*w.view, w.view->RootNode()), Qt::RightButton);
     QVERIFY(tree.IsTargetRoot());
     QVERIFY(!TreeCommands::CanActOnTarget(tree));

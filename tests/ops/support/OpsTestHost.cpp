@@ -55,14 +55,10 @@ void OpsTestHost::ShowDefaultDocument() {
 
 void OpsTestHost::OnTreeSelectionChanged(TreeNode node) {
   // The program's own rule: a document is loaded after the save question (a
-  // failed save keeps it); a folder leaves the upper box as it is, and a click
-  // on it reads it again.
+  // failed save keeps it); a folder leaves the upper box as it is (the tree
+  // has read it again).
   selections.push_back(node.FullPath());
-  if (node.IsDocument()) {
-    if (box1->SaveIfModifiedAsk()) box1->LoadFile(node.FullPath());
-  } else if (node.IsFolder() && tree->IsPointerOnItem()) {
-    node.Refresh(true, true);
-  }
+  if (node.IsDocument() && box1->SaveIfModifiedAsk()) box1->LoadFile(node.FullPath());
 }
 
 void OpsTestHost::OpenLink(const std::string& link, const std::string& documentPath,

@@ -1,6 +1,8 @@
 #pragma once
 // Every command of the program by number. Menus, the toolbar, the accelerator
-// table and the string table (prompt and tooltip) are all keyed by these.
+// table and the string table (prompt and tooltip) are all keyed by these. Kept
+// here, below the tree, the operations and the window, so that each of them
+// names a command by the one number it has.
 
 enum CommandId : int {
   ID_NONE = 0,  // a separator in menu and toolbar tables

@@ -1,4 +1,6 @@
-#include "tree/TreeViewRef.h"
+#include "tree/TreeCommands.h"
+
+#include "prompts/CommandIds.h"
 
 namespace TreeCommands {
 
@@ -20,16 +22,18 @@ void OnRename(TreeViewRef tree) {
 bool CanActOnTarget(TreeViewRef tree) { return !tree.IsTargetRoot(); }
 
 bool Handles(int commandId) {
-  return commandId == kNewFolder || commandId == kNewDocument || commandId == kRename;
+  return commandId == ID_NEW_FOLDER || commandId == ID_NEW_DOCUMENT || commandId == ID_RENAME;
 }
 
-bool HasTargetRule(int commandId) { return commandId >= kRename && commandId <= kMoveToFolder; }
+bool HasTargetRule(int commandId) {
+  return commandId >= ID_RENAME && commandId <= ID_MOVE_TO_FOLDER;
+}
 
 bool Run(int commandId, TreeViewRef tree) {
   switch (commandId) {
-    case kNewFolder: OnNewFolder(tree); return true;
-    case kNewDocument: OnNewDocument(tree); return true;
-    case kRename: OnRename(tree); return true;
+    case ID_NEW_FOLDER: OnNewFolder(tree); return true;
+    case ID_NEW_DOCUMENT: OnNewDocument(tree); return true;
+    case ID_RENAME: OnRename(tree); return true;
     default: return false;
   }
 }
