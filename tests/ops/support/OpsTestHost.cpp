@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "fs/FileOps.h"
-#include "ops/FormFolderSelect.h"
 #include "ops/FormPathSelect.h"
 #include "ops/LinkOps.h"
 #include "platform/ModalDialog.h"
@@ -121,9 +120,8 @@ DialogScript& DialogScript::Then(Step step) {
 namespace {
 
 ClassQLTreeCtrl* DialogTree(QDialog& dialog) {
-  if (auto* f = qobject_cast<FormFolderSelect*>(&dialog)) return f->TreeCtrl();
-  if (auto* p = qobject_cast<FormPathSelect*>(&dialog)) return p->TreeCtrl();
-  return nullptr;
+  auto* picker = qobject_cast<TreePickerDialog*>(&dialog);
+  return picker != nullptr ? picker->TreeCtrl() : nullptr;
 }
 
 void Record(QDialog& dialog, TreeDialogSeen* seen) {
@@ -151,13 +149,9 @@ DialogScript::Step ChooseInTree(const std::string& path, TreeDialogSeen* seen, b
       TreeNode node = t->RootNode().SyncWithDisk(path, documents, false);
       if (node.IsValid()) t->SelectItem(node.Item());
     }
-    QPushButton* ok = nullptr;
-    if (auto* f = qobject_cast<FormFolderSelect*>(&dialog)) ok = f->OkButton();
-    if (auto* p = qobject_cast<FormPathSelect*>(&dialog)) {
-      if (absolute) p->AbsoluteButton()->click();
-      ok = p->OkButton();
-    }
-    ok->click();
+    if (auto* p = qobject_cast<FormPathSelect*>(&dialog); p != nullptr && absolute)
+      p->AbsoluteButton()->click();
+    qobject_cast<TreePickerDialog*>(&dialog)->OkButton()->click();
   };
 }
 
