@@ -41,16 +41,14 @@ class TransferTest : public QObject {
   void theDialogOpensOnTheFolderOrTheDocumentsFolderAndShowsNoDocuments();
   void cancelInTheDialogChangesNothing();
   void copiesAFolderWithItsContents();
-  void copiesADocumentOverAnExistingOneOnlyWithYes_data();
-  void copiesADocumentOverAnExistingOneOnlyWithYes();
+  void replacesADocumentOnlyWithYes_data();
+  void replacesADocumentOnlyWithYes();
   void asksBeforeReplacingAnEntryTheTreeDoesNotShow();
   void aCopyIntoItsOwnFolderChangesNothing();
   void refusesIntoItselfAndBelow_data();
   void refusesIntoItselfAndBelow();
   void acceptsASiblingWhoseNameStartsTheSame();
   void movesTheSelectedDocumentAndSelectsItsNeighbour();
-  void movesADocumentOverAnExistingOneOnlyWithYes_data();
-  void movesADocumentOverAnExistingOneOnlyWithYes();
   void aMoveThatDidNotHappenIsReportedAndTheTreeStays();
   void theShownDocumentFollowsItsFolder();
   void whatACopyCouldNotCopyIsTold();
@@ -114,14 +112,18 @@ void TransferTest::copiesAFolderWithItsContents() {
   QCOMPARE(host.SelectedPath(), dir / "b.txt");
 }
 
-void TransferTest::copiesADocumentOverAnExistingOneOnlyWithYes_data() {
+void TransferTest::replacesADocumentOnlyWithYes_data() {
+  QTest::addColumn<bool>("move");
   QTest::addColumn<int>("answer");
   QTest::addColumn<QString>("expected");
-  QTest::newRow("yes") << int(Prompt::IDYES) << "a";
-  QTest::newRow("no") << int(Prompt::IDNO) << "old";
+  QTest::newRow("copy, yes") << false << int(Prompt::IDYES) << "a";
+  QTest::newRow("copy, no") << false << int(Prompt::IDNO) << "old";
+  QTest::newRow("move, yes") << true << int(Prompt::IDYES) << "a";
+  QTest::newRow("move, no") << true << int(Prompt::IDNO) << "old";
 }
 
-void TransferTest::copiesADocumentOverAnExistingOneOnlyWithYes() {
+void TransferTest::replacesADocumentOnlyWithYes() {
+  QFETCH(bool, move);
   QFETCH(int, answer);
   QFETCH(QString, expected);
   TempDir dir;
@@ -132,15 +134,25 @@ void TransferTest::copiesADocumentOverAnExistingOneOnlyWithYes() {
   DialogScript dialogs;
   dialogs.Then(ChooseInTree(dir / "g"));
 
-  NoteOps::CopyToFolder(host, host.Node(dir / "a.txt"));
+  if (move)
+    NoteOps::MoveToFolder(host, host.Node(dir / "a.txt"), host.tree->SelectedNode());
+  else
+    NoteOps::CopyToFolder(host, host.Node(dir / "a.txt"));
 
   QCOMPARE(int(prompts.Asked().size()), 2);
-  CheckPrompt(prompts.Asked()[0], "ファイルのコピー", "ファイル a.txt をコピーします。", Prompt::OKCancel);
+  CheckPrompt(prompts.Asked()[0], move ? "ファイルの移動" : "ファイルのコピー",
+              move ? "ファイル a.txt を移動します。" : "ファイル a.txt をコピーします。",
+              Prompt::OKCancel);
   CheckPrompt(prompts.Asked()[1], "ファイルの上書き",
               "ファイル a.txt と同名のフォルダまたはファイルが存在します。上書きしますか？",
               Prompt::YesNo);
   QCOMPARE(TempDir::Read(dir / "g/a.txt"), expected.toStdString());
-  QCOMPARE(TempDir::Read(dir / "a.txt"), std::string("a"));
+  // A copy always leaves the original; a move takes it only when it happened.
+  const bool gone = move && answer == Prompt::IDYES;
+  QCOMPARE(File::Exists(dir / "a.txt"), !gone);
+  if (!gone) QCOMPARE(TempDir::Read(dir / "a.txt"), std::string("a"));
+  QCOMPARE(host.Node(dir / "a.txt").IsValid(), !gone);
+  QCOMPARE(host.SelectedPath(), dir / "b.txt");
 }
 
 void TransferTest::asksBeforeReplacingAnEntryTheTreeDoesNotShow() {
@@ -268,37 +280,6 @@ void TransferTest::movesTheSelectedDocumentAndSelectsItsNeighbour() {
   QVERIFY(host.Node(dir / "h/a.txt").IsValid());
   QCOMPARE(host.SelectedPath(), dir / "b.txt");
   QCOMPARE(host.box1->FilePath(), dir / "b.txt");
-}
-
-void TransferTest::movesADocumentOverAnExistingOneOnlyWithYes_data() {
-  QTest::addColumn<int>("answer");
-  QTest::addColumn<QString>("expected");
-  QTest::newRow("yes") << int(Prompt::IDYES) << "a";
-  QTest::newRow("no") << int(Prompt::IDNO) << "old";
-}
-
-void TransferTest::movesADocumentOverAnExistingOneOnlyWithYes() {
-  QFETCH(int, answer);
-  QFETCH(QString, expected);
-  TempDir dir;
-  MakeNotebook(dir);
-  OpsTestHost host(dir.Path(), dir / "b.txt");
-  PromptScript prompts;
-  prompts.Answer(Prompt::IDOK).Answer(answer);
-  DialogScript dialogs;
-  dialogs.Then(ChooseInTree(dir / "g"));
-
-  NoteOps::MoveToFolder(host, host.Node(dir / "a.txt"), host.tree->SelectedNode());
-
-  QCOMPARE(int(prompts.Asked().size()), 2);
-  CheckPrompt(prompts.Asked()[1], "ファイルの上書き",
-              "ファイル a.txt と同名のフォルダまたはファイルが存在します。上書きしますか？",
-              Prompt::YesNo);
-  QCOMPARE(TempDir::Read(dir / "g/a.txt"), expected.toStdString());
-  const bool moved = answer == Prompt::IDYES;
-  QCOMPARE(File::Exists(dir / "a.txt"), !moved);
-  QCOMPARE(host.Node(dir / "a.txt").IsValid(), !moved);
-  QCOMPARE(host.SelectedPath(), dir / "b.txt");
 }
 
 void TransferTest::aMoveThatDidNotHappenIsReportedAndTheTreeStays() {
