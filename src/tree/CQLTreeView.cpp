@@ -34,7 +34,7 @@ bool IsForbidden(unsigned char c) {
 
 }  // namespace
 
-CQLTreeView::CQLTreeView(QWidget* parent) : TreeControl(parent) {
+CQLTreeView::CQLTreeView(QWidget* parent) : NoteTreeWidget(parent) {
   // A click on the selected item's label (checked in edit()) and F2 start a
   // label edit.
   setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
@@ -148,7 +148,7 @@ void CQLTreeView::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
   if (event->button() == Qt::LeftButton && IsOnItem(global) && ownerFrame_ != nullptr)
     pointer_ = global;
-  TreeControl::mousePressEvent(event);
+  NoteTreeWidget::mousePressEvent(event);
 }
 
 void CQLTreeView::contextMenuEvent(QContextMenuEvent* event) {
@@ -169,7 +169,7 @@ void CQLTreeView::contextMenuEvent(QContextMenuEvent* event) {
 
 void CQLTreeView::focusInEvent(QFocusEvent* event) {
   focus_ = true;
-  TreeControl::focusInEvent(event);
+  NoteTreeWidget::focusInEvent(event);
 }
 
 void CQLTreeView::focusOutEvent(QFocusEvent* event) {
@@ -177,7 +177,7 @@ void CQLTreeView::focusOutEvent(QFocusEvent* event) {
   // Alt) leaves the tree the pane of the commands chosen there (delete).
   if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::MenuBarFocusReason)
     focus_ = false;
-  TreeControl::focusOutEvent(event);
+  NoteTreeWidget::focusOutEvent(event);
 }
 
 bool CQLTreeView::eventFilter(QObject* watched, QEvent* event) {
@@ -203,7 +203,7 @@ bool CQLTreeView::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  return TreeControl::eventFilter(watched, event);
+  return NoteTreeWidget::eventFilter(watched, event);
 }
 
 // --- Label editing
@@ -223,7 +223,7 @@ bool CQLTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
     }
   }
   const bool wasEditing = state() == EditingState;
-  const bool opened = TreeControl::edit(index, trigger, event);
+  const bool opened = NoteTreeWidget::edit(index, trigger, event);
   if (opened && !wasEditing && state() == EditingState) {
     editPosition_ = pointer_;
     editedIndex_ = QPersistentModelIndex(index);
@@ -253,7 +253,7 @@ void CQLTreeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
   const bool committed = hasCommittedText_ && hint != QAbstractItemDelegate::RevertModelCache;
   const QString text = committedText_;
   hasCommittedText_ = false;
-  TreeControl::closeEditor(editor, hint);
+  NoteTreeWidget::closeEditor(editor, hint);
   // The editor is closed before the disk is touched, so a message box about the
   // rename cannot end the edit a second time.
   endingEdit_ = true;

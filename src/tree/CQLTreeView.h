@@ -21,12 +21,12 @@
 #include <string_view>
 
 #include "fs/DateTime.h"
-#include "tree/TreeControl.h"
+#include "tree/NoteTreeWidget.h"
 
 class QLineEdit;
 class TreeOwnerFrame;
 
-class CQLTreeView : public TreeControl {
+class CQLTreeView : public NoteTreeWidget {
   Q_OBJECT
 
  public:

@@ -1,6 +1,6 @@
 #include "tree/ClassQLTreeCtrl.h"
 
-ClassQLTreeCtrl::ClassQLTreeCtrl(QWidget* parent) : TreeControl(parent) {}
+ClassQLTreeCtrl::ClassQLTreeCtrl(QWidget* parent) : NoteTreeWidget(parent) {}
 
 void ClassQLTreeCtrl::LoadTree(std::string_view rootPath, std::string_view pathToSelect,
                                bool withDocuments) {

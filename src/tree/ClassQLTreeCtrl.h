@@ -3,9 +3,9 @@
 // currentItemChanged and calls TakeSelection.
 #include <string_view>
 
-#include "tree/TreeControl.h"
+#include "tree/NoteTreeWidget.h"
 
-class ClassQLTreeCtrl : public TreeControl {
+class ClassQLTreeCtrl : public NoteTreeWidget {
   Q_OBJECT
 
  public:

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "fs/Path.h"
-#include "tree/TreeControl.h"
+#include "tree/NoteTreeWidget.h"
 #include "tree/TreeItem.h"
 #include "tree/TreeLabel.h"
 
@@ -31,10 +31,10 @@ void NodeItem::SetLink(bool link) {
 }
 
 QVariant NodeItem::data(int column, int role) const {
-  if (column == 0 && role == TreeControl::kLinkRole) return link_;
-  if (column == 0 && role == TreeControl::kLabelRole)
+  if (column == 0 && role == NoteTreeWidget::kLinkRole) return link_;
+  if (column == 0 && role == NoteTreeWidget::kLabelRole)
     return QByteArray(label_.data(), static_cast<qsizetype>(label_.size()));
-  if (column == 0 && role == TreeControl::kImageRole) return image_;
+  if (column == 0 && role == NoteTreeWidget::kImageRole) return image_;
   if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
     if (!hasShown_) {
       shown_ = TreeLabel::Display(label_);
@@ -46,11 +46,11 @@ QVariant NodeItem::data(int column, int role) const {
 }
 
 void NodeItem::setData(int column, int role, const QVariant& value) {
-  if (column == 0 && role == TreeControl::kLabelRole) {
+  if (column == 0 && role == NoteTreeWidget::kLabelRole) {
     SetLabel(value.toByteArray().toStdString());
     return;
   }
-  if (column == 0 && role == TreeControl::kImageRole) {
+  if (column == 0 && role == NoteTreeWidget::kImageRole) {
     image_ = value.toInt();
     emitDataChanged();
     return;

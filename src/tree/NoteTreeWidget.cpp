@@ -1,4 +1,4 @@
-#include "tree/TreeControl.h"
+#include "tree/NoteTreeWidget.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -9,7 +9,7 @@
 #include "tree/TreeDelegate.h"
 #include "tree/TreeIcons.h"
 
-TreeControl::TreeControl(QWidget* parent) : QTreeWidget(parent) {
+NoteTreeWidget::NoteTreeWidget(QWidget* parent) : QTreeWidget(parent) {
   setColumnCount(1);
   setHeaderHidden(true);
   setRootIsDecorated(true);
@@ -23,31 +23,31 @@ TreeControl::TreeControl(QWidget* parent) : QTreeWidget(parent) {
   setIconSize(QSize(16, 16));
   setItemDelegate(new TreeDelegate(this));
   images_ = TreeIcons::ImageList();
-  connect(this, &QTreeWidget::itemCollapsed, this, &TreeControl::OnCollapsed);
+  connect(this, &QTreeWidget::itemCollapsed, this, &NoteTreeWidget::OnCollapsed);
 }
 
-void TreeControl::SetImageList(const QList<QIcon>& images) {
+void NoteTreeWidget::SetImageList(const QList<QIcon>& images) {
   images_ = images;
   viewport()->update();
 }
 
-TreeNode TreeControl::RootNode() const {
-  return {const_cast<TreeControl*>(this), topLevelItemCount() > 0 ? topLevelItem(0) : nullptr};
+TreeNode NoteTreeWidget::RootNode() const {
+  return {const_cast<NoteTreeWidget*>(this), topLevelItemCount() > 0 ? topLevelItem(0) : nullptr};
 }
 
-TreeNode TreeControl::SelectedNode() const {
-  return {const_cast<TreeControl*>(this), currentItem()};
+TreeNode NoteTreeWidget::SelectedNode() const {
+  return {const_cast<NoteTreeWidget*>(this), currentItem()};
 }
 
-TreeNode TreeControl::AddRootNode(std::string_view rootPath) {
+TreeNode NoteTreeWidget::AddRootNode(std::string_view rootPath) {
   auto* item = new NodeItem(rootPath, TreeNode::kFolderImage);
   addTopLevelItem(item);
   return {this, item};
 }
 
-bool TreeControl::BeginEdit(const TreeNode&) { return false; }
+bool NoteTreeWidget::BeginEdit(const TreeNode&) { return false; }
 
-void TreeControl::SelectItem(QTreeWidgetItem* item) {
+void NoteTreeWidget::SelectItem(QTreeWidgetItem* item) {
   if (item == nullptr) {
     setCurrentItem(nullptr);
     return;
@@ -58,7 +58,7 @@ void TreeControl::SelectItem(QTreeWidgetItem* item) {
   setCurrentItem(item);
 }
 
-bool TreeControl::PaintOption(QTreeWidgetItem* item, QStyleOptionViewItem* option) const {
+bool NoteTreeWidget::PaintOption(QTreeWidgetItem* item, QStyleOptionViewItem* option) const {
   if (item == nullptr) return false;
   const QModelIndex index = indexFromItem(item);
   if (visualRect(index).isEmpty()) return false;
@@ -66,14 +66,14 @@ bool TreeControl::PaintOption(QTreeWidgetItem* item, QStyleOptionViewItem* optio
   return true;
 }
 
-QRect TreeControl::IconRect(QTreeWidgetItem* item) const {
+QRect NoteTreeWidget::IconRect(QTreeWidgetItem* item) const {
   QStyleOptionViewItem option;
   if (!PaintOption(item, &option)) return {};
   if (!(option.features & QStyleOptionViewItem::HasDecoration)) return {};
   return style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
 }
 
-QRect TreeControl::LabelRect(QTreeWidgetItem* item) const {
+QRect NoteTreeWidget::LabelRect(QTreeWidgetItem* item) const {
   QStyleOptionViewItem option;
   if (!PaintOption(item, &option)) return {};
   QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
@@ -84,7 +84,7 @@ QRect TreeControl::LabelRect(QTreeWidgetItem* item) const {
   return text;
 }
 
-QTreeWidgetItem* TreeControl::HitTest(QPoint point, Hit* where) const {
+QTreeWidgetItem* NoteTreeWidget::HitTest(QPoint point, Hit* where) const {
   Hit hit = kNowhere;
   QTreeWidgetItem* found = nullptr;
   if (viewport()->rect().contains(point)) {
@@ -106,7 +106,7 @@ QTreeWidgetItem* TreeControl::HitTest(QPoint point, Hit* where) const {
   return found;
 }
 
-void TreeControl::NoteCollapseClick(QPoint point) {
+void NoteTreeWidget::NoteCollapseClick(QPoint point) {
   Hit hit;
   QTreeWidgetItem* clicked = HitTest(point, &hit);
   if (clicked == nullptr || hit != kOnButton || currentItem() == nullptr) return;
@@ -116,19 +116,19 @@ void TreeControl::NoteCollapseClick(QPoint point) {
     selectionByCollapse_ = true;
 }
 
-void TreeControl::mousePressEvent(QMouseEvent* event) {
+void NoteTreeWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) NoteCollapseClick(event->position().toPoint());
   QTreeWidget::mousePressEvent(event);
 }
 
-void TreeControl::mouseReleaseEvent(QMouseEvent* event) {
+void NoteTreeWidget::mouseReleaseEvent(QMouseEvent* event) {
   QTreeWidget::mouseReleaseEvent(event);
   // The flag lives for the selection change of one collapse; a click that
   // collapsed nothing leaves no flag behind.
   selectionByCollapse_ = false;
 }
 
-void TreeControl::OnCollapsed(QTreeWidgetItem* item) {
+void NoteTreeWidget::OnCollapsed(QTreeWidgetItem* item) {
   // Qt leaves a hidden item current; the selection moves onto the collapsed
   // ancestor instead, as the user sees it.
   QTreeWidgetItem* current = currentItem();

@@ -16,7 +16,7 @@
 
 #include "tree/TreeNode.h"
 
-class TreeControl : public QTreeWidget {
+class NoteTreeWidget : public QTreeWidget {
   Q_OBJECT
 
  public:
@@ -29,7 +29,7 @@ class TreeControl : public QTreeWidget {
   // Where a point falls relative to an item.
   enum Hit { kNowhere, kOnButton, kOnIndent, kOnIcon, kOnLabel, kOnRight };
 
-  explicit TreeControl(QWidget* parent = nullptr);
+  explicit NoteTreeWidget(QWidget* parent = nullptr);
 
   // The image list (TreeIcons::ImageList() until replaced).
   void SetImageList(const QList<QIcon>& images);

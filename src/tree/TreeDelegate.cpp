@@ -3,10 +3,10 @@
 #include <QLineEdit>
 #include <QStyle>
 
-#include "tree/TreeControl.h"
+#include "tree/NoteTreeWidget.h"
 #include "tree/TreeIcons.h"
 
-TreeDelegate::TreeDelegate(TreeControl* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+TreeDelegate::TreeDelegate(NoteTreeWidget* tree) : QStyledItemDelegate(tree), tree_(tree) {}
 
 QStyleOptionViewItem TreeDelegate::Option(const QModelIndex& index) const {
   QStyleOptionViewItem option;
@@ -23,7 +23,7 @@ QStyleOptionViewItem TreeDelegate::Option(const QModelIndex& index) const {
 void TreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
   QStyledItemDelegate::initStyleOption(option, index);
   const QList<QIcon>& images = tree_->ImageList();
-  QVariant imageData = index.data(TreeControl::kImageRole);
+  QVariant imageData = index.data(NoteTreeWidget::kImageRole);
   if (imageData.isValid()) {
     int image = imageData.toInt();
     bool selected = (option->state & QStyle::State_Selected) != 0;
@@ -31,13 +31,13 @@ void TreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
     if (shown >= 0 && shown < images.size()) {
       // A symbolic link carries a link mark: the user sees that what is done
       // inside it happens where it points.
-      option->icon = index.data(TreeControl::kLinkRole).toBool() ? TreeIcons::WithLinkMark(images[shown])
+      option->icon = index.data(NoteTreeWidget::kLinkRole).toBool() ? TreeIcons::WithLinkMark(images[shown])
                                                                   : images[shown];
       option->features |= QStyleOptionViewItem::HasDecoration;
       option->decorationSize = tree_->iconSize();
     }
   }
-  if (index.data(TreeControl::kDropHighlightRole).toBool()) {
+  if (index.data(NoteTreeWidget::kDropHighlightRole).toBool()) {
     // Shown like a selection while the item's context menu is open.
     option->state |= QStyle::State_Selected;
   }

@@ -5,13 +5,13 @@
 // changes only when the rename on disk succeeded.
 #include <QStyledItemDelegate>
 
-class TreeControl;
+class NoteTreeWidget;
 
 class TreeDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
  public:
-  explicit TreeDelegate(TreeControl* tree);
+  explicit TreeDelegate(NoteTreeWidget* tree);
 
   // The view option of an index as painting sees it (for hit tests).
   QStyleOptionViewItem Option(const QModelIndex& index) const;
@@ -26,5 +26,5 @@ class TreeDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
  private:
-  TreeControl* tree_;
+  NoteTreeWidget* tree_;
 };

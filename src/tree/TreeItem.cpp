@@ -5,14 +5,14 @@
 
 #include "fs/Path.h"
 #include "tree/NodeItem.h"
-#include "tree/TreeControl.h"
+#include "tree/NoteTreeWidget.h"
 
 namespace treeitem {
 
 std::string Label(const QTreeWidgetItem* item) {
   if (item == nullptr) return {};
   if (item->type() == NodeItem::kType) return static_cast<const NodeItem*>(item)->Label();
-  return item->data(0, TreeControl::kLabelRole).toByteArray().toStdString();
+  return item->data(0, NoteTreeWidget::kLabelRole).toByteArray().toStdString();
 }
 
 std::string_view LabelView(const QTreeWidgetItem* item, std::string& storage) {
@@ -25,7 +25,7 @@ std::string_view LabelView(const QTreeWidgetItem* item, std::string& storage) {
 int Image(const QTreeWidgetItem* item) {
   if (item == nullptr) return -1;
   if (item->type() == NodeItem::kType) return static_cast<const NodeItem*>(item)->Image();
-  QVariant v = item->data(0, TreeControl::kImageRole);
+  QVariant v = item->data(0, NoteTreeWidget::kImageRole);
   return v.isValid() ? v.toInt() : -1;
 }
 

@@ -18,7 +18,7 @@
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "tree/NodeItem.h"
-#include "tree/TreeControl.h"
+#include "tree/NoteTreeWidget.h"
 #include "tree/TreeItem.h"
 #include "tree/TreeLabel.h"
 
@@ -68,7 +68,7 @@ void TreeNode::SetText(std::string_view text) {
   if (NodeItem* node = AsNode(item_)) {
     node->SetLabel(text);
   } else {
-    item_->setData(0, TreeControl::kLabelRole,
+    item_->setData(0, NoteTreeWidget::kLabelRole,
                    QByteArray(text.data(), static_cast<qsizetype>(text.size())));
     item_->setText(0, TreeLabel::Display(text));
   }
@@ -254,7 +254,7 @@ TreeNode TreeNode::SelectionAfterRemoving(const TreeNode& removed) const {
 }
 
 bool TreeNode::BeginEdit() const {
-  if (auto* tree = qobject_cast<TreeControl*>(tree_)) return tree->BeginEdit(*this);
+  if (auto* tree = qobject_cast<NoteTreeWidget*>(tree_)) return tree->BeginEdit(*this);
   return false;
 }
 

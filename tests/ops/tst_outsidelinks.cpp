@@ -12,7 +12,7 @@
 #include "support/OpsTestHost.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
-#include "tree/TreeControl.h"
+#include "tree/NoteTreeWidget.h"
 #include "tree/TreeViewRef.h"
 
 namespace {
@@ -75,7 +75,7 @@ void OutsideLinksTest::operationsNeverReachOutside() {
   host.tree->RootNode().SyncWithDisk(notes / "link.txt", true, false);
   const auto marked = [&](const std::string& path) {
     const TreeNode node = host.Node(path);
-    return node.IsValid() && node.Item()->data(0, TreeControl::kLinkRole).toBool();
+    return node.IsValid() && node.Item()->data(0, NoteTreeWidget::kLinkRole).toBool();
   };
   QVERIFY(marked(notes / "out"));
   QVERIFY(marked(notes / "link.txt"));

@@ -248,8 +248,8 @@ class TreePopulationTest : public QObject {
     CQLTreeView view;
     view.LoadTree(dir.Path(), dir.Path(), true);
     auto* foreign = new QTreeWidgetItem;
-    foreign->setData(0, TreeControl::kLabelRole, QByteArray("c.txt"));
-    foreign->setData(0, TreeControl::kImageRole, TreeNode::kDocumentImage);
+    foreign->setData(0, NoteTreeWidget::kLabelRole, QByteArray("c.txt"));
+    foreign->setData(0, NoteTreeWidget::kImageRole, TreeNode::kDocumentImage);
     foreign->setText(0, QStringLiteral("c.txt"));
     dir.Write("c.txt", "");
     view.RootNode().Item()->insertChild(0, foreign);
