@@ -1,6 +1,7 @@
 #include "app/ActionRegistry.h"
 
 #include "app/Resources.h"
+#include "platform/QtBytes.h"
 #include "prompts/CommandIds.h"
 
 #include <QAction>
@@ -12,7 +13,7 @@ namespace {
 
 // "prompt\ntip": the part before the first line break and the part after it.
 std::pair<QString, QString> SplitEntry(const std::string& entry) {
-  const QString text = QString::fromUtf8(entry.data(), qsizetype(entry.size()));
+  const QString text = qtbytes::FromUtf8(entry);
   const qsizetype cut = text.indexOf(QLatin1Char('\n'));
   if (cut < 0) return {text, QString()};
   return {text.left(cut), text.mid(cut + 1)};

@@ -3,6 +3,7 @@
 #include "app/Resources.h"
 #include "app/VersionInfo.h"
 #include "platform/ModalDialog.h"
+#include "platform/QtBytes.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -13,7 +14,7 @@
 namespace {
 
 QString FromUtf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+  return qtbytes::FromUtf8(text);
 }
 
 }  // namespace

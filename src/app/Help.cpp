@@ -1,5 +1,6 @@
 #include "app/Help.h"
 
+#include "platform/QtBytes.h"
 #include "platform/Shell.h"
 
 #include <QCoreApplication>
@@ -56,5 +57,5 @@ bool OpenHelp(const QWidget* window, HelpTopic topic, const QString& programDir)
   const QString dir = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
   const QString url = HelpUrl(FindHelpFile(dir), topic);
   if (url.isEmpty()) return false;
-  return Shell::Open(window, url.toStdString());
+  return Shell::Open(window, qtbytes::ToUtf8(url));
 }

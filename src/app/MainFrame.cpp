@@ -24,6 +24,7 @@
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "platform/ModalDialog.h"
+#include "platform/QtBytes.h"
 #include "platform/Seams.h"
 #include "prompts/CommandIds.h"
 #include "prompts/Prompt.h"
@@ -34,10 +35,6 @@
 #include "tree/TreeIcons.h"
 
 namespace {
-
-QString FromBytes(const std::string& bytes) {
-  return QString::fromLocal8Bit(bytes.data(), qsizetype(bytes.size()));
-}
 
 QString StringEntry(int id) { return QString::fromUtf8(LoadString(id).c_str()); }
 
@@ -200,7 +197,7 @@ std::string CMainFrame::SettingsPath() const {
 
 void CMainFrame::UpdateFrameTitle() {
   const std::string title = GetProductName() + " - " + rootDirectory;
-  setWindowTitle(FromBytes(title));
+  setWindowTitle(qtbytes::FromPath(title));
 }
 
 // --- Start-up

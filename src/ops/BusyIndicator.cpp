@@ -1,4 +1,5 @@
 #include "ops/BusyIndicator.h"
+#include "platform/QtBytes.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -29,7 +30,7 @@ BusyIndicator::~BusyIndicator() {
 void BusyIndicator::Step(std::string_view name) {
   if (!dialog_ && started_.elapsed() >= showDelay) {
     dialog_ = std::make_unique<QProgressDialog>(window_);
-    dialog_->setWindowTitle(QString::fromStdString(caption_));
+    dialog_->setWindowTitle(qtbytes::FromUtf8(caption_));
     dialog_->setCancelButton(nullptr);  // a delete or copy under way is not broken off
     dialog_->setRange(0, 0);            // the number of entries is not known beforehand
     dialog_->setMinimumDuration(0);
@@ -39,7 +40,7 @@ void BusyIndicator::Step(std::string_view name) {
     lastPaint_.invalidate();
   }
   if (lastPaint_.isValid() && lastPaint_.elapsed() < kPaintInterval) return;
-  if (dialog_) dialog_->setLabelText(QString::fromUtf8(name.data(), qsizetype(name.size())));
+  if (dialog_) dialog_->setLabelText(qtbytes::FromPath(name));
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   lastPaint_.start();
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/ModalDialog.h"
+#include "platform/QtBytes.h"
 #include "prompts/Prompt.h"
 
 namespace {
@@ -51,8 +52,8 @@ int QtMessageBox::Show(const Prompt::Request& request) {
   if (ModalDialog::Ending()) return StoppingAnswer(request.buttons);
   auto* parent = static_cast<QWidget*>(request.window);
   MessageBox box(parent, request.buttons != Prompt::YesNo);
-  box.setWindowTitle(QString::fromUtf8(request.caption.data(), qsizetype(request.caption.size())));
-  box.setText(QString::fromUtf8(request.text.data(), qsizetype(request.text.size())));
+  box.setWindowTitle(qtbytes::FromUtf8(request.caption));
+  box.setText(qtbytes::FromUtf8(request.text));
   box.setTextFormat(Qt::PlainText);
   box.setIcon(request.icon == Prompt::IconQuestion ? QMessageBox::Question
                                                    : QMessageBox::Information);

@@ -1,5 +1,6 @@
 #include "platform/Shell.h"
 
+#include "platform/QtBytes.h"
 #include "platform/Seams.h"
 
 #include <QDesktopServices>
@@ -11,9 +12,9 @@ bool Shell::DesktopOpen(const std::string& target) {
   // scheme is an address. No shell ever sees the text.
   QUrl url;
   if (!target.empty() && target.front() == '/') {
-    url = QUrl::fromLocalFile(QString::fromLocal8Bit(target.data(), qsizetype(target.size())));
+    url = QUrl::fromLocalFile(qtbytes::FromPath(target));
   } else {
-    url = QUrl(QString::fromUtf8(target.data(), qsizetype(target.size())), QUrl::StrictMode);
+    url = QUrl(qtbytes::FromUtf8(target), QUrl::StrictMode);
   }
   if (!url.isValid()) return false;
   return QDesktopServices::openUrl(url);

@@ -11,7 +11,6 @@
 #include <QResizeEvent>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
-#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include "links/LinkScanner.h"
 #include "note/NoteFile.h"
 #include "platform/ModalDialog.h"
+#include "platform/QtBytes.h"
 #include "prompts/Prompt.h"
 #include "text/FontChooser.h"
 #include "text/TextOwnerFrame.h"
@@ -95,18 +95,6 @@ struct LoadedRange : QTextBlockUserData {
   std::size_t begin, size;
 };
 
-QString FromBytes(const std::string& s) {
-  // A U+FEFF that begins a text is a character of it (a file's own byte-order
-  // mark is taken off when the note is decoded), so it is kept, not skipped.
-  QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-  return decode(QByteArrayView(s.data(), qsizetype(s.size())));
-}
-
-std::string ToBytes(const QString& s) {
-  QByteArray utf8 = s.toUtf8();
-  return std::string(utf8.constData(), std::size_t(utf8.size()));
-}
-
 // Text put into a box: CR LF, a lone CR and a lone LF all end a paragraph; so
 // do the separators and frame marks the document takes as structure (U+2028,
 // U+2029, U+FDD0, U+FDD1), which it shows as line breaks. Written out, each is
@@ -165,7 +153,7 @@ std::string CQLTextBox::GetTextRange(int start, int end) const {
   QTextCursor c(document());
   c.setPosition(start);
   c.setPosition(end, QTextCursor::KeepAnchor);
-  return ToBytes(WithLineEnds(c.selectedText(), QStringLiteral("\r")));
+  return qtbytes::ToUtf8(WithLineEnds(c.selectedText(), QStringLiteral("\r")));
 }
 
 bool CQLTextBox::IsModified() const { return document()->isModified(); }
@@ -245,7 +233,7 @@ void CQLTextBox::ReadInto(const std::string& path) {
       return;
     }
     notefile::Decoded& decoded = read.decoded;
-    QString text = FromBytes(decoded.text);
+    QString text = qtbytes::FromUtf8(decoded.text);
     // A note the box may not write back is never joined either: its lines stay
     // as the document splits them.
     const bool join = decoded.status == notefile::Status::Ok && IsToBeJoined(decoded.text);
@@ -499,11 +487,11 @@ void CQLTextBox::ReloadIfChanged() {
 // ---------------------------------------------------------------- editing
 
 std::string CQLTextBox::GetText() const {
-  return ToBytes(WithLineEnds(document()->toRawText(), QStringLiteral("\r\n")));
+  return qtbytes::ToUtf8(WithLineEnds(document()->toRawText(), QStringLiteral("\r\n")));
 }
 
 std::string CQLTextBox::GetSelectedText() const {
-  return ToBytes(WithLineEnds(textCursor().selectedText(), QStringLiteral("\r")));
+  return qtbytes::ToUtf8(WithLineEnds(textCursor().selectedText(), QStringLiteral("\r")));
 }
 
 bool CQLTextBox::InsertText(const std::string& text) {
@@ -513,7 +501,7 @@ bool CQLTextBox::InsertText(const std::string& text) {
   // Not undoable: the document keeps no step for it (and drops the earlier ones,
   // as the text they refer to is no longer what they changed).
   document()->setUndoRedoEnabled(false);
-  c.insertText(NormaliseLineEnds(FromBytes(text)));
+  c.insertText(NormaliseLineEnds(qtbytes::FromUtf8(text)));
   document()->setUndoRedoEnabled(true);
   setTextCursor(c);
   SetModified(true);
@@ -522,7 +510,7 @@ bool CQLTextBox::InsertText(const std::string& text) {
 
 void CQLTextBox::InsertLinkText(const std::string& text) {
   if (note->ReadOnly() || isReadOnly()) return;
-  const QString inserted = NormaliseLineEnds(FromBytes(text));
+  const QString inserted = NormaliseLineEnds(qtbytes::FromUtf8(text));
   QTextCursor c = textCursor();
   const int start = c.selectionStart();
   c.insertText(inserted);  // one undo step
@@ -548,7 +536,7 @@ void CQLTextBox::CopyTextToClipboard(const std::string& text) const {
 #else
   const QString lineEnd = QStringLiteral("\n");
 #endif
-  QString t = NormaliseLineEnds(FromBytes(text));
+  QString t = NormaliseLineEnds(qtbytes::FromUtf8(text));
   if (lineEnd != QStringLiteral("\n")) t.replace(QLatin1Char('\n'), lineEnd);
   if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(t);
 }
@@ -698,7 +686,7 @@ void CQLTextBox::MarkSlice(int chars, int lastBlock) {
     }
   }
   markFrom = block.isValid() ? block.position() : -1;
-  std::vector<::LinkRanges::Range> found = ::LinkRanges::Scan(ToBytes(piece));
+  std::vector<::LinkRanges::Range> found = ::LinkRanges::Scan(qtbytes::ToUtf8(piece));
   if (found.empty()) return;
   for (auto& r : found) {
     r.first += start;

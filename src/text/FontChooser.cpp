@@ -1,4 +1,5 @@
 #include "text/FontChooser.h"
+#include "platform/QtBytes.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -46,7 +47,7 @@ std::uint32_t ToColorRef(const QColor& color) {
 
 QFont ToQFont(const CharFormat& f) {
   QFont font;
-  font.setFamilies({QString::fromUtf8(f.faceName.data(), qsizetype(f.faceName.size()))});
+  font.setFamilies({qtbytes::FromUtf8(f.faceName)});
   // A height of 0 or less is left to the widget's own size.
   if (f.height > 0) font.setPointSizeF(f.height / 20.0);
   font.setBold(f.effects & CharFormat::Bold);
@@ -69,7 +70,7 @@ CharFormat FromQFont(const QFont& font, const QColor& color) {
   CharFormat f;
   f.mask = CharFormat::kMask;
   f.offset = 0;
-  f.faceName = textfont::CutFaceName(font.family().toStdString());
+  f.faceName = textfont::CutFaceName(qtbytes::ToUtf8(font.family()));
   f.height = font.pointSizeF() > 0 ? int(std::lround(font.pointSizeF() * 20)) : 0;
   f.effects = 0;
   if (font.bold()) f.effects |= CharFormat::Bold;

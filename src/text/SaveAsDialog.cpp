@@ -1,6 +1,5 @@
 #include "text/SaveAsDialog.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QStringList>
@@ -8,14 +7,10 @@
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "platform/ModalDialog.h"
+#include "platform/QtBytes.h"
 #include "prompts/Prompt.h"
 
 namespace {
-
-QString FromPath(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace
 
@@ -39,16 +34,16 @@ std::string SaveAsDialog::Ask(QWidget* parent, const std::string& proposal,
     matchAll(dialog.selectedNameFilter());
   }
   if (proposal.empty()) {
-    dialog.setDirectory(FromPath(folder));
+    dialog.setDirectory(qtbytes::FromPath(folder));
   } else {
-    dialog.setDirectory(FromPath(Path::GetDirectoryName(proposal)));
-    dialog.selectFile(FromPath(Path::GetFileName(proposal)));
+    dialog.setDirectory(qtbytes::FromPath(Path::GetDirectoryName(proposal)));
+    dialog.selectFile(qtbytes::FromPath(Path::GetFileName(proposal)));
   }
   for (;;) {
     if (ModalDialog::Run(dialog) != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return {};
-    const std::string path = ToPath(files.front());
+    const std::string path = qtbytes::ToPath(files.front());
     if (!File::Exists(path) && !Directory::Exists(path)) return path;
     if (Prompt::AskOverwriteFile(parent, Path::GetFileName(path)) == Prompt::IDYES) return path;
     // No: choose again, starting from the name just refused.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fs/CodePage.h"
+#include "platform/QtBytes.h"
 
 namespace {
 
@@ -45,13 +46,13 @@ std::vector<Unit> Units(std::string_view raw, bool escaped) {
 namespace TreeLabel {
 
 QString Display(std::string_view raw) {
-  if (IsUtf8(raw)) return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+  if (IsUtf8(raw)) return qtbytes::FromUtf8(raw);
 
   static const char kHex[] = "0123456789ABCDEF";
   QString shown;
   std::size_t run = 0;  // start of the pending run of well-formed text
   auto flush = [&](std::size_t end) {
-    if (end > run) shown += QString::fromUtf8(raw.data() + run, static_cast<qsizetype>(end - run));
+    if (end > run) shown += qtbytes::FromUtf8(raw.substr(run, end - run));
   };
   for (std::size_t i = 0; i < raw.size();) {
     std::size_t n = codepage::Utf8SequenceLength(raw, i);
@@ -102,7 +103,7 @@ std::string Bytes(const QString& edited, std::string_view original) {
   std::string bytes;
   QString typed;
   const auto flushTyped = [&] {
-    bytes += typed.toUtf8().toStdString();
+    bytes += qtbytes::ToUtf8(typed);
     typed.clear();
   };
   std::size_t i = 0, u = 0;
