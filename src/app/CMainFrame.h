@@ -9,7 +9,7 @@
 // The class is spread over several files by concern: MainFrame.cpp (windows,
 // accessors, menus, focus, start-up), MainFrameCommands.cpp (command table and
 // enable rules), Settings.cpp (settings file and closing), Documents.cpp
-// (selection, saving, opening).
+// (selection, saving, opening), Search.cpp (the search bar and the find keys).
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -32,6 +32,7 @@ class QSplitter;
 class QStatusBar;
 class QToolBar;
 class Seams;
+class SearchPanel;
 class ShortcutRouter;
 
 class CMainFrame : public QMainWindow,
@@ -59,6 +60,7 @@ class CMainFrame : public QMainWindow,
   TextBoxRef textBox2() override;
   QSplitter* MainSplitter() const { return mainSplitter; }
   CTextFrame* TextFrame() const;
+  SearchPanel* SearchBar() const;
   QToolBar* ToolBar() const { return toolBar; }
   QStatusBar* StatusBar() const { return statusBarWidget; }
   QMenu* TreeMenu() const { return treeMenu; }
@@ -175,6 +177,10 @@ class CMainFrame : public QMainWindow,
 
   // Documents.cpp: back to the node selected before, without loading anything.
   void RevertSelection();
+  // Search.cpp: what the search bar asks of the window, and the find keys.
+  void ConnectSearch(SearchPanel& panel);
+  void OpenSearchResult(const std::string& path, int position, int length);
+  void FindInTextBox(bool backward);
   // Texts saved by an earlier run that could not reach their files.
   void TellAboutRecoveredTexts();
 

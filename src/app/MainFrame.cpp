@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QProxyStyle>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include "app/ActionRegistry.h"
 #include "app/CMainFrame.h"
@@ -23,6 +25,7 @@
 #include "app/VersionInfo.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
+#include "ops/SearchPanel.h"
 #include "platform/ModalDialog.h"
 #include "platform/QtBytes.h"
 #include "platform/Seams.h"
@@ -74,7 +77,8 @@ CMainFrame::CMainFrame(const std::string& commandLinePath, const std::string& cu
   UpdateFrameTitle();
 
   router = new ShortcutRouter(*commands, this, this);
-  router->SetLabelEditing([this] { return treeView().IsEditingLabel(); });
+  router->SetLineEditing(
+      [this] { return treeView().IsEditingLabel() || SearchBar()->Field()->hasFocus(); });
   qApp->installEventFilter(router);
 
   ConnectCommandUpdates();
@@ -108,10 +112,21 @@ void CMainFrame::CreateClient() {
   mainSplitter = new QSplitter(Qt::Horizontal, this);
   mainSplitter->setObjectName(QStringLiteral("mainSplitter"));
   mainSplitter->setChildrenCollapsible(false);
-  auto* tree = new CQLTreeView(mainSplitter);
+  // The tree pane: the search bar (hidden until asked for) above the tree.
+  auto* treePane = new QWidget(mainSplitter);
+  treePane->setObjectName(QStringLiteral("treePane"));
+  auto* search = new SearchPanel(treePane);
+  search->setObjectName(QStringLiteral("searchPanel"));
+  auto* tree = new CQLTreeView(treePane);
   tree->setObjectName(QStringLiteral("treeView"));
+  auto* paneLayout = new QVBoxLayout(treePane);
+  paneLayout->setContentsMargins(0, 0, 0, 0);
+  paneLayout->setSpacing(2);
+  paneLayout->addWidget(search, 1);
+  paneLayout->addWidget(tree, 2);
+  ConnectSearch(*search);
   auto* textFrame = new CTextFrame(mainSplitter);
-  mainSplitter->addWidget(tree);
+  mainSplitter->addWidget(treePane);
   mainSplitter->addWidget(textFrame);
   // A wider window widens the texts; the tree keeps the width it was given.
   mainSplitter->setStretchFactor(0, 0);
@@ -174,7 +189,12 @@ void CMainFrame::CreateBars() {
 // --- Accessors
 
 TreeViewRef CMainFrame::treeView() {
-  return TreeViewRef(qobject_cast<CQLTreeView*>(mainSplitter->widget(0)));
+  return TreeViewRef(
+      mainSplitter->widget(0)->findChild<CQLTreeView*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+SearchPanel* CMainFrame::SearchBar() const {
+  return mainSplitter->widget(0)->findChild<SearchPanel*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 CTextFrame* CMainFrame::TextFrame() const {

@@ -16,6 +16,7 @@
 #include "ops/LinkOps.h"
 #include "ops/Manuscript.h"
 #include "ops/NoteOps.h"
+#include "ops/SearchPanel.h"
 #include "prompts/CommandIds.h"
 #include "prompts/Prompt.h"
 #include "text/CQLTextBox.h"
@@ -132,6 +133,9 @@ void CMainFrame::RegisterCommands() {
   // panes and nothing runs.
   Register(ID_NEXT_PANE, [this] { FocusNextPane(true); });
   Register(ID_PREV_PANE, [this] { FocusNextPane(false); });
+  Register(ID_FIND_IN_NOTEBOOK, [this] { SearchBar()->OpenBar(); });
+  Register(ID_FIND_NEXT, [this] { FindInTextBox(false); });
+  Register(ID_FIND_PREVIOUS, [this] { FindInTextBox(true); });
 }
 
 void CMainFrame::ScheduleCommandUpdate() {

@@ -21,8 +21,8 @@ int ShortcutRouter::CommandFor(QObject* receiver, const QKeyEvent& event) const 
   const int command = Resources::CommandForKey(event.keyCombination());
   if (command == ID_NONE) return ID_NONE;
 
-  // The label editor keeps the clipboard and undo keys while it is open.
-  if (labelEditing_ && labelEditing_() && (event.modifiers() & Qt::ControlModifier)) {
+  // A line editor keeps the clipboard and undo keys while it has the keys.
+  if (lineEditing_ && lineEditing_() && (event.modifiers() & Qt::ControlModifier)) {
     switch (event.key()) {
       case Qt::Key_C:
       case Qt::Key_V:

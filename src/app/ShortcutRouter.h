@@ -8,8 +8,8 @@
 //  - KeyPress: the command is executed through the command table (its enable
 //    rule asked at that moment) and the key is consumed, whether the command
 //    ran or not. Keys of commands without a handler therefore do nothing.
-// While a tree label is being edited, Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Z are
-// left to the label editor. Keys outside the table (Ctrl+A, typing) and keys
+// While a line editor has the keys (a tree label being edited, the search
+// field), Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Z are left to it. Keys outside the table (Ctrl+A, typing) and keys
 // in other windows (dialogs) pass untouched.
 #include <QObject>
 #include <QPointer>
@@ -26,8 +26,8 @@ class ShortcutRouter : public QObject {
  public:
   ShortcutRouter(CommandTable& commands, QWidget* scope, QObject* parent = nullptr);
 
-  // Tells whether a tree label is being edited right now.
-  void SetLabelEditing(std::function<bool()> predicate) { labelEditing_ = std::move(predicate); }
+  // Tells whether a line editor (a tree label, the search field) has the keys.
+  void SetLineEditing(std::function<bool()> predicate) { lineEditing_ = std::move(predicate); }
 
   // The command the key stands for here, or ID_NONE when the key is not ours.
   int CommandFor(QObject* receiver, const QKeyEvent& event) const;
@@ -38,5 +38,5 @@ class ShortcutRouter : public QObject {
  private:
   CommandTable& commands_;
   QPointer<QWidget> scope_;
-  std::function<bool()> labelEditing_;
+  std::function<bool()> lineEditing_;
 };

@@ -46,6 +46,9 @@ enum CommandId : int {
   // Keys without a menu item
   ID_NEXT_PANE = 32778,
   ID_PREV_PANE = 32787,
+  ID_FIND_IN_NOTEBOOK = 32790,  // the search bar of the tree pane
+  ID_FIND_NEXT = 32791,         // in the focused text box
+  ID_FIND_PREVIOUS = 32792,
   // Keys that are taken from the panes and do nothing.
   ID_KEY_CTRL_R = 32780,
   ID_KEY_CTRL_E = 32782,

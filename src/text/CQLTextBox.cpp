@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QPlainTextDocumentLayout>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -571,6 +572,44 @@ void CQLTextBox::Paste() {
   QTextCursor c = textCursor();
   c.insertText(NormaliseLineEnds(text));
   setTextCursor(c);
+}
+
+void CQLTextBox::SelectRange(int position, int count) {
+  const int end = document()->characterCount() - 1;
+  const int from = std::clamp(position, 0, end);
+  QTextCursor c(document());
+  // The caret at the start of the match: the next F3 goes on from there, and
+  // the view shows the match's beginning.
+  c.setPosition(std::clamp(from + count, from, end));
+  c.setPosition(from, QTextCursor::KeepAnchor);
+  setTextCursor(c);
+  ensureCursorVisible();
+}
+
+CQLTextBox::FindResult CQLTextBox::FindNext(const QString& term, bool pattern, bool backward) {
+  if (term.isEmpty()) return FindResult::NotFound;
+  const QTextDocument::FindFlags flags =
+      backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+  const QRegularExpression expression(
+      term, QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+  if (pattern && !expression.isValid()) return FindResult::NotFound;
+  auto find = [&](const QTextCursor& from) {
+    return pattern ? document()->find(expression, from, flags) : document()->find(term, from, flags);
+  };
+  // Forward from the end of the selection, backward from its start.
+  QTextCursor from = textCursor();
+  from.setPosition(backward ? from.selectionStart() : from.selectionEnd());
+  QTextCursor found = find(from);
+  FindResult result = FindResult::Found;
+  if (found.isNull()) {
+    QTextCursor edge(document());
+    edge.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+    found = find(edge);
+    result = FindResult::Wrapped;
+  }
+  if (found.isNull() || !found.hasSelection()) return FindResult::NotFound;
+  SelectRange(found.selectionStart(), found.selectionEnd() - found.selectionStart());
+  return result;
 }
 
 void CQLTextBox::SelectAll() {

@@ -79,6 +79,16 @@ class CQLTextBox : public QPlainTextEdit {
   void Paste();
   void SelectAll();
 
+  // Finding
+  // Selects count characters from position (both clamped to the text) and
+  // scrolls them into view.
+  void SelectRange(int position, int count);
+  enum class FindResult { NotFound, Found, Wrapped };
+  // Selects the next match of term after the selection (backward: the one
+  // before it), going round once past the end (the start). A term that is a
+  // pattern is matched as one; letters match without regard to case.
+  FindResult FindNext(const QString& term, bool pattern, bool backward);
+
   // Fonts
   void LoadFont(const std::string& settingsPath, const std::string& section);
   void SaveFont(const std::string& settingsPath, const std::string& section) const;

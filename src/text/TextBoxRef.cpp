@@ -34,6 +34,7 @@ void TextBoxRef::Copy() const { box_->Copy(); }
 bool TextBoxRef::CanPaste() const { return box_->CanPaste(); }
 void TextBoxRef::Paste() const { box_->Paste(); }
 void TextBoxRef::SelectAll() const { box_->SelectAll(); }
+void TextBoxRef::SelectRange(int position, int count) const { box_->SelectRange(position, count); }
 void TextBoxRef::ChooseFont() const { box_->ChooseFont(); }
 void TextBoxRef::CopyFontFrom(const TextBoxRef& other) const { box_->CopyFontFrom(*other.box_); }
 void TextBoxRef::LoadFont(const std::string& settingsPath, const std::string& section) const {

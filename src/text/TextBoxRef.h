@@ -38,6 +38,7 @@ class TextBoxRef {
   bool CanPaste() const;
   void Paste() const;
   void SelectAll() const;
+  void SelectRange(int position, int count) const;
 
 
   void ChooseFont() const;

@@ -95,7 +95,7 @@ class TestCommands : public QObject {
     }
     commands_->Register(ID_EDIT_COPY, [this] { ran_.push_back(ID_EDIT_COPY); }, [this] { return copyEnabled_; });
     router_ = std::make_unique<ShortcutRouter>(*commands_, window_.get());
-    router_->SetLabelEditing([this] { return editing_; });
+    router_->SetLineEditing([this] { return editing_; });
     qApp->installEventFilter(router_.get());
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));

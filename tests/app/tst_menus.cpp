@@ -192,7 +192,7 @@ class TestMenus : public QObject {
     QCOMPARE(rows, (QStringList{"Ctrl+C 57634", "Ctrl+Ins 57634", "Ctrl+X 57635", "Shift+Del 57635",
                                 "Ctrl+V 57637", "Shift+Ins 57637", "Ctrl+Z 57643", "Alt+Backspace 57643",
                                 "Ctrl+D 132", "Ctrl+N 130", "Ctrl+F 138", "Ctrl+O 57601", "Ctrl+S 32776",
-                                "F1 57670", "Ctrl+T 32778", "Ctrl+Shift+T 32787", "Ctrl+I 32785",
+                                "F1 57670", "Ctrl+T 32778", "Ctrl+Shift+T 32787", "Ctrl+Shift+F 32790", "F3 32791", "Shift+F3 32792", "Ctrl+I 32785",
                                 "Ctrl+E 32782", "Ctrl+J 32783", "Ctrl+L 32783", "Ctrl+R 32780"}));
     QCOMPARE(Resources::CommandForKey(Qt::CTRL | Qt::Key_A), int(ID_NONE));
     QCOMPARE(Resources::CommandForKey(Qt::CTRL | Qt::SHIFT | Qt::Key_C), int(ID_NONE));

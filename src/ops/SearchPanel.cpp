@@ -1,0 +1,309 @@
+#include "ops/SearchPanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "fs/Path.h"
+#include "platform/QtBytes.h"
+
+namespace {
+
+enum Role {
+  kMatchBegin = Qt::UserRole,  // the match within the row's text (UTF-16)
+  kMatchLength,
+  kNote,                       // QByteArray: the note's path relative to the root
+  kPosition,                   // the match in the note, as a box counts
+  kLength,
+};
+
+// A pattern, matched in a note's text as Qt matches in a QString; offsets are
+// turned back into the text's bytes.
+class PatternMatcher : public search::Matcher {
+ public:
+  explicit PatternMatcher(QRegularExpression expression) : expression_(std::move(expression)) {}
+
+  void Find(std::string_view text,
+            const std::function<std::size_t(search::Span)>& found) const override {
+    const QString subject = qtbytes::FromUtf8(text);
+    // One cursor walks the text forward in both counts as the matches come.
+    qsizetype unit = 0;
+    std::size_t byte = 0;
+    auto step = [&] {
+      const auto b = static_cast<unsigned char>(text[byte]);
+      const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      unit += n == 4 ? 2 : 1;
+      byte += n;
+    };
+    auto toByte = [&](qsizetype target) {
+      while (unit < target && byte < text.size()) step();
+      return byte;
+    };
+    auto toUnit = [&](std::size_t target) {
+      while (byte < target && byte < text.size()) step();
+      return unit;
+    };
+    qsizetype from = 0;
+    while (from <= subject.size()) {
+      const QRegularExpressionMatch m = expression_.match(subject, from);
+      if (!m.hasMatch()) return;
+      const qsizetype start = m.capturedStart(), end = m.capturedEnd();
+      if (end == start) {  // an empty match shows nothing: look further
+        from = start + 1;
+        continue;
+      }
+      const std::size_t begin = toByte(start);
+      const std::size_t size = toByte(end) - begin;
+      const std::size_t next = found(search::Span{begin, size});
+      if (next == std::string_view::npos) return;
+      from = std::max(end, toUnit(next));
+    }
+  }
+
+ private:
+  QRegularExpression expression_;
+};
+
+// A row: "note:line: text", the match drawn as selected text is.
+class RowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget)
+                           .adjusted(2, 0, -2, 0);
+    const int begin = index.data(kMatchBegin).toInt();
+    const int length = index.data(kMatchLength).toInt();
+    const bool selected = (opt.state & QStyle::State_Selected) != 0;
+    const QPalette::ColorRole textRole = selected ? QPalette::HighlightedText : QPalette::Text;
+    painter->save();
+    painter->setClipRect(area);
+    const QFontMetrics plain(opt.font);
+    QFont boldFont = opt.font;
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
+    int x = area.left();
+    const int baseline = area.top() + (area.height() - plain.height()) / 2 + plain.ascent();
+    auto draw = [&](const QString& piece, bool match) {
+      const QFontMetrics& fm = match ? bold : plain;
+      const int w = fm.horizontalAdvance(piece);
+      if (match) {
+        painter->fillRect(QRect(x, area.top() + 1, w, area.height() - 2),
+                          opt.palette.color(selected ? QPalette::Base : QPalette::Highlight));
+        painter->setPen(opt.palette.color(selected ? QPalette::Text : QPalette::HighlightedText));
+        painter->setFont(boldFont);
+      } else {
+        painter->setPen(opt.palette.color(textRole));
+        painter->setFont(opt.font);
+      }
+      painter->drawText(x, baseline, piece);
+      x += w;
+    };
+    draw(text.left(begin), false);
+    draw(text.mid(begin, length), true);
+    draw(text.mid(begin + length), false);
+    painter->restore();
+  }
+};
+
+QString Seconds(std::chrono::steady_clock::duration d) {
+  return QString::number(std::chrono::duration<double>(d).count(), 'f', 2);
+}
+
+}  // namespace
+
+SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent) {
+  field_ = new QLineEdit(this);
+  field_->setObjectName(QStringLiteral("searchField"));
+  field_->setPlaceholderText(QStringLiteral("ノートを検索"));
+  field_->setClearButtonEnabled(true);
+  pattern_ = new QCheckBox(QStringLiteral("正規表現(&R)"), this);
+  pattern_->setObjectName(QStringLiteral("searchPattern"));
+  pattern_->setFocusPolicy(Qt::NoFocus);
+  list_ = new QListWidget(this);
+  list_->setObjectName(QStringLiteral("searchResults"));
+  list_->setItemDelegate(new RowDelegate(list_));
+  list_->setUniformItemSizes(true);
+  list_->setTextElideMode(Qt::ElideNone);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(field_, 1);
+  row->addWidget(pattern_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  layout->addLayout(row);
+  layout->addWidget(list_, 1);
+  field_->installEventFilter(this);
+  list_->installEventFilter(this);
+  connect(field_, &QLineEdit::returnPressed, this, &SearchPanel::Run);
+  connect(list_, &QListWidget::itemActivated, this, &SearchPanel::OpenRow);
+  hide();
+}
+
+SearchPanel::~SearchPanel() {
+  status = nullptr;  // the window that shows it may be going too
+  Stop();
+}
+
+void SearchPanel::OpenBar() {
+  show();
+  field_->setFocus(Qt::ShortcutFocusReason);
+  field_->selectAll();
+}
+
+void SearchPanel::CloseBar() {
+  Stop();
+  hide();
+}
+
+QString SearchPanel::Term() const { return field_->text(); }
+void SearchPanel::SetTerm(const QString& term) { field_->setText(term); }
+bool SearchPanel::PatternMode() const { return pattern_->isChecked(); }
+
+void SearchPanel::Join() {
+  if (stop_) stop_->store(true);
+  if (worker_.joinable()) worker_.join();
+}
+
+void SearchPanel::Stop() {
+  const bool wasRunning = Running();
+  Join();
+  ++generation_;  // batches still queued from the stopped run are dropped
+  if (wasRunning) {
+    finished_ = true;
+    if (status) status(QStringLiteral("検索を中止しました。"));
+  }
+}
+
+void SearchPanel::Run() {
+  Stop();
+  list_->clear();
+  const QString term = Term();
+  if (term.isEmpty()) return;
+  if (PatternMode()) {
+    // ^ and $ at every line's ends: the pattern runs over a whole note.
+    QRegularExpression expression(term, QRegularExpression::CaseInsensitiveOption |
+                                            QRegularExpression::UseUnicodePropertiesOption |
+                                            QRegularExpression::MultilineOption);
+    if (!expression.isValid()) {
+      if (status) status(QStringLiteral("正規表現が正しくありません: ") + expression.errorString());
+      return;
+    }
+    expression.optimize();
+    matcher_ = std::make_unique<PatternMatcher>(std::move(expression));
+  } else {
+    matcher_ = std::make_unique<search::PlainMatcher>(qtbytes::ToUtf8(term));
+  }
+  root_ = root ? root() : std::string();
+  if (status) status(QStringLiteral("検索しています…"));
+  stop_ = std::make_shared<std::atomic<bool>>(false);
+  finished_ = false;
+  started_ = std::chrono::steady_clock::now();
+  const int generation = ++generation_;
+  worker_ = std::thread([this, generation, stop = stop_, matcher = matcher_.get(), root = root_] {
+    const search::Counts counts = search::Search(
+        root, *matcher, *stop, [&](std::vector<search::Hit>&& hits, const search::Counts& now) {
+          auto batch = std::make_shared<std::vector<search::Hit>>(std::move(hits));
+          QMetaObject::invokeMethod(this, [this, generation, batch, now] {
+            if (generation == generation_) Add(*batch, now);
+          }, Qt::QueuedConnection);
+        });
+    QMetaObject::invokeMethod(this, [this, generation, counts] {
+      if (generation == generation_) Finish(counts);
+    }, Qt::QueuedConnection);
+  });
+}
+
+void SearchPanel::Add(const std::vector<search::Hit>& hits, const search::Counts& counts) {
+  const bool first = list_->count() == 0;
+  list_->setUpdatesEnabled(false);
+  for (const search::Hit& hit : hits) {
+    const QString prefix = qtbytes::FromPath(hit.note) + QLatin1Char(':') +
+                           QString::number(hit.line) + QStringLiteral(": ");
+    const std::string_view line(hit.text);
+    const QString before = qtbytes::FromUtf8(line.substr(0, hit.inText.begin));
+    const QString match = qtbytes::FromUtf8(line.substr(hit.inText.begin, hit.inText.size));
+    const QString after = qtbytes::FromUtf8(line.substr(hit.inText.begin + hit.inText.size));
+    const QString lead = hit.cutBefore ? QStringLiteral("…") : QString();
+    auto* item = new QListWidgetItem(prefix + lead + before + match + after +
+                                     (hit.cutAfter ? QStringLiteral("…") : QString()));
+    item->setData(kMatchBegin, int(prefix.size() + lead.size() + before.size()));
+    item->setData(kMatchLength, int(match.size()));
+    item->setData(kNote, QByteArray(hit.note.data(), qsizetype(hit.note.size())));
+    item->setData(kPosition, qlonglong(hit.position));
+    item->setData(kLength, qlonglong(hit.length));
+    list_->addItem(item);
+  }
+  list_->setUpdatesEnabled(true);
+  if (first && list_->count() > 0) {
+    list_->setCurrentRow(0);
+    if (field_->hasFocus()) list_->setFocus(Qt::OtherFocusReason);
+  }
+  if (status)
+    status(QStringLiteral("検索しています… %1 件 (%2 ノート)")
+               .arg(counts.hits)
+               .arg(counts.notesWithHits));
+}
+
+void SearchPanel::Finish(const search::Counts& counts) {
+  Join();
+  finished_ = true;
+  if (!status) return;
+  QString message = counts.hits == 0
+                        ? QStringLiteral("見つかりませんでした")
+                        : QStringLiteral("%1 件 (%2 ノート)").arg(counts.hits).arg(counts.notesWithHits);
+  if (counts.truncated) message += QStringLiteral("、最初の %1 件で打ち切りました").arg(counts.hits);
+  message += QStringLiteral("。%1 ノートを %2 秒で検索しました。")
+                 .arg(counts.notes)
+                 .arg(Seconds(std::chrono::steady_clock::now() - started_));
+  if (counts.undecodable > 0)
+    message += QStringLiteral("読めないノート %1 件は飛ばしました。").arg(counts.undecodable);
+  status(message);
+}
+
+void SearchPanel::OpenRow(const QListWidgetItem* item) {
+  if (item == nullptr || !open) return;
+  const QByteArray note = item->data(kNote).toByteArray();
+  open(Path::Combine(root_, std::string_view(note.constData(), std::size_t(note.size()))),
+       int(item->data(kPosition).toLongLong()), int(item->data(kLength).toLongLong()));
+}
+
+bool SearchPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+      // A running search stops first; then the list gives the keys back to
+      // the field, and the field closes the bar.
+      if (Running()) {
+        Stop();
+      } else if (watched == list_) {
+        field_->setFocus(Qt::OtherFocusReason);
+      } else if (watched == field_) {
+        CloseBar();
+        if (closed) closed();
+      }
+      return true;
+    }
+    // Down from the field goes into the list.
+    if (watched == field_ && key->key() == Qt::Key_Down && list_->count() > 0) {
+      list_->setFocus(Qt::OtherFocusReason);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
