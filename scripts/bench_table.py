@@ -19,11 +19,16 @@ def load(files):
                 if b.get("aggregate_name") != "median":
                     continue
                 # A fixed iteration count shows in the name; the rows do not carry it.
-                runs[re.sub(r"/iterations:\d+$", "", b["run_name"])] = b
+                name = re.sub(r"/iterations:\d+$", "", b["run_name"])
+                runs[re.sub(r"/(real|manual)_time$", "", name)] = b
     return runs
 
 
 def seconds(b):
+    # Cases measured in wall time (a search reading files, grep as a child,
+    # a time taken by hand) say so in their run name.
+    if "real_time" in b["run_name"] or "manual_time" in b["run_name"]:
+        return b["real_time"] * UNIT[b["time_unit"]]
     return b["cpu_time"] * UNIT[b["time_unit"]]
 
 
@@ -71,6 +76,10 @@ ROWS = [
     ("BM_ScanAndMap/windows/102400", "scan and map links (Windows paths)", "100 KB"),
     ("BM_ScanAndMap/windows/1048576", "scan and map links (Windows paths)", "1 MB"),
     ("BM_ScanAndMap/windows/10485760", "scan and map links (Windows paths)", "10 MB"),
+    ("BM_GrepRlF", "grep -rlF over the notebook (wall time)", "100,000 notes of 1 KB, 5,000 folders"),
+    ("BM_SearchNotebook/cp932:0", "search the notebook, UTF-8 (wall time)", "100,000 notes of 1 KB, 5,000 folders"),
+    ("BM_SearchNotebook/cp932:1", "search the notebook, CP932 (wall time)", "100,000 notes of 1 KB, 5,000 folders"),
+    ("BM_SearchFirstResult", "search: first hits handed over (wall time)", "100,000 notes of 1 KB, 5,000 folders"),
 ]
 
 
@@ -93,7 +102,11 @@ def ratio(name, runs):
         "BM_KeyPress/10000000/1/0": ("BM_KeyPress/1000/1/1", "x the 1 KB paragraph", None),
         "BM_KeyPress/1000/0/1": ("BM_KeyPress/1000/0/0", "x the 1 KB note", None),
         "BM_KeyPress/10000000/0/0": ("BM_KeyPress/1000/0/1", "x the 1 KB paragraph", None),
+        "BM_SearchNotebook/cp932:0": ("BM_GrepRlF", "x grep -rlF", 2.0),
+        "BM_SearchNotebook/cp932:1": ("BM_SearchNotebook/cp932:0", "x the UTF-8 search", 1.5),
     }
+    if name == "BM_SearchFirstResult" and name in runs:
+        return t(name) / 0.050, "x 50 ms", 1.0
     if name == "BM_LoadPeakMemory" and name in runs:
         return runs[name]["peak_ratio"], "x the file's size", 8.0
     if name in pairs:
