@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Searching with the real program under a virtual X server, driven with
+# xdotool: a Japanese term typed into the search bar is found in a UTF-8 note
+# and in a CP932 note in a subfolder; each result is opened with Enter, and
+# what is typed next replaces the match in the note it selected, saved in the
+# note's own encoding.
+set -euo pipefail
+
+program=${1:?usage: e2e_search.sh path/to/quillery}
+if [ -z "${QUILLERY_E2E_INNER:-}" ]; then
+  for tool in xvfb-run xdotool xauth iconv; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "e2e: $tool is not installed; skipped" >&2
+      exit 77
+    fi
+  done
+  root=$(mktemp -d)
+  trap 'rm -rf "$root"' EXIT
+  QUILLERY_E2E_INNER=1 QUILLERY_E2E_ROOT=$root \
+    xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+  exit
+fi
+
+unset QT_QPA_PLATFORM
+root=$QUILLERY_E2E_ROOT
+source "$(dirname "$0")/e2e_lib.sh"
+
+printf 'first line\r\n岬の灯台守 writes\r\n' >"$root/a.txt"
+mkdir "$root/sub"
+printf '一行目\r\n灯台守の記録\r\n' | iconv -f UTF-8 -t CP932 >"$root/sub/c.txt"
+cp932() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
+expect_bytes() {
+  wait_for "cmp -s \"$root/$1\" <(cp932 '$2')" || fail "$1 holds \"$(iconv -f CP932 -t UTF-8 "$root/$1" 2>&1)\""
+}
+
+step="search the notebook"
+start "$root"
+keys ctrl+shift+f
+type_text "灯台守"
+keys Return
+sleep 0.5
+
+step="open the UTF-8 note's match"
+keys Return
+sleep 0.3
+# Escape twice closes the bar (the tree has the keys), Ctrl+T goes to the note.
+keys Escape Escape ctrl+t
+type_text "X"
+keys ctrl+s
+expect a.txt $'first line\r\n岬のX writes\r\n'
+
+step="open the CP932 note's match"
+keys ctrl+shift+f Return
+sleep 0.5
+keys Return
+sleep 0.3
+keys Escape Escape ctrl+t
+type_text "Y"
+keys ctrl+s
+expect_bytes sub/c.txt $'一行目\r\nYの記録\r\n'
+
+step="find again in the note"
+# F3 in the box: the term is still the bar's; nothing more matches in c.txt,
+# and the text stays as it is.
+keys F3
+sleep 0.3
+expect_bytes sub/c.txt $'一行目\r\nYの記録\r\n'
+
+kill -TERM "$pid"
+wait_for stopped || fail "SIGTERM did not end the program"
+echo "e2e search: passed"
