@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +118,28 @@ BENCHMARK(BM_KeyPress)
     ->Args({1'000, 0, 1})
     ->Args({10'000'000, 0, 0})
     ->Unit(benchmark::kMicrosecond);
+
+// Fifty key presses at the end of the 10 MB note as the keyboard makes them:
+// through the window system's queue (spontaneous events, as X delivers
+// them), each followed by the event loop's turn that draws it. Links shown.
+void BM_TypeAtEnd50(benchmark::State& state) {
+  auto box = ShownBox(10'000'000);
+  box->activateWindow();
+  box->setFocus();
+  QWindow* window = box->windowHandle();
+  for (auto _ : state) {
+    state.PauseTiming();
+    box->moveCursor(QTextCursor::End);
+    box->moveCursor(QTextCursor::PreviousCharacter);  // inside the last line
+    QApplication::processEvents();
+    state.ResumeTiming();
+    for (int i = 0; i < 50; ++i) {
+      QTest::keyClick(window, i % 2 == 0 ? Qt::Key_A : Qt::Key_Backspace);
+      QApplication::processEvents();
+    }
+  }
+}
+BENCHMARK(BM_TypeAtEnd50)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- large notes
 

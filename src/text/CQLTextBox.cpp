@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -39,6 +40,9 @@ namespace {
 
 constexpr QChar kParagraph(0x2029);
 constexpr QChar kLine(0x2028);
+// The document's property listing where in its undo stack a split of joined
+// lines lies (the number of steps right after it), for Undo.
+constexpr const char* kSplitSteps = "quillerySplitSteps";
 
 // Qt's document costs about as much per paragraph as a thousand characters
 // cost, so a note of a hundred thousand short lines would take ten times its
@@ -111,6 +115,28 @@ QString NormaliseLineEnds(QString text) {
 }
 
 Prompt::Window WindowOf(const QWidget* w) { return const_cast<QWidget*>(w); }
+
+// Whether a key press changes the text (the box's own keys for it, typing
+// included), as against moving or selecting.
+bool IsEditKey(const QKeyEvent& event) {
+  switch (event.key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+      return true;
+    default:
+      break;
+  }
+  if (event.matches(QKeySequence::Cut) || event.matches(QKeySequence::Paste) ||
+      event.matches(QKeySequence::DeleteEndOfLine) || event.matches(QKeySequence::DeleteEndOfWord) ||
+      event.matches(QKeySequence::DeleteStartOfWord) || event.matches(QKeySequence::DeleteCompleteLine))
+    return true;
+  const QString text = event.text();
+  return !text.isEmpty() && text.at(0).isPrint() &&
+         !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
 
 }  // namespace
 
@@ -266,6 +292,7 @@ void CQLTextBox::ReadInto(const std::string& path) {
     if (raiseBar) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     note->DropKeptText();  // the old note's ranges go with its paragraphs
     setPlainText(text);
+    document()->setProperty(kSplitSteps, QVariant());
     // Ranges are kept only where every paragraph is one of the join's.
     if (joined.size() != std::size_t(document()->blockCount())) std::string().swap(loaded);
     note->Adopt(path, read, join, std::move(loaded));
@@ -330,6 +357,50 @@ int CQLTextBox::UnchangedParagraphs() const {
   int n = 0;
   for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) n += b.userData() != nullptr;
   return n;
+}
+
+void CQLTextBox::EditSplittingJoined(const std::function<void()>& edit) {
+  if (!note->JoinedLines() || isReadOnly()) {
+    edit();
+    return;
+  }
+  QTextDocument* doc = document();
+  const QTextCursor selection = textCursor();
+  const QTextBlock last = doc->findBlock(selection.selectionEnd());
+  std::vector<int> breaks;  // the U+2028 between joined lines
+  for (QTextBlock b = doc->findBlock(selection.selectionStart()); b.isValid(); b = b.next()) {
+    const QString text = b.text();
+    for (qsizetype i = text.indexOf(kLine); i >= 0; i = text.indexOf(kLine, i + 1))
+      breaks.push_back(b.position() + int(i));
+    if (b == last) break;
+  }
+  if (breaks.empty()) {
+    edit();
+    return;
+  }
+  // One character for another: positions do not move. The paragraph end goes
+  // in after the separator before the separator goes, so a cursor right
+  // before or after it stays on its side of the line end. The split is a step
+  // of its own in Qt's undo stack (the edit needs the new paragraphs laid out,
+  // which Qt does only once a step is complete); Undo takes it back with the
+  // edit, so the two are one step for the user.
+  const int scroll = verticalScrollBar()->value();
+  const int stepsBefore = doc->availableUndoSteps();
+  QTextCursor c(doc);
+  c.beginEditBlock();
+  for (const int at : breaks) {
+    c.setPosition(at + 1);
+    c.insertBlock();
+    c.setPosition(at);
+    c.deleteChar();
+  }
+  c.endEditBlock();
+  verticalScrollBar()->setValue(scroll);
+  QList<int> splits = doc->property(kSplitSteps).value<QList<int>>();
+  while (!splits.isEmpty() && splits.back() > stepsBefore) splits.removeLast();  // undone since
+  splits.append(doc->availableUndoSteps());
+  doc->setProperty(kSplitSteps, QVariant::fromValue(splits));
+  edit();
 }
 
 void CQLTextBox::ForgetLoadedRanges(int position, int added) {
@@ -504,6 +575,7 @@ bool CQLTextBox::InsertText(const std::string& text) {
   document()->setUndoRedoEnabled(false);
   c.insertText(NormaliseLineEnds(qtbytes::FromUtf8(text)));
   document()->setUndoRedoEnabled(true);
+  document()->setProperty(kSplitSteps, QVariant());
   setTextCursor(c);
   SetModified(true);
   return true;
@@ -514,8 +586,11 @@ void CQLTextBox::InsertLinkText(const std::string& text) {
   const QString inserted = NormaliseLineEnds(qtbytes::FromUtf8(text));
   QTextCursor c = textCursor();
   const int start = c.selectionStart();
-  c.insertText(inserted);  // one undo step
-  setTextCursor(c);
+  EditSplittingJoined([this, &inserted] {
+    QTextCursor c = textCursor();
+    c.insertText(inserted);  // one undo step
+    setTextCursor(c);
+  });
   if (!linksShown || inserted.isEmpty()) return;
   const bool modified = IsModified();
   // Marks the edit left touching the inserted text merge with the new one.
@@ -527,7 +602,20 @@ void CQLTextBox::InsertLinkText(const std::string& text) {
 void CQLTextBox::Focus() { setFocus(Qt::OtherFocusReason); }
 
 bool CQLTextBox::CanUndo() const { return document()->isUndoAvailable(); }
-void CQLTextBox::Undo() { undo(); }
+void CQLTextBox::Undo() {
+  undo();
+  // A split of joined lines made for an edit goes back with the edit.
+  QTextDocument* doc = document();
+  QList<int> splits = doc->property(kSplitSteps).value<QList<int>>();
+  if (splits.isEmpty()) return;
+  const int steps = doc->availableUndoSteps();
+  while (!splits.isEmpty() && splits.back() > steps) splits.removeLast();
+  if (!splits.isEmpty() && splits.back() == steps) {
+    splits.removeLast();
+    undo();
+  }
+  doc->setProperty(kSplitSteps, QVariant::fromValue(splits));
+}
 bool CQLTextBox::HasSelection() const { return textCursor().hasSelection(); }
 
 void CQLTextBox::CopyTextToClipboard(const std::string& text) const {
@@ -545,9 +633,11 @@ void CQLTextBox::CopyTextToClipboard(const std::string& text) const {
 void CQLTextBox::Cut() {
   if (isReadOnly()) return;
   std::string text = GetSelectedText();
-  QTextCursor c = textCursor();
-  c.removeSelectedText();
-  setTextCursor(c);
+  EditSplittingJoined([this] {
+    QTextCursor c = textCursor();
+    c.removeSelectedText();
+    setTextCursor(c);
+  });
   CopyTextToClipboard(text);
 }
 
@@ -569,9 +659,11 @@ void CQLTextBox::Paste() {
   // Plain text only; whatever formatting came with it is dropped.
   QString text = clipboard->text();
   if (text.isEmpty()) return;
-  QTextCursor c = textCursor();
-  c.insertText(NormaliseLineEnds(text));
-  setTextCursor(c);
+  EditSplittingJoined([this, &text] {
+    QTextCursor c = textCursor();
+    c.insertText(NormaliseLineEnds(text));
+    setTextCursor(c);
+  });
 }
 
 void CQLTextBox::SelectRange(int position, int count) {
@@ -850,9 +942,11 @@ void CQLTextBox::paintEvent(QPaintEvent* event) {
 void CQLTextBox::insertFromMimeData(const QMimeData* source) {
   // Dropped or middle-click text: plain text only, as a paste takes it.
   if (source == nullptr || !source->hasText() || isReadOnly()) return;
-  QTextCursor c = textCursor();
-  c.insertText(NormaliseLineEnds(source->text()));
-  setTextCursor(c);
+  EditSplittingJoined([this, source] {
+    QTextCursor c = textCursor();
+    c.insertText(NormaliseLineEnds(source->text()));
+    setTextCursor(c);
+  });
 }
 
 QMimeData* CQLTextBox::createMimeDataFromSelection() const {
@@ -1003,13 +1097,25 @@ void CQLTextBox::keyPressEvent(QKeyEvent* event) {
       !isReadOnly()) {
     // A line break inside a paragraph has no place in a plain-text note: it is a
     // paragraph end like any other.
-    QTextCursor c = textCursor();
-    c.insertText(QStringLiteral("\n"));
-    setTextCursor(c);
+    EditSplittingJoined([this] {
+      QTextCursor c = textCursor();
+      c.insertText(QStringLiteral("\n"));
+      setTextCursor(c);
+    });
     event->accept();
     return;
   }
-  QPlainTextEdit::keyPressEvent(event);
+  if (IsEditKey(*event))
+    EditSplittingJoined([this, event] { QPlainTextEdit::keyPressEvent(event); });
+  else
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void CQLTextBox::inputMethodEvent(QInputMethodEvent* event) {
+  if (!event->commitString().isEmpty() || event->replacementLength() != 0)
+    EditSplittingJoined([this, event] { QPlainTextEdit::inputMethodEvent(event); });
+  else
+    QPlainTextEdit::inputMethodEvent(event);
 }
 
 bool CQLTextBox::ShiftDown() {

@@ -9,6 +9,7 @@
 // paragraph end counting one).
 #include <QElapsedTimer>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <QPlainTextEdit>
 #include <string>
@@ -141,6 +142,7 @@ class CQLTextBox : public QPlainTextEdit {
   void insertFromMimeData(const QMimeData* source) override;
   QMimeData* createMimeDataFromSelection() const override;
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -178,6 +180,11 @@ class CQLTextBox : public QPlainTextEdit {
   int CharAtPoint(const QPoint& viewportPoint) const;
   void CopyTextToClipboard(const std::string& text) const;
   bool ShiftDown();
+  // Runs edit, which changes the text at the selection. In a note of joined
+  // lines the paragraphs of the selection are first split back into one
+  // paragraph per line, in the same undo step, so that this edit and every
+  // one after it lays out a single line.
+  void EditSplittingJoined(const std::function<void()>& edit);
   // known: the lines of each paragraph, where they are known
   void CountJoinedLines(const std::vector<int>& known);
   void SelectLineAt(int p);  // the line holding p and its line end

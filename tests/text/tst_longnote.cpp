@@ -68,6 +68,8 @@ class LongNoteTest : public QObject {
   void keepsItsBytesAndItsText();
   void editsAreWrittenAsLines();
   void savedAfterAnyEditsAsTheTextReads();
+  void anEditSplitsItsJoinedParagraphInTheSameUndoStep_data();
+  void anEditSplitsItsJoinedParagraphInTheSameUndoStep();
   void noteWithItsOwnLineSeparatorsIsLoadedAsItWas();
   void selectionsLinksAndKeysSeeLines();
   void tripleClickSelectsOneLine();
@@ -157,7 +159,7 @@ void LongNoteTest::savedAfterAnyEditsAsTheTextReads() {
       const int size = doc->characterCount() - 1;
       QTextCursor c(doc);
       c.setPosition(random.bounded(size + 1));
-      switch (random.bounded(6)) {
+      switch (random.bounded(8)) {
         case 0:
         case 1:
           c.insertText(pieces[random.bounded(int(std::size(pieces)))]);
@@ -175,6 +177,17 @@ void LongNoteTest::savedAfterAnyEditsAsTheTextReads() {
           c.movePosition(QTextCursor::EndOfLine);
           c.deleteChar();
           break;
+        case 5:  // keys through the box: the paragraph is split first
+          box.setTextCursor(c);
+          QTest::keyClick(&box, random.bounded(2) ? Qt::Key_K : Qt::Key_Backspace);
+          if (random.bounded(4) == 0) QTest::keyClick(&box, Qt::Key_Return);
+          break;
+        case 6:  // a paste over a selection across several paragraphs
+          c.setPosition(std::min(size, c.position() + random.bounded(5000)), QTextCursor::KeepAnchor);
+          box.setTextCursor(c);
+          QGuiApplication::clipboard()->setText(QStringLiteral("pasted\nover"));
+          box.Paste();
+          break;
         default:
           box.Undo();
       }
@@ -187,6 +200,65 @@ void LongNoteTest::savedAfterAnyEditsAsTheTextReads() {
     QVERIFY2(box.UnchangedParagraphs() > 0, f.name);
     QVERIFY2(box.UnchangedParagraphs() < box.document()->blockCount(), f.name);
   }
+}
+
+void LongNoteTest::anEditSplitsItsJoinedParagraphInTheSameUndoStep_data() {
+  QTest::addColumn<QString>("edit");
+  for (const char* edit : {"key", "backspace", "return", "paste over paragraphs", "cut"})
+    QTest::newRow(edit) << QString::fromLatin1(edit);
+}
+
+// An edit that starts in a paragraph of joined lines turns it back into one
+// paragraph per line first, so that it and the edits after it lay out one
+// line; the text is what the same edit makes of the note loaded unjoined, and
+// one undo gives back the note as loaded, unmodified.
+void LongNoteTest::anEditSplitsItsJoinedParagraphInTheSameUndoStep() {
+  QFETCH(QString, edit);
+  TempDir dir;
+  const std::string original = LongNote("\r\n", true);
+  const std::string path = dir.Write("long.txt", original);
+  CQLTextBox box;
+  box.LoadFile(path);
+  QVERIFY(Shown(box));
+  CQLTextBox plain;
+  LoadUnjoined(plain, Replace(original, "\r\n", "\n"));
+  const int paragraphs = box.document()->blockCount();
+  const std::string text = box.GetText();
+  // In the middle of the note, inside a joined paragraph, with the view on it.
+  const QTextBlock joined = box.document()->findBlock(box.document()->characterCount() / 2);
+  QVERIFY(joined.text().contains(QChar(0x2028)));
+  const int at = joined.position() + joined.text().indexOf(QChar(0x2028)) + 3;
+  const bool across = edit == "paste over paragraphs" || edit == "cut";
+  const int end = across ? at + 3000 : at;  // over several joined paragraphs
+  for (CQLTextBox* b : {&box, &plain}) {
+    Select(*b, at, end);
+    b->ensureCursorVisible();
+  }
+  const int scroll = box.verticalScrollBar()->value();
+  QGuiApplication::clipboard()->setText(QStringLiteral("pasted\nover"));
+  for (CQLTextBox* b : {&box, &plain}) {
+    if (edit == "key") QTest::keyClick(b, Qt::Key_K);
+    if (edit == "backspace") QTest::keyClick(b, Qt::Key_Backspace);
+    if (edit == "return") QTest::keyClick(b, Qt::Key_Return);
+    if (edit == "paste over paragraphs") b->Paste();
+    if (edit == "cut") b->Cut();
+  }
+  QCOMPARE(box.GetText(), plain.GetText());
+  if (!across) QVERIFY(box.document()->blockCount() > paragraphs);
+  QVERIFY(!box.textCursor().block().text().contains(QChar(0x2028)));
+  QVERIFY(box.IsModified());
+  // The split moves no line on screen (an edit that adds a line may scroll).
+  if (edit == "key" || edit == "backspace") QCOMPARE(box.verticalScrollBar()->value(), scroll);
+  // A key typed next lays out one line: its paragraph holds no joined lines.
+  QTest::keyClick(&box, Qt::Key_Z);
+  QVERIFY(!box.textCursor().block().text().contains(QChar(0x2028)));
+  box.Undo();
+  box.Undo();
+  QCOMPARE(box.GetText(), text);
+  QCOMPARE(box.document()->blockCount(), paragraphs);
+  QVERIFY(!box.IsModified());
+  QVERIFY(box.SaveFile(path));
+  QCOMPARE(TempDir::Read(path), original);
 }
 
 // A U+2028 of the note's own is a character of a line, not a line end: such a

@@ -512,6 +512,8 @@ void TextBoxTest::separatorsPutIntoABoxAreLineEndsInEveryNote() {
     QVERIFY(box.InsertText("e\xE2\x80\xA8" "f"));
     QMimeData dropped;
     dropped.setText(QString::fromUtf8("g\u2028h"));
+    // Dropped at the top left of the view: the note's start.
+    box.verticalScrollBar()->setValue(0);
     QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(box.viewport(), &enter);
     QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
