@@ -22,8 +22,8 @@ QUILLERY_PACKAGES=(
 QUILLERY_TEST_PACKAGES=(libclang-rt-dev valgrind)
 
 # What the built program needs at run time beyond the libraries it links, in
-# Debian's relation syntax: run.sh installs these, and so must anything else that
-# runs the program.
+# Debian's relation syntax: run.sh installs these and the package depends on
+# them (cmake/Package.cmake reads this list), so the two cannot disagree.
 # Without a Japanese font every menu and note is drawn as empty boxes; Qt loads
 # its SVG icon engine and image plugin (libqt6svg6) and its X11 platform plugin
 # (libqt6gui6) by name, which dpkg-shlibdeps cannot see; without Qt's own
