@@ -5,8 +5,10 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/setup.sh"
 
-# A Japanese font, so the menus and messages are readable on a bare system.
-quillery_install_packages "${QUILLERY_PACKAGES[@]}" fonts-ipafont-gothic
+# What the program needs at run time, as the package has it: a Japanese font
+# among others, so the menus and messages are readable on a bare system.
+quillery_install_packages "${QUILLERY_PACKAGES[@]}" "${QUILLERY_RUNTIME_PACKAGES[@]}" \
+  "${QUILLERY_RUNTIME_RECOMMENDS[@]}"
 quillery_build quillery
 
 if [ $# -eq 0 ]; then

@@ -1,5 +1,5 @@
-# Shared set-up of the two top-level commands (sourced, not run): installs the
-# Debian packages that are missing and configures and builds in build/.
+# Shared set-up of the commands (sourced, not run): the package lists, installing
+# the Debian packages that are missing, and configuring and building in build/.
 # Quick when everything is there: a dpkg query and an incremental build.
 
 QUILLERY_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,15 +18,39 @@ QUILLERY_PACKAGES=(
 )
 # What only the test command needs: clang's runtime for the fuzz targets
 # (libFuzzer and its sanitizers; g++'s own sanitizer runtime comes with g++),
-# and valgrind, which checks what the uninstrumented Qt does with our memory.
-QUILLERY_TEST_PACKAGES=(libclang-rt-dev valgrind)
+# valgrind, which checks what the uninstrumented Qt does with our memory, and
+# what the package tests use: dpkg-shlibdeps (dpkg-dev) and lintian.
+QUILLERY_TEST_PACKAGES=(libclang-rt-dev valgrind dpkg-dev lintian)
 
+# What the built program needs at run time beyond the libraries it links, in
+# Debian's relation syntax: run.sh installs these and the package depends on
+# them (cmake/Package.cmake reads this list), so the two cannot disagree.
+# Without a Japanese font every menu and note is drawn as empty boxes; Qt loads
+# its SVG icon engine and image plugin (libqt6svg6) and its X11 platform plugin
+# (libqt6gui6) by name, which dpkg-shlibdeps cannot see; without Qt's own
+# translations its buttons and dialogs stay English.
+QUILLERY_RUNTIME_PACKAGES=(
+  "fonts-noto-cjk | fonts-ipafont-gothic"
+  libqt6svg6 libqt6gui6 qt6-translations-l10n
+)
+# Recommended with the package: the desktop's "open" for links and documents.
+QUILLERY_RUNTIME_RECOMMENDS=(xdg-utils)
+
+# quillery_install_packages package...: installs those not installed yet. An
+# argument "a | b" is met by either; when neither is there the first is
+# installed, as apt chooses for the package's alternatives.
 quillery_install_packages() {
-  local missing=() package
+  local missing=() package choice choices met
   for package in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
-      missing+=("$package")
-    fi
+    IFS='|' read -r -a choices <<<"${package// /}"
+    met=0
+    for choice in "${choices[@]}"; do
+      if dpkg-query -W -f='${Status}' "$choice" 2>/dev/null | grep -q 'ok installed'; then
+        met=1
+        break
+      fi
+    done
+    [ "$met" = 1 ] || missing+=("${choices[0]}")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
@@ -41,16 +65,19 @@ quillery_install_packages() {
 # none are given). The test suite is always configured, so the run and the test
 # command share one build directory without reconfiguring each other. Further
 # configure options (the sanitizer and fuzz builds) come from the array
-# QUILLERY_CMAKE_OPTIONS and win over these defaults.
+# QUILLERY_CMAKE_OPTIONS and win over these defaults. QUILLERY_JOBS sets the
+# number of compile jobs (default: every core, at least two).
 quillery_build() {
   if [ ! -f "$QUILLERY_BUILD_DIR/build.ninja" ]; then
     cmake -S "$QUILLERY_SOURCE_DIR" -B "$QUILLERY_BUILD_DIR" -G Ninja \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLERY_BUILD_TESTS=ON -DQUILLERY_BUILD_BENCH=ON \
       ${QUILLERY_CMAKE_OPTIONS[@]+"${QUILLERY_CMAKE_OPTIONS[@]}"}
   fi
-  local jobs
-  jobs=$(nproc 2>/dev/null || echo 2)
-  [ "$jobs" -gt 2 ] || jobs=2
+  local jobs=${QUILLERY_JOBS:-}
+  if [ -z "$jobs" ]; then
+    jobs=$(nproc 2>/dev/null || echo 2)
+    [ "$jobs" -gt 2 ] || jobs=2
+  fi
   local targets=()
   for target in "$@"; do targets+=(--target "$target"); done
   cmake --build "$QUILLERY_BUILD_DIR" -j "$jobs" "${targets[@]}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # install.sh install  BUILD PREFIX ID: installs BUILD into PREFIX (emptied
-#   first) and checks that the program, its help, its icon, the desktop entry
-#   and the AppStream record are where the desktop looks for them.
+#   first) and checks that the program, its help, its icon, the desktop entry,
+#   the AppStream record and the manual page are where the desktop and man
+#   look for them.
 # install.sh validate BUILD PREFIX ID: checks the installed entry and record
 #   with desktop-file-validate and appstreamcli; exits 77 (skipped) when either
 #   tool is missing.
@@ -23,7 +24,7 @@ install)
   for file in bin/quillery share/quillery/help/index.html share/quillery/help/help.css \
       share/icons/hicolor/scalable/apps/quillery.svg \
       "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
-      share/doc/quillery/LICENSE; do
+      share/doc/quillery/LICENSE share/man/man1/quillery.1.gz; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
   done
   [ -x "$prefix/bin/quillery" ] || fail "bin/quillery is not executable"
