@@ -161,6 +161,7 @@ class CMainFrame : public QMainWindow,
                           const std::string& currentDirectory);
   void UpdateFrameTitle();
   void ConnectCommandUpdates();
+  void UpdateModifiedIndicator();
 
   // MainFrameCommands.cpp
   void RegisterCommands();
@@ -189,6 +190,7 @@ class CMainFrame : public QMainWindow,
   QToolBar* toolBar = nullptr;
   QStatusBar* statusBarWidget = nullptr;
   QLabel* messagePane = nullptr;
+  QLabel* modifiedPane = nullptr;
   QMenu* treeMenu = nullptr;
   QMenu* textMenu = nullptr;
 

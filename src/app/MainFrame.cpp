@@ -155,6 +155,14 @@ void CMainFrame::CreateBars() {
   messagePane->setObjectName(QStringLiteral("messagePane"));
   messagePane->setMinimumWidth(1);
   statusBarWidget->addWidget(messagePane, 1);
+  // 変更 while either box holds unsaved changes; the title stays as it is.
+  modifiedPane = new QLabel(statusBarWidget);
+  modifiedPane->setObjectName(QStringLiteral("modifiedIndicator"));
+  modifiedPane->setAlignment(Qt::AlignCenter);
+  modifiedPane->setFrameShape(QFrame::Panel);
+  modifiedPane->setFrameShadow(QFrame::Sunken);
+  modifiedPane->setMinimumWidth(modifiedPane->fontMetrics().horizontalAdvance(QStringLiteral("変更")) + 12);
+  statusBarWidget->addPermanentWidget(modifiedPane);
   // The lock-key states are not something Qt reports on every platform; the
   // indicators are shown as the framework's panes, dimmed.
   for (int id : {ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL}) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -153,6 +154,11 @@ void CMainFrame::UpdateCommandStates() {
   for (int id : ToolbarCommands()) commands->Update(id);
 }
 
+void CMainFrame::UpdateModifiedIndicator() {
+  const bool modified = textBox1().Box()->IsModified() || textBox2().Box()->IsModified();
+  modifiedPane->setText(modified ? QStringLiteral("変更") : QString());
+}
+
 void CMainFrame::ConnectCommandUpdates() {
   // The enable rules depend on the focus, the tree's selection, the boxes'
   // selections, undo histories and the clipboard; each change asks for one
@@ -178,5 +184,7 @@ void CMainFrame::ConnectCommandUpdates() {
     connect(box, &QPlainTextEdit::selectionChanged, this, [this] { ScheduleCommandUpdate(); });
     connect(box, &QPlainTextEdit::copyAvailable, this, [this] { ScheduleCommandUpdate(); });
     connect(box, &QPlainTextEdit::undoAvailable, this, [this] { ScheduleCommandUpdate(); });
+    connect(box, &QPlainTextEdit::modificationChanged, this, [this] { UpdateModifiedIndicator(); });
   }
+  UpdateModifiedIndicator();
 }

@@ -2,6 +2,7 @@
 // title, placement and the closing sequence.
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -57,6 +58,7 @@ class MainFrameTest : public QObject {
   void closingAsksAboutModifiedTexts();
   void openWithARelativeRootHandsOverAnAbsolutePath();
   void sessionEndWithoutInteractionSavesSilently();
+  void modifiedIndicatorFollowsBothBoxes();
 };
 
 void MainFrameTest::firstStartOnAnEmptyDirectory() {
@@ -356,6 +358,34 @@ void MainFrameTest::openWithARelativeRootHandsOverAnAbsolutePath() {
   QCOMPARE(QDir(QString::fromStdString(opened.front())).canonicalPath(),
            QDir(QString::fromStdString(doc)).canonicalPath());
   QVERIFY(opened.front().front() == '/');
+}
+
+void MainFrameTest::modifiedIndicatorFollowsBothBoxes() {
+  TempDir dir;
+  dir.Write("a.txt", "a");
+  auto frame = Start(dir.Path());
+  auto* pane = frame->StatusBar()->findChild<QLabel*>(QStringLiteral("modifiedIndicator"));
+  QVERIFY(pane != nullptr);
+  const QString title = frame->windowTitle();
+  QCOMPARE(pane->text(), QString());
+  CQLTextBox* box1 = frame->textBox1().Box();
+  CQLTextBox* box2 = frame->textBox2().Box();
+  Replace(box1, QStringLiteral("upper"));
+  QCOMPARE(pane->text(), QStringLiteral("変更"));
+  Replace(box2, QStringLiteral("manuscript"));
+  QVERIFY(box1->SaveFile(box1->FilePath()));
+  QCOMPARE(pane->text(), QStringLiteral("変更"));  // the manuscript still is
+  QVERIFY(box2->SaveFile(box2->FilePath()));
+  QCOMPARE(pane->text(), QString());
+  // Undo back to what was saved is no change either; a new note starts clean.
+  Replace(box1, QStringLiteral("again"));
+  box1->Undo();
+  QCOMPARE(pane->text(), QString());
+  Replace(box1, QStringLiteral("again"));
+  QVERIFY(box1->SaveFile(box1->FilePath()));
+  box1->LoadFile(dir / "a.txt");
+  QCOMPARE(pane->text(), QString());
+  QCOMPARE(frame->windowTitle(), title);
 }
 
 QTEST_MAIN(MainFrameTest)
