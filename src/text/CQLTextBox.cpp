@@ -366,13 +366,18 @@ void CQLTextBox::EditSplittingJoined(const std::function<void()>& edit) {
   }
   QTextDocument* doc = document();
   const QTextCursor selection = textCursor();
+  // Only the selection's first and last paragraphs keep text through the
+  // edit: what lies between is replaced whole (a select-all and a key in a
+  // note of 10 MB splits two paragraphs, not thirteen thousand).
+  const QTextBlock first = doc->findBlock(selection.selectionStart());
   const QTextBlock last = doc->findBlock(selection.selectionEnd());
+  std::vector<QTextBlock> kept{first};
+  if (last != first) kept.push_back(last);
   std::vector<int> breaks;  // the U+2028 between joined lines
-  for (QTextBlock b = doc->findBlock(selection.selectionStart()); b.isValid(); b = b.next()) {
+  for (const QTextBlock& b : kept) {
     const QString text = b.text();
     for (qsizetype i = text.indexOf(kLine); i >= 0; i = text.indexOf(kLine, i + 1))
       breaks.push_back(b.position() + int(i));
-    if (b == last) break;
   }
   if (breaks.empty()) {
     edit();

@@ -204,7 +204,7 @@ void LongNoteTest::savedAfterAnyEditsAsTheTextReads() {
 
 void LongNoteTest::anEditSplitsItsJoinedParagraphInTheSameUndoStep_data() {
   QTest::addColumn<QString>("edit");
-  for (const char* edit : {"key", "backspace", "return", "paste over paragraphs", "cut"})
+  for (const char* edit : {"key", "backspace", "return", "paste over paragraphs", "cut", "key over all"})
     QTest::newRow(edit) << QString::fromLatin1(edit);
 }
 
@@ -228,16 +228,18 @@ void LongNoteTest::anEditSplitsItsJoinedParagraphInTheSameUndoStep() {
   const QTextBlock joined = box.document()->findBlock(box.document()->characterCount() / 2);
   QVERIFY(joined.text().contains(QChar(0x2028)));
   const int at = joined.position() + joined.text().indexOf(QChar(0x2028)) + 3;
-  const bool across = edit == "paste over paragraphs" || edit == "cut";
-  const int end = across ? at + 3000 : at;  // over several joined paragraphs
+  const bool all = edit == "key over all";
+  const bool across = edit == "paste over paragraphs" || edit == "cut" || all;
+  const int start = all ? 0 : at;
+  const int end = all ? box.document()->characterCount() - 1 : across ? at + 3000 : at;
   for (CQLTextBox* b : {&box, &plain}) {
-    Select(*b, at, end);
+    Select(*b, start, end);
     b->ensureCursorVisible();
   }
   const int scroll = box.verticalScrollBar()->value();
   QGuiApplication::clipboard()->setText(QStringLiteral("pasted\nover"));
   for (CQLTextBox* b : {&box, &plain}) {
-    if (edit == "key") QTest::keyClick(b, Qt::Key_K);
+    if (edit == "key" || all) QTest::keyClick(b, Qt::Key_K);
     if (edit == "backspace") QTest::keyClick(b, Qt::Key_Backspace);
     if (edit == "return") QTest::keyClick(b, Qt::Key_Return);
     if (edit == "paste over paragraphs") b->Paste();
