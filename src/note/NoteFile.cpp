@@ -38,9 +38,30 @@ std::string LossyUtf8(std::string_view s) {
   return out;
 }
 
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view in) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+// An iconv descriptor opened once per thread and direction: opening one costs
+// more than converting a note of a few kilobytes (a search decodes thousands).
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (Valid()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  // Ready for a new text: no state left from the last one.
+  iconv_t Reset() {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    return cd_;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::optional<std::string> Convert(Converter& converter, std::string_view in) {
+  if (!converter.Valid()) return std::nullopt;
+  iconv_t cd = converter.Reset();
   std::string out(in.size() * 2 + 16, '\0');
   char* src = const_cast<char*>(in.data());
   std::size_t srcLeft = in.size();
@@ -65,7 +86,6 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
       break;
     }
   }
-  iconv_close(cd);
   if (!ok) return std::nullopt;
   out.resize(done);
   return out;
@@ -174,11 +194,13 @@ std::size_t CountChars(std::string_view text) {
 }
 
 std::optional<std::string> Cp932ToUtf8(std::string_view bytes) {
-  return Convert("UTF-8", "CP932", bytes);
+  thread_local Converter converter("UTF-8", "CP932");
+  return Convert(converter, bytes);
 }
 
 std::optional<std::string> Utf8ToCp932(std::string_view text) {
-  return Convert("CP932", "UTF-8", text);
+  thread_local Converter converter("CP932", "UTF-8");
+  return Convert(converter, text);
 }
 
 Decoded Decode(std::string_view bytes) {
