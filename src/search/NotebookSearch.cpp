@@ -128,6 +128,21 @@ class Walker {
   void Note(const std::string& full, const std::string& relative) {
     if (!ReadNote(full, buffer_)) return;
     ++counts_.notes;
+    // Most notes hold no match: they are looked at as they lie (UTF-8) or
+    // as converted (CP932), and decoded whole only when they may match.
+    std::string_view raw(buffer_);
+    const bool bom = raw.substr(0, 3) == "\xEF\xBB\xBF";
+    if (bom) raw.remove_prefix(3);
+    if (notefile::IsValidUtf8(raw)) {
+      if (!matcher_.MayMatch(raw)) return;
+    } else {
+      const auto converted = bom ? std::nullopt : notefile::Cp932ToUtf8(raw);
+      if (!converted) {
+        ++counts_.undecodable;
+        return;
+      }
+      if (!matcher_.MayMatch(*converted)) return;
+    }
     notefile::Decoded decoded = notefile::Decode(buffer_);
     if (decoded.status == notefile::Status::Undecodable) {
       ++counts_.undecodable;
@@ -166,16 +181,44 @@ class Walker {
 
 }  // namespace
 
+namespace {
+
+// Whether some capital the program lowers becomes this character: ASCII and
+// full-width Latin small letters, and everything from U+0080 to U+07FF (the
+// Latin, Greek and Cyrillic the lowering knows lie there; taken whole).
+bool HasLowerableTarget(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b >= 'a' && b <= 'z') return true;
+    if (b >= 0xC2 && b <= 0xDF) return true;  // a two-byte character
+    // U+FF41-U+FF5A (full-width a-z): EF BD 81 - EF BD 9A.
+    if (b == 0xEF && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xBD) {
+      const auto c = static_cast<unsigned char>(utf8[i + 2]);
+      if (c >= 0x81 && c <= 0x9A) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 PlainMatcher::PlainMatcher(std::string_view term)
-    : lowered_(codepage::ToLower(term, CodePage::Utf8)) {}
+    : lowered_(codepage::ToLower(term, CodePage::Utf8)), caseless_(!HasLowerableTarget(lowered_)) {}
+
+bool PlainMatcher::MayMatch(std::string_view raw) const {
+  if (lowered_.empty()) return false;
+  if (caseless_) return ::memmem(raw.data(), raw.size(), lowered_.data(), lowered_.size()) != nullptr;
+  const std::string lowered = codepage::ToLower(raw, CodePage::Utf8);
+  return ::memmem(lowered.data(), lowered.size(), lowered_.data(), lowered_.size()) != nullptr;
+}
 
 void PlainMatcher::Find(std::string_view text,
                         const std::function<std::size_t(Span)>& found) const {
   if (lowered_.empty()) return;
   // Lowering keeps every character's length, so offsets in the lowered text
   // are offsets in the text.
-  const std::string lowered = codepage::ToLower(text, CodePage::Utf8);
-  const std::string_view hay(lowered);
+  const std::string lowered = caseless_ ? std::string() : codepage::ToLower(text, CodePage::Utf8);
+  const std::string_view hay = caseless_ ? text : std::string_view(lowered);
   std::size_t from = 0;
   while (from < hay.size()) {
     const void* at = ::memmem(hay.data() + from, hay.size() - from, lowered_.data(), lowered_.size());

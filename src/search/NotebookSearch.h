@@ -30,6 +30,9 @@ class Matcher {
   // std::string_view::npos to stop.
   virtual void Find(std::string_view text,
                     const std::function<std::size_t(Span)>& found) const = 0;
+  // False only when a note's text as UTF-8 (any line ends, no byte-order
+  // mark) certainly holds no match: such a note is not decoded further.
+  virtual bool MayMatch(std::string_view) const { return true; }
 };
 
 // A plain string, ASCII and full-width Latin letters (and the other capitals
@@ -38,9 +41,15 @@ class PlainMatcher : public Matcher {
  public:
   explicit PlainMatcher(std::string_view term);
   void Find(std::string_view text, const std::function<std::size_t(Span)>& found) const override;
+  // A term holds no line end, so it is found in the raw text where it is
+  // found in the decoded one.
+  bool MayMatch(std::string_view raw) const override;
 
  private:
   std::string lowered_;
+  // The term has no letter a capital lowers to (Japanese, digits): the text
+  // need not be lowered to find it.
+  bool caseless_ = false;
 };
 
 // One matching line of a note.

@@ -58,6 +58,8 @@ TEST(PlainMatcher, MatchesWithoutRegardToCaseInEveryScriptTheProgramLowers) {
       {"灯台守", "灯台と守", false},
       {"abc", "ab\nc", false},                          // never across a line end
       {"a.c", "abc", false},                            // a plain string, not a pattern
+      {"灯台ABC", "灯台abcの", true},                   // Japanese and letters together
+      {"ｌｉｇｈｔ", "ＬＩＧＨＴ house", true},
   };
   for (const auto& c : cases) {
     std::vector<search::Span> spans;
@@ -120,6 +122,18 @@ TEST(NotebookSearch, FindsInUtf8AndCp932NotesAndSkipsWhatItCannotRead) {
   EXPECT_EQ(r.counts.undecodable, 1u);
   EXPECT_EQ(r.hits[1].text, "灯台守の記録");
   EXPECT_EQ(r.hits[1].position, 4u);  // "一行目" and the line end
+}
+
+// A note is looked at undecoded first; whatever the term, that never loses a
+// match the decoded note has (capitals, CR LF, a byte-order mark).
+TEST(NotebookSearch, TheLookBeforeDecodingMissesNothing) {
+  TempDir dir;
+  dir.Write("caps.txt", "THE LIGHTHOUSE\r\nＫＥＥＰＥＲ\r\n");
+  dir.Write("bom.txt", "\xEF\xBB\xBF" "灯台守\r\n");
+  for (const char* term : {"lighthouse", "ｋｅｅｐｅｒ", "灯台守", "lighthouse\r"}) {
+    const Result r = SearchIn(dir.Path(), term);
+    EXPECT_EQ(r.hits.size(), std::string(term).find('\r') == std::string::npos ? 1u : 0u) << term;
+  }
 }
 
 TEST(NotebookSearch, FollowsLinksInsideTheNotebookOnlyAndNeverLoops) {
