@@ -37,7 +37,10 @@ void CMainFrame::FindInTextBox(bool backward) {
   // With no term yet, the box's selection becomes the term.
   if (panel->Term().isEmpty()) {
     const QString selected = box.Box()->textCursor().selectedText();
-    if (selected.isEmpty() || selected.contains(QChar::ParagraphSeparator)) return;
+    // Within one line only (a long note's joined lines are apart by U+2028).
+    if (selected.isEmpty() || selected.contains(QChar::ParagraphSeparator) ||
+        selected.contains(QChar::LineSeparator))
+      return;
     panel->SetTerm(selected);
   }
   const QString term = panel->Term();
