@@ -13,6 +13,7 @@
 
 #include "fs/Path.h"
 #include "platform/QtBytes.h"
+#include "tree/TreeLabel.h"
 
 namespace {
 
@@ -233,8 +234,11 @@ void SearchPanel::Add(const std::vector<search::Hit>& hits, const search::Counts
   const bool first = list_->count() == 0;
   list_->setUpdatesEnabled(false);
   for (const search::Hit& hit : hits) {
-    const QString prefix = qtbytes::FromPath(hit.note) + QLatin1Char(':') +
-                           QString::number(hit.line) + QStringLiteral(": ");
+    // The path as the tree shows its names (an undecodable byte as \xNN),
+    // on one line.
+    QString path = TreeLabel::Display(hit.note);
+    path.replace(QLatin1Char('\n'), QChar(0x21B5)).replace(QLatin1Char('\r'), QChar(0x21B5));
+    const QString prefix = path + QLatin1Char(':') + QString::number(hit.line) + QStringLiteral(": ");
     const std::string_view line(hit.text);
     const QString before = qtbytes::FromUtf8(line.substr(0, hit.inText.begin));
     const QString match = qtbytes::FromUtf8(line.substr(hit.inText.begin, hit.inText.size));

@@ -64,6 +64,7 @@ class SearchTest : public QObject {
   void findsInEveryEncodingAndOpensEachResultWithEnter();
   void openingAResultAsksAboutTheUnsavedNoteFirst();
   void patternsAndABadPattern();
+  void oddNamesAreShownAsTheTreeShowsThemAndOpen();
   void escapeStopsThenGoesBackThenCloses();
   void aStoppedSearchAddsNothingMore();
   void findNextAndPreviousWrapAround_data();
@@ -157,6 +158,28 @@ void SearchTest::patternsAndABadPattern() {
   QVERIFY2(Message(*frame).startsWith(QStringLiteral("正規表現が正しくありません: ")),
            qPrintable(Message(*frame)));
   QVERIFY(!bar->Running());
+}
+
+void SearchTest::oddNamesAreShownAsTheTreeShowsThemAndOpen() {
+  TempDir dir;
+  dir.Write("default.txt", "");
+  dir.Write("bad\x80name.txt", "a needle\n");
+  dir.Write("two\nlines.txt", "the needle\n");
+  ScriptedSeams seams;
+  auto frame = Start(dir.Path(), seams);
+  Search(*frame, QStringLiteral("needle"));
+  SearchPanel* bar = frame->SearchBar();
+  QTRY_VERIFY(!bar->Running());
+  QCOMPARE(bar->Results()->count(), 2);
+  QCOMPARE(bar->Results()->item(0)->text(), QStringLiteral("bad\\x80name.txt:1: a needle"));
+  QCOMPARE(bar->Results()->item(1)->text(), QStringLiteral("two\u21B5lines.txt:1: the needle"));
+  CQLTextBox* box1 = frame->textBox1().Box();
+  for (int row = 0; row < 2; ++row) {
+    bar->Results()->setCurrentRow(row);
+    QTest::keyClick(bar->Results(), Qt::Key_Return);
+    QCOMPARE(box1->FilePath(), dir / (row == 0 ? "bad\x80name.txt" : "two\nlines.txt"));
+    QCOMPARE(Selected(box1), QStringLiteral("needle"));
+  }
 }
 
 void SearchTest::escapeStopsThenGoesBackThenCloses() {
