@@ -33,12 +33,23 @@ expect_bytes() {
   wait_for "cmp -s \"$root/$1\" <(cp932 '$2')" || fail "$1 holds \"$(iconv -f CP932 -t UTF-8 "$root/$1" 2>&1)\""
 }
 
+# xdotool types a character the keyboard map lacks by mapping it to a spare
+# key first; on a busy machine the program may see the first such key before
+# the new map and drop it. A throwaway character takes that place.
+type_japanese() {
+  xdotool type --delay 80 "灯"
+  sleep 0.5
+  keys ctrl+a BackSpace
+  xdotool type --delay 80 "$1"
+  sleep 0.3
+}
+
 step="search the notebook"
 start "$root"
 keys ctrl+shift+f
-type_text "灯台守"
+type_japanese "灯台守"
 keys Return
-sleep 0.5
+sleep 1
 
 step="open the UTF-8 note's match"
 keys Return
@@ -51,7 +62,7 @@ expect a.txt $'first line\r\n岬のX writes\r\n'
 
 step="open the CP932 note's match"
 keys ctrl+shift+f Return
-sleep 0.5
+sleep 1
 keys Return
 sleep 0.3
 keys Escape Escape ctrl+t
