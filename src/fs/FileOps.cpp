@@ -328,6 +328,15 @@ int CreateDirectory(std::string_view path) {
   return mkdir(p.c_str(), 0777) == 0 ? 0 : errno;
 }
 
+void CreatePrivateDirectories(std::string_view path) {
+  std::string p;
+  if (!ToSystemPath(path, p)) return;
+  for (std::size_t slash = p.find('/', 1);; slash = p.find('/', slash + 1)) {
+    mkdir((slash == std::string::npos ? p : p.substr(0, slash)).c_str(), 0700);
+    if (slash == std::string::npos) return;
+  }
+}
+
 int Move(std::string_view src, std::string_view dst) { return File::Move(src, dst); }
 
 void Delete(std::string_view path, bool recursive, const Progress& progress) {
@@ -365,6 +374,30 @@ bool HoldsHiddenEntries(std::string_view path) {
   };
   Fd dir(open(WithoutTrailingSeparators(p).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   return dir && Walk::Holds(dir.get());
+}
+
+std::string FirstReadOnlyNote(std::string_view path) {
+  std::string p;
+  if (!ToSystemPath(path, p)) return {};
+  struct Walk {
+    static std::string Find(int dirFd, const std::string& dirPath) {
+      const WalkListing listing = ListAt(dirFd);
+      for (const WalkEntry& entry : listing.files)
+        if (!entry.isLink && RefuseReadOnlyAt(dirFd, entry.name.c_str()) != 0)
+          return Path::Combine(dirPath, entry.name);
+      for (const WalkEntry& entry : listing.directories) {
+        if (entry.isLink) continue;
+        Fd sub(OpenSubdirectoryAt(dirFd, entry.name.c_str()));
+        if (!sub) continue;
+        if (std::string found = Find(sub.get(), Path::Combine(dirPath, entry.name)); !found.empty())
+          return found;
+      }
+      return {};
+    }
+  };
+  p = WithoutTrailingSeparators(std::move(p));
+  Fd dir(open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return dir ? Walk::Find(dir.get(), p) : std::string();
 }
 
 std::vector<CopyFailure> CopyContents(std::string_view srcDir, std::string_view dstDir,
@@ -475,11 +508,15 @@ void Delete(std::string_view path) {
     throw CFileException(path.empty() ? CFileException::fileNotFound : CFileException::badPath,
                          path.empty() ? ENOENT : EINVAL, std::string(path));
   }
-  // A read-only note is not deleted: the rule the saves keep.
+  RefuseReadOnly(p);
+  if (unlink(p.c_str()) != 0) Raise(errno, p);
+}
+
+void RefuseReadOnly(std::string_view path) {
+  const std::string p(path);
   struct stat st {};
   if (lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), W_OK) != 0)
     Raise(errno, p);
-  if (unlink(p.c_str()) != 0) Raise(errno, p);
 }
 
 DateTime GetLastWriteTime(std::string_view path) {

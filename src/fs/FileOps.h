@@ -1,5 +1,6 @@
 #pragma once
-// File-system operations. They raise nothing but File::Delete (CFileException);
+// File-system operations. They raise nothing but File::Delete and
+// File::RefuseReadOnly (CFileException);
 // the others give the system's error (0 for success) to the callers that must
 // tell the user what was not done, and callers that need not know ignore it.
 // A read-only note is never deleted or replaced, and nothing is ever written
@@ -25,6 +26,9 @@ struct CopyFailure {
 
 bool Exists(std::string_view path);
 int CreateDirectory(std::string_view path);
+// Makes the folder and its missing parents, each new one private to the user
+// (0700); the caller checks what it needs of the result.
+void CreatePrivateDirectories(std::string_view path);
 int Move(std::string_view src, std::string_view dst);
 // Never follows a symbolic link: a link inside the tree is removed, not entered.
 // Entries whose names begin with '.' are left, and so is every folder holding one.
@@ -32,6 +36,8 @@ void Delete(std::string_view path, bool recursive, const Progress& progress = {}
 // Whether the folder, or a folder inside it, holds entries whose names begin
 // with '.' (which no listing shows and no delete removes).
 bool HoldsHiddenEntries(std::string_view path);
+// The first read-only note inside the folder (never through a link), or empty.
+std::string FirstReadOnlyNote(std::string_view path);
 // Copies everything inside srcDir into the existing dstDir; never descends
 // through a symbolic link: a link inside srcDir is copied as a link, and a link
 // in dstDir is not written through. Goes on past what it cannot copy and gives
@@ -55,5 +61,8 @@ bool IsLink(std::string_view path);
 int CopyLink(std::string_view src, std::string_view dst, bool overwrite);
 int Move(std::string_view src, std::string_view dst);
 void Delete(std::string_view path);  // throws CFileException
+// A read-only note is not deleted, the rule the saves keep: raises
+// CFileException for one.
+void RefuseReadOnly(std::string_view path);
 DateTime GetLastWriteTime(std::string_view path);
 }  // namespace File

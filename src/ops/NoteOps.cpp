@@ -9,6 +9,7 @@
 #include "fs/Exceptions.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
+#include "fs/Trash.h"
 #include "ops/BusyIndicator.h"
 #include "ops/FormFolderSelect.h"
 #include "ops/OpsHost.h"
@@ -63,6 +64,26 @@ void RefreshLoaded(const TreeNode& node) {
   node.Refresh(false, true);
   for (TreeNode child = node.FirstChild(); child.IsValid(); child = child.NextSibling())
     if (child.IsFolder() && child.ChildCount() > 0) RefreshLoaded(child);
+}
+
+enum class Disposal { Trashed, Kept, ForGood };
+
+// A confirmed delete moves the entry to the trash. Where no trash can take it,
+// the user is told that the delete would be for good and asked once more.
+// Raises what kept the entry from moving.
+Disposal MoveToTrashOrAsk(OpsHost& host, const std::string& path, bool folder) {
+  const Trash::Result trashed = Trash::MoveToTrash(path);
+  switch (trashed.outcome) {
+    case Trash::Outcome::Trashed:
+      return Disposal::Trashed;
+    case Trash::Outcome::Failed:
+      throw CFileException(CFileException::CauseFromErrno(trashed.error), trashed.error, path);
+    case Trash::Outcome::NoTrash:
+      break;
+  }
+  return Prompt::ConfirmDeletePermanently(Owner(host), folder, path) == Prompt::IDOK
+             ? Disposal::ForGood
+             : Disposal::Kept;
 }
 
 enum class Transfer { Copy, Move };
@@ -249,7 +270,16 @@ void DeleteNode(OpsHost& host, const TreeNode& target, const TreeNode& selected)
         const int err = errno;
         throw CFileException(CFileException::CauseFromErrno(err), err, path);
       }
+      // A read-only note inside keeps the whole folder where it is: nothing
+      // of it goes, to the trash or for good.
+      if (const std::string readOnly = Directory::FirstReadOnlyNote(path); !readOnly.empty())
+        throw CFileException(CFileException::accessDenied, EACCES, readOnly);
       const TreeNode next = selected.SelectionAfterRemoving(target);
+      if (const Disposal disposal = MoveToTrashOrAsk(host, path, true);
+          disposal != Disposal::ForGood) {
+        if (disposal == Disposal::Trashed) RemoveAndSelect(host, path, next, false);
+        return;
+      }
       {
         BusyIndicator busy(host.Window(), LoadString(kDeleteFolderCaption));
         Directory::Delete(path, true, busy.Callback());
@@ -269,7 +299,12 @@ void DeleteNode(OpsHost& host, const TreeNode& target, const TreeNode& selected)
     } else if (target.IsDocument()) {
       if (Prompt::ConfirmDeleteFile(Owner(host), target.Text()) != Prompt::IDOK) return;
       const TreeNode next = selected.SelectionAfterRemoving(target);
-      File::Delete(path);
+      // A read-only note is not deleted, to the trash or for good: the rule
+      // the saves keep.
+      File::RefuseReadOnly(path);
+      const Disposal disposal = MoveToTrashOrAsk(host, path, false);
+      if (disposal == Disposal::Kept) return;
+      if (disposal == Disposal::ForGood) File::Delete(path);
       RemoveAndSelect(host, path, next, true);
     }
   });

@@ -136,6 +136,10 @@ int Prompt::ConfirmDeleteFile(Window window, std::string_view name) {
   return Confirm(window, 170, 171, name, 172);
 }
 
+int Prompt::ConfirmDeletePermanently(Window window, bool folder, std::string_view path) {
+  return folder ? Confirm(window, 167, 168, path, 227) : Confirm(window, 170, 171, path, 227);
+}
+
 int Prompt::ConfirmCopyFolder(Window window, std::string_view name) {
   return Confirm(window, 159, 173, name, 174);
 }

@@ -60,6 +60,8 @@ int ReportCannotCopyFolder(Window window, std::string_view folder, std::string_v
 int ReportCannotMoveFolder(Window window, std::string_view folder, std::string_view target);
 int ConfirmDeleteFolder(Window window, std::string_view name);
 int ConfirmDeleteFile(Window window, std::string_view name);
+// Asked where no trash can take a confirmed delete.
+int ConfirmDeletePermanently(Window window, bool folder, std::string_view path);
 int ConfirmCopyFolder(Window window, std::string_view name);
 int ConfirmCopyFile(Window window, std::string_view name);
 int ConfirmMoveFolder(Window window, std::string_view name);

@@ -19,14 +19,6 @@ namespace {
 // The names already told of, one a line, in a hidden file of the folder.
 constexpr const char* kTold = ".told";
 
-void MakeFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-    const std::string part = slash == std::string::npos ? path : path.substr(0, slash);
-    ::mkdir(part.c_str(), 0700);
-    if (slash == std::string::npos) return;
-  }
-}
-
 }  // namespace
 
 std::string Folder() {
@@ -43,7 +35,7 @@ std::string Folder() {
 
 std::string Save(std::string_view noteName, std::string_view bytes) {
   const std::string folder = Folder();
-  MakeFolders(folder);
+  Directory::CreatePrivateDirectories(folder);
   char stamp[32] = {};
   const std::time_t now = std::time(nullptr);
   std::tm local{};

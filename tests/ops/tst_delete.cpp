@@ -4,17 +4,23 @@
 #include <QTest>
 #include <QTimer>
 #include <QCursor>
+#include <QRegularExpression>
 #include <sys/stat.h>
+
+#include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include "fs/FileOps.h"
 #include "fs/Path.h"
+#include "fs/Trash.h"
 #include "ops/BusyIndicator.h"
 #include "ops/NoteOps.h"
 #include "support/OpsTestHost.h"
 #include "support/PromptScript.h"
 #include "support/RerunAsNobody.h"
 #include "support/TempDir.h"
+#include "support/TrashForTest.h"
 #include "tree/TreeViewRef.h"
 
 namespace {
@@ -39,6 +45,19 @@ class DeleteTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Every delete goes to a trash of the test's own unless the test says otherwise.
+  void init() {
+    data_ = std::make_unique<TempDir>();
+    trash_ = std::make_unique<TrashForTest>(*data_ / "Trash");
+  }
+  void cleanup() {
+    trash_.reset();
+    data_.reset();
+  }
+  void aConfirmedDeleteGoesToTheTrash_data();
+  void aConfirmedDeleteGoesToTheTrash();
+  void withoutATrashItAsksOnceMoreBeforeDeletingForGood_data();
+  void withoutATrashItAsksOnceMoreBeforeDeletingForGood();
   void deletesADocumentAndSelectsItsNeighbour_data();
   void deletesADocumentAndSelectsItsNeighbour();
   void deletesAFolderHoldingTheSelection();
@@ -49,7 +68,113 @@ class DeleteTest : public QObject {
   void aFileThatCannotBeDeletedIsReportedByName();
   void aLongDeleteShowsThatItIsBusy();
   void aFolderLeftWithHiddenEntriesSaysSoAndShowsWhatRemains();
+
+ private:
+  std::unique_ptr<TempDir> data_;
+  std::unique_ptr<TrashForTest> trash_;
 };
+
+// The note, the folder (with what no listing shows) or the link is in the
+// trash as it was, with the information file the file manager restores it by;
+// a link's target is not touched.
+void DeleteTest::aConfirmedDeleteGoesToTheTrash_data() {
+  QTest::addColumn<QString>("item");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QString>("selectedAfter");
+  QTest::newRow("note") << "d/b.txt" << "ファイルの削除" << "d/c.txt";
+  QTest::newRow("folder with a hidden entry") << "f" << "フォルダの削除" << "g";
+  QTest::newRow("link to a note outside")
+      << "outside-note.txt" << "ファイルの削除" << "メモ 100%.txt";
+  QTest::newRow("link to a folder outside") << "outside-folder" << "フォルダの削除" << "a.txt";
+  QTest::newRow("name needing escapes (last)")
+      << "メモ 100%.txt" << "ファイルの削除" << "outside-note.txt";
+}
+
+void DeleteTest::aConfirmedDeleteGoesToTheTrash() {
+  QFETCH(QString, item);
+  QFETCH(QString, caption);
+  QFETCH(QString, selectedAfter);
+  TempDir dir, outside;
+  MakeNotebook(dir);
+  dir.Write("f/.memo", "hidden");
+  dir.Write("メモ 100%.txt", "escaped");
+  outside.Write("note.txt", "outside note");
+  outside.Write("folder/inner.txt", "outside inner");
+  QCOMPARE(::symlink((outside / "note.txt").c_str(), (dir / "outside-note.txt").c_str()), 0);
+  QCOMPARE(::symlink((outside / "folder").c_str(), (dir / "outside-folder").c_str()), 0);
+  const std::string name = item.toStdString();
+  const std::string path = dir / name;
+  OpsTestHost host(dir.Path(), path);
+  QVERIFY(host.FocusTree());
+  struct stat before {};
+  QCOMPARE(::lstat(path.c_str(), &before), 0);
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK);
+
+  NoteOps::OnDelete(host);
+
+  QCOMPARE(int(prompts.Asked().size()), 1);
+  QCOMPARE(prompts.Asked()[0].caption, caption.toStdString());
+  struct stat after {};
+  QCOMPARE(::lstat(path.c_str(), &after), -1);
+  QVERIFY(host.Node(path).IsNull());
+  QCOMPARE(QString::fromStdString(host.SelectedPath()),
+           QString::fromStdString(dir / selectedAfter.toStdString()));
+
+  const std::string base = Path::GetFileName(path);
+  const std::string trashed = *data_ / ("Trash/files/" + base);
+  struct stat inTrash {};
+  QCOMPARE(::lstat(trashed.c_str(), &inTrash), 0);
+  QCOMPARE(inTrash.st_ino, before.st_ino);  // the entry itself, renamed
+  QCOMPARE(inTrash.st_mode, before.st_mode);
+  if (S_ISDIR(inTrash.st_mode)) QCOMPARE(TempDir::Read(trashed + "/.memo"), std::string("hidden"));
+  QCOMPARE(TempDir::Read(outside / "note.txt"), std::string("outside note"));
+  QCOMPARE(TempDir::Read(outside / "folder/inner.txt"), std::string("outside inner"));
+  const QString info =
+      QString::fromStdString(TempDir::Read(*data_ / ("Trash/info/" + base + ".trashinfo")));
+  const QRegularExpression layout(
+      "^\\[Trash Info\\]\nPath=" +
+      QRegularExpression::escape(QString::fromStdString(Trash::EncodePath(path))) +
+      "\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$");
+  QVERIFY2(layout.match(info).hasMatch(), qPrintable(info));
+}
+
+// Where no trash can take it, the user hears that the delete is for good and
+// decides once more; Cancel keeps everything.
+void DeleteTest::withoutATrashItAsksOnceMoreBeforeDeletingForGood_data() {
+  QTest::addColumn<QString>("item");
+  QTest::addColumn<int>("answer");
+  QTest::newRow("note, cancelled") << "a.txt" << int(Prompt::IDCANCEL);
+  QTest::newRow("note, confirmed") << "a.txt" << int(Prompt::IDOK);
+  QTest::newRow("folder, cancelled") << "f" << int(Prompt::IDCANCEL);
+  QTest::newRow("folder, confirmed") << "f" << int(Prompt::IDOK);
+}
+
+void DeleteTest::withoutATrashItAsksOnceMoreBeforeDeletingForGood() {
+  QFETCH(QString, item);
+  QFETCH(int, answer);
+  TrashForTest none("");
+  TempDir dir;
+  MakeNotebook(dir);
+  const std::string path = dir / item.toStdString();
+  const bool folder = Directory::Exists(path);
+  OpsTestHost host(dir.Path(), path);
+  QVERIFY(host.FocusTree());
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK).Answer(answer);
+
+  NoteOps::OnDelete(host);
+
+  QCOMPARE(int(prompts.Asked().size()), 2);
+  CheckPrompt(prompts.Asked()[1], folder ? "フォルダの削除" : "ファイルの削除",
+              (folder ? "フォルダ " : "ファイル ") + path +
+                  " はゴミ箱に移せないため、完全に削除されます。元に戻すことはできません。削除しますか?",
+              Prompt::OKCancel);
+  const bool deleted = answer == Prompt::IDOK;
+  QCOMPARE(File::Exists(path) || Directory::Exists(path), !deleted);
+  QCOMPARE(host.Node(path).IsNull(), deleted);
+  QCOMPARE(host.SelectedPath() == path, !deleted);
+}
 
 void DeleteTest::deletesADocumentAndSelectsItsNeighbour_data() {
   QTest::addColumn<QString>("remove");
@@ -187,43 +312,51 @@ void DeleteTest::aFileThatCannotBeDeletedIsReportedByName() {
   dir.Write("f/ro/locked.txt", "stays");
   dir.Write("g/ro/locked.txt", "stays");
   dir.Write("z.txt", "z");
+  TrashForTest none("");
   QCOMPARE(chmod((dir / "f/ro").c_str(), 0555), 0);
   QCOMPARE(chmod((dir / "g/ro").c_str(), 0555), 0);
   OpsTestHost host(dir.Path(), dir / "z.txt");
   QVERIFY(host.FocusTree());
   PromptScript prompts;
-  prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
+  prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK).Answer(Prompt::IDOK);
 
   NoteOps::DeleteNode(host, host.Node(dir / "f"), host.tree->SelectedNode());
 
-  QCOMPARE(int(prompts.Asked().size()), 2);
-  QCOMPARE(prompts.Asked()[1].caption, std::string("エラー"));
-  QCOMPARE(prompts.Asked()[1].buttons, int(Prompt::OK));
-  QVERIFY2(prompts.Asked()[1].text.find(dir / "f/ro/locked.txt") != std::string::npos,
-           prompts.Asked()[1].text.c_str());
+  QCOMPARE(int(prompts.Asked().size()), 3);
+  QCOMPARE(prompts.Asked()[2].caption, std::string("エラー"));
+  QCOMPARE(prompts.Asked()[2].buttons, int(Prompt::OK));
+  QVERIFY2(prompts.Asked()[2].text.find(dir / "f/ro/locked.txt") != std::string::npos,
+           prompts.Asked()[2].text.c_str());
   QVERIFY(!File::Exists(dir / "f/ro/inner/gone.txt"));  // handled before the failure: gone
   QCOMPARE(TempDir::Read(dir / "f/ro/locked.txt"), std::string("stays"));
   QVERIFY(host.Node(dir / "f").IsValid());
   QCOMPARE(host.SelectedPath(), dir / "z.txt");
 
-  // A single document that cannot be deleted: reported, the node stays.
-  prompts.Clear();
-  prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
+  // A single document that cannot be deleted: reported, the node stays. With
+  // a trash, the move it cannot make is reported and nothing more is asked.
   host.tree->RootNode().SyncWithDisk(dir / "g/ro/locked.txt", true, false);
-  NoteOps::DeleteNode(host, host.Node(dir / "g/ro/locked.txt"), host.tree->SelectedNode());
-  QCOMPARE(int(prompts.Asked().size()), 2);
-  QCOMPARE(prompts.Asked()[0].caption, std::string("ファイルの削除"));
-  QCOMPARE(prompts.Asked()[1].caption, std::string("エラー"));
-  QVERIFY(prompts.Asked()[1].text.find(dir / "g/ro/locked.txt") != std::string::npos);
-  QVERIFY(File::Exists(dir / "g/ro/locked.txt"));
-  QVERIFY(host.Node(dir / "g/ro/locked.txt").IsValid());
-  QCOMPARE(host.SelectedPath(), dir / "z.txt");
+  TempDir data;
+  for (const bool withTrash : {false, true}) {
+    std::optional<TrashForTest> trash;
+    if (withTrash) trash.emplace(data / "Trash");
+    prompts.Clear();
+    prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK).Answer(Prompt::IDOK);
+    NoteOps::DeleteNode(host, host.Node(dir / "g/ro/locked.txt"), host.tree->SelectedNode());
+    const std::size_t error = withTrash ? 1 : 2;
+    QCOMPARE(prompts.Asked().size(), error + 1);
+    QCOMPARE(prompts.Asked()[0].caption, std::string("ファイルの削除"));
+    QCOMPARE(prompts.Asked()[error].caption, std::string("エラー"));
+    QVERIFY(prompts.Asked()[error].text.find(dir / "g/ro/locked.txt") != std::string::npos);
+    QVERIFY(File::Exists(dir / "g/ro/locked.txt"));
+    QVERIFY(host.Node(dir / "g/ro/locked.txt").IsValid());
+    QCOMPARE(host.SelectedPath(), dir / "z.txt");
+  }
 
   chmod((dir / "f/ro").c_str(), 0755);
   chmod((dir / "g/ro").c_str(), 0755);
 }
 
-// No delete of the tree removes names beginning with a full stop: the folder
+// No delete for good removes names beginning with a full stop: the folder
 // holding one stays. The user is told that, not a wrong cause, and the tree
 // shows what is left of it: the notes deleted are gone from it too.
 void DeleteTest::aFolderLeftWithHiddenEntriesSaysSoAndShowsWhatRemains() {
@@ -235,13 +368,14 @@ void DeleteTest::aFolderLeftWithHiddenEntriesSaysSoAndShowsWhatRemains() {
   dir.Write("z.txt", "z");
   OpsTestHost host(dir.Path(), dir / "f/sub/three.txt");
   QVERIFY(host.FocusTree());
+  TrashForTest none("");
   PromptScript prompts;
-  prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
+  prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK).Answer(Prompt::IDOK);
 
   NoteOps::DeleteNode(host, host.Node(dir / "f"), host.tree->SelectedNode());
 
-  QCOMPARE(int(prompts.Asked().size()), 2);
-  CheckPrompt(prompts.Asked()[1], "フォルダの削除",
+  QCOMPARE(int(prompts.Asked().size()), 3);
+  CheckPrompt(prompts.Asked()[2], "フォルダの削除",
               "フォルダ " + (dir / "f") +
                   " には名前がピリオドで始まる隠しファイルなどが残っているため、削除できませんでし"
                   "た。残っているものはファイル マネージャーなどで確かめてください。",
@@ -263,8 +397,9 @@ void DeleteTest::aLongDeleteShowsThatItIsBusy() {
   dir.Write("a.txt", "a");
   OpsTestHost host(dir.Path(), dir / "a.txt");
   QVERIFY(host.FocusTree());
+  TrashForTest none("");  // a move to the trash is one rename
   PromptScript prompts;
-  prompts.Answer(Prompt::IDOK);
+  prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
   const int delay = BusyIndicator::SetShowDelay(0);
   const int before = BusyIndicator::WindowsShown();
   bool waitCursorDuringWork = false;

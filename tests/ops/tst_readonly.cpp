@@ -14,6 +14,7 @@
 #include "support/PromptScript.h"
 #include "support/RerunAsNobody.h"
 #include "support/TempDir.h"
+#include "support/TrashForTest.h"
 #include "tree/TreeCommands.h"
 #include "tree/TreeViewRef.h"
 
@@ -103,6 +104,8 @@ void ReadOnlyTest::deleteIsReported() {
   TempDir dir;
   MakeNotebook(dir);
   auto unlock = qScopeGuard([&] { Unlock(dir); });
+  TempDir data;
+  TrashForTest trash(data / "Trash");
   OpsTestHost host(dir.Path(), dir / "w.txt");
   host.tree->RootNode().SyncWithDisk(dir / "ro/n.txt", true, false);
   QVERIFY(host.FocusTree());
@@ -126,6 +129,8 @@ void ReadOnlyTest::copyAndMoveAreReported() {
   TempDir dir;
   MakeNotebook(dir);
   auto unlock = qScopeGuard([&] { Unlock(dir); });
+  TempDir data;
+  TrashForTest trash(data / "Trash");
   OpsTestHost host(dir.Path(), dir / "w.txt");
   host.tree->RootNode().SyncWithDisk(dir / "ro/n.txt", true, false);
   const auto before = Snapshot(dir);
@@ -180,6 +185,8 @@ void ReadOnlyTest::readOnlyNotesAreNeitherDeletedNorReplaced() {
   QCOMPARE(::chmod((dir / "wf/kept.txt").c_str(), 0444), 0);
   QCOMPARE(::chmod((dir / "dest/w.txt").c_str(), 0444), 0);
   auto unlock = qScopeGuard([&] { Unlock(dir); });
+  TempDir data;
+  TrashForTest trash(data / "Trash");
   OpsTestHost host(dir.Path(), dir / "w.txt");
   host.tree->RootNode().SyncWithDisk(dir / "wf/kept.txt", true, false);
   QVERIFY(host.FocusTree());
