@@ -31,7 +31,7 @@ QUILLERY_TEST_PACKAGES=(libclang-rt-dev valgrind dpkg-dev lintian)
 # translations its buttons and dialogs stay English.
 QUILLERY_RUNTIME_PACKAGES=(
   "fonts-noto-cjk | fonts-ipafont-gothic"
-  libqt6svg6 libqt6gui6 qt6-translations-l10n
+  libqt6svg6 libqt6gui6 libqt6network6 qt6-translations-l10n
 )
 # Recommended with the package: the desktop's "open" for links and documents.
 QUILLERY_RUNTIME_RECOMMENDS=(xdg-utils)

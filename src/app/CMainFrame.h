@@ -105,6 +105,9 @@ class CMainFrame : public QMainWindow,
   void OnCommitData(QSessionManager& manager);
   // The closing sequence with the texts saved silently instead of asked about.
   void CloseWithoutQuestions();
+  // Another start asked for this notebook: the window comes to the front as
+  // it was (maximized stays maximized).
+  void BringToFront();
 
   // --- Documents
   void OnTreeSelectionChanged(TreeNode node) override;

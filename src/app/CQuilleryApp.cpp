@@ -36,7 +36,9 @@ CQuilleryApp::CQuilleryApp(int& argc, char** argv) : QApplication(argc, argv) {
   setDesktopFileName(QStringLiteral("io.github.quillery.Quillery"));
   // QApplication has removed its own options (-platform, -style, ...) from argv
   // by now, so their values are not mistaken for the path.
-  commandLinePath = ParseCommandLine(RawArguments(argc, argv));
+  const std::vector<std::string> arguments = RawArguments(argc, argv);
+  commandLinePath = ParseCommandLine(arguments);
+  chooseNotebook = WantsChooser(arguments);
   InstallTerminationHandler();
 }
 
@@ -80,9 +82,15 @@ CQuilleryApp::InfoRequest CQuilleryApp::FindInfoRequest(
   return InfoRequest::None;
 }
 
+bool CQuilleryApp::WantsChooser(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments)
+    if (argument == "--choose") return true;
+  return false;
+}
+
 std::string CQuilleryApp::UsageText() {
-  return "Usage: quillery [NOTES-DIRECTORY | SETTINGS-FILE.qli]\n"
-         "使い方: quillery [ノートのディレクトリ | 設定ファイル.qli]\n"
+  return "Usage: quillery [--choose] [NOTES-DIRECTORY | SETTINGS-FILE.qli]\n"
+         "使い方: quillery [--choose] [ノートのディレクトリ | 設定ファイル.qli]\n"
          "\n"
          "Shows a directory of plain-text notes as a tree, with the selected note\n"
          "and the manuscript main.txt beside it. Without an argument the current\n"
@@ -91,7 +99,11 @@ std::string CQuilleryApp::UsageText() {
          "ノートのディレクトリをツリーで表示し、選んだノートと原稿 main.txt を\n"
          "並べて編集します。引数がなければカレントディレクトリを開きます。\n"
          ".qli で終わるパスは設定ファイルで、そのディレクトリを開きます。\n"
+         "A notebook already open in a window is brought to the front instead.\n"
+         "すでにウィンドウで開いているノートは、そのウィンドウを前面に出します。\n"
          "\n"
+         "  --choose   with no directory named, ask for it (the desktop menu's way)\n"
+         "             ディレクトリの指定がなければ、フォルダを選ぶ画面で尋ねる\n"
          "  --help     print this help and exit / このヘルプを表示して終了\n"
          "  --version  print the version and exit / バージョンを表示して終了\n";
 }

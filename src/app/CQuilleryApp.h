@@ -36,6 +36,10 @@ class CQuilleryApp : public QApplication {
   // name excluded); None when neither is there. Every other switch is ignored.
   static InfoRequest FindInfoRequest(const std::vector<std::string>& arguments);
 
+  // Whether the arguments hold --choose: with no notebook named, ask for its
+  // folder (the desktop entry starts the program so).
+  static bool WantsChooser(const std::vector<std::string>& arguments);
+
   // The short usage printed by --help, and the line printed by --version
   // (product name and version from the version record).
   static std::string UsageText();
@@ -64,6 +68,7 @@ class CQuilleryApp : public QApplication {
   static bool LoadQtTranslation();
 
   std::string commandLinePath;
+  bool chooseNotebook = false;
 
  signals:
   // SIGTERM or SIGHUP arrived: save what is modified and end, asking nothing.

@@ -175,6 +175,13 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void CMainFrame::BringToFront() {
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
 void CMainFrame::CloseWithoutQuestions() {
   // A dialog or question open now would keep the program alive: cancelled.
   ModalDialog::EndAll();

@@ -1,12 +1,24 @@
+#include <QDir>
 #include <QIcon>
 #include <QSessionManager>
 
 #include "app/CMainFrame.h"
 #include "app/CQuilleryApp.h"
+#include "app/NotebookChooser.h"
+#include "app/ResolveRoot.h"
 #include "app/Resources.h"
+#include "app/SingleWindow.h"
 #include "app/VersionInfo.h"
+#include "platform/QtBytes.h"
 #include "platform/QtMessageBox.h"
 #include "platform/Seams.h"
+#include "prompts/Prompt.h"
+
+namespace {
+constexpr int kCaption = 229;
+constexpr int kFolderPrefix = 168;
+constexpr int kNoAnswerText = 228;
+}  // namespace
 
 int main(int argc, char** argv) {
   if (auto exitCode = CQuilleryApp::HandleInfoRequest(argc, argv)) return *exitCode;
@@ -18,8 +30,33 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QString::fromUtf8(Resources::ProgramIconPath())));
   QApplication::setDesktopFileName(QStringLiteral("quillery"));
 
+  const std::string currentDirectory = CQuilleryApp::CurrentDirectory();
+  std::string path = app.commandLinePath;
+  // Started from the desktop's menu, the current folder is the home folder,
+  // no notebook: the user says which. Cancel ends here, nothing written.
+  if (path.empty() && app.chooseNotebook) {
+    path = NotebookChooser::Ask(nullptr, qtbytes::ToPath(QDir::homePath()));
+    if (path.empty()) return 0;
+  }
+
+  // A notebook open in another window: that window comes to the front.
+  const std::string root = ResolveRoot(path, currentDirectory).rootDirectory;
+  SingleWindow single(root, currentDirectory);
+  switch (single.Claim()) {
+    case SingleWindow::Outcome::Raised:
+      return 0;
+    case SingleWindow::Outcome::NoAnswer:
+      if (Prompt::Ask(nullptr, kCaption, kFolderPrefix, root, kNoAnswerText) != Prompt::IDYES)
+        return 0;
+      single.TakeOver();
+      break;
+    case SingleWindow::Outcome::First:
+      break;
+  }
+
   DesktopSeams seams;
-  CMainFrame frame(app.commandLinePath, CQuilleryApp::CurrentDirectory(), &seams);
+  CMainFrame frame(path, currentDirectory, &seams);
+  QObject::connect(&single, &SingleWindow::raiseRequested, &frame, &CMainFrame::BringToFront);
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &frame,
                    [&frame](QSessionManager& manager) { frame.OnCommitData(manager); });
   // The system is ending the program (logout, shutdown, a service manager): a

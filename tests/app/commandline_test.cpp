@@ -50,7 +50,7 @@ TEST(InfoRequest, HelpPrintsTheUsageInBothLanguages) {
   EXPECT_EQ(CQuilleryApp::HandleInfoRequest({"notes", "--help"}, out, err), 0);
   const std::string text = out.str();
   EXPECT_EQ(text, CQuilleryApp::UsageText());
-  EXPECT_EQ(text.rfind("Usage: quillery [NOTES-DIRECTORY | SETTINGS-FILE.qli]\n", 0), 0u);
+  EXPECT_EQ(text.rfind("Usage: quillery [--choose] [NOTES-DIRECTORY | SETTINGS-FILE.qli]\n", 0), 0u);
   EXPECT_NE(text.find("使い方: quillery"), std::string::npos);
   EXPECT_NE(text.find("  --help "), std::string::npos);
   EXPECT_NE(text.find("  --version "), std::string::npos);
@@ -82,3 +82,13 @@ TEST(InfoRequest, AnAnswerThatCannotBeWrittenIsAFailure) {
 }
 
 }  // namespace
+
+TEST(Chooser, OnlyTheSwitchItselfAsksForTheNotebook) {
+  EXPECT_TRUE(CQuilleryApp::WantsChooser({"--choose"}));
+  EXPECT_TRUE(CQuilleryApp::WantsChooser({"--choose", "/home/u/notes"}));
+  EXPECT_FALSE(CQuilleryApp::WantsChooser({}));
+  EXPECT_FALSE(CQuilleryApp::WantsChooser({"/home/u/--choose"}));
+  EXPECT_FALSE(CQuilleryApp::WantsChooser({"--chooser"}));
+  // The path after it is still the path.
+  EXPECT_EQ(CQuilleryApp::ParseCommandLine({"--choose", "/home/u/notes"}), "/home/u/notes");
+}

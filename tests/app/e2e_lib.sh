@@ -1,6 +1,30 @@
 # Shell functions of the end-to-end tests: the real program under a virtual X
 # server, driven with xdotool (sourced, not run). Needs $program and $root; sets
 # $pid and $window; $step names the step in messages.
+
+# The first call checks the tools (xvfb-run, xdotool, xauth and the ones
+# named in $e2e_tools; the test is skipped without them), makes a fresh
+# notebook folder and runs the script ($1, then its arguments) again under a
+# virtual X server; the second call, in that run, sets $root.
+enter_xvfb() {
+  if [ -z "${QUILLERY_E2E_INNER:-}" ]; then
+    for tool in xvfb-run xdotool xauth ${e2e_tools:-}; do
+      if ! command -v "$tool" >/dev/null; then
+        echo "e2e: $tool is not installed; skipped" >&2
+        exit 77
+      fi
+    done
+    local dir status=0
+    dir=$(mktemp -d)
+    QUILLERY_E2E_INNER=1 QUILLERY_E2E_ROOT=$dir \
+      xvfb-run -a -s "-screen 0 1280x800x24" "$@" || status=$?
+    rm -rf "$dir"
+    exit "$status"
+  fi
+  unset QT_QPA_PLATFORM
+  root=$QUILLERY_E2E_ROOT
+}
+
 pid=
 step="start"
 fail() {

@@ -59,6 +59,7 @@ class MainFrameTest : public QObject {
   void openWithARelativeRootHandsOverAnAbsolutePath();
   void sessionEndWithoutInteractionSavesSilently();
   void modifiedIndicatorFollowsBothBoxes();
+  void broughtToTheFrontAsItWas();
 };
 
 void MainFrameTest::firstStartOnAnEmptyDirectory() {
@@ -386,6 +387,17 @@ void MainFrameTest::modifiedIndicatorFollowsBothBoxes() {
   box1->LoadFile(dir / "a.txt");
   QCOMPARE(pane->text(), QString());
   QCOMPARE(frame->windowTitle(), title);
+}
+
+// A second start on this notebook: a minimized window comes back.
+void MainFrameTest::broughtToTheFrontAsItWas() {
+  TempDir dir;
+  auto frame = Start(dir.Path());
+  frame->setWindowState(Qt::WindowMinimized);
+  QVERIFY(frame->isMinimized());
+  frame->BringToFront();
+  QVERIFY(frame->isVisible());
+  QVERIFY(!frame->isMinimized());
 }
 
 QTEST_MAIN(MainFrameTest)

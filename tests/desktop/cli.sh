@@ -24,7 +24,7 @@ out=$(run ./no-such-notebook --version) || fail "path --version exited with $?"
 
 out=$(run --help) || fail "--help exited with $?"
 case $out in
-  "Usage: quillery [NOTES-DIRECTORY | SETTINGS-FILE.qli]"*) ;;
+  "Usage: quillery [--choose] [NOTES-DIRECTORY | SETTINGS-FILE.qli]"*) ;;
   *) fail "--help printed: $out" ;;
 esac
 grep -q -- '--version' <<<"$out" || fail "--help does not mention --version"

@@ -29,7 +29,7 @@ install)
   done
   [ -x "$prefix/bin/quillery" ] || fail "bin/quillery is not executable"
   # What the entry names must be what was installed.
-  grep -qx 'Exec=quillery %f' "$desktop" || fail "the entry does not start quillery"
+  grep -qx 'Exec=quillery --choose %f' "$desktop" || fail "the entry does not start quillery"
   grep -qx 'Icon=quillery' "$desktop" || fail "the entry does not name the icon quillery"
   grep -q '^Name\[ja\]=' "$desktop" || fail "the entry has no Japanese name"
   grep -q '^Comment\[ja\]=' "$desktop" || fail "the entry has no Japanese comment"

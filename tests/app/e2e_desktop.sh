@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Living beside the desktop and other programs, with the real program under a
+# virtual X server driven by xdotool: a delete goes to the trash, a second start
+# on an open notebook leaves the one window and ends, a window that does not
+# answer is asked about, and --choose asks for the notebook's folder.
+set -euo pipefail
+
+program=${1:?usage: e2e_desktop.sh path/to/quillery}
+source "$(dirname "$0")/e2e_lib.sh"
+enter_xvfb "$0" "$@"
+
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+export XDG_DATA_HOME=$data/share HOME=$data/home
+mkdir -p "$HOME"
+
+printf 'alpha\r\n' >"$root/a.txt"
+printf 'bravo\r\n' >"$root/b.txt"
+printf '[Directory]\r\nSelected=%s/a.txt\r\n' "$root" >"$root/Quillery.qli"
+
+answer() { dialog "$1"; keys "$2"; answered; }
+windows() { xdotool search --onlyvisible --name "^Quillery - " 2>/dev/null | wc -l; }
+# Starts the program in the background as $other, without waiting for a window.
+start_other() { "$program" "$@" & other=$!; }
+other_ended() {
+  local status=0
+  wait_for "! kill -0 $other 2>/dev/null" || fail "the other start did not end"
+  wait "$other" || status=$?
+  [ "$status" = "$1" ] || fail "the other start ended with $status, not $1"
+}
+
+step="delete to the trash"
+start "$root"
+keys ctrl+d
+answer "ファイルの削除" Return
+wait_for "[ ! -e \"$root/a.txt\" ]" || fail "a.txt was not deleted"
+has "$XDG_DATA_HOME/Trash/files/a.txt" $'alpha\r\n' || fail "a.txt is not in the trash"
+grep -qx "Path=$root/a.txt" "$XDG_DATA_HOME/Trash/info/a.txt.trashinfo" ||
+  fail "a.txt has no trash information"
+
+step="a second start on the open notebook"
+start_other "$root/"
+other_ended 0
+kill -0 "$pid" || fail "the first window is gone"
+[ "$(windows)" = 1 ] || fail "a second window opened"
+
+step="another notebook opens beside it"
+mkdir "$data/other"
+start_other "$data/other"
+wait_for '[ "$(windows)" = 2 ]' || fail "the other notebook did not open"
+kill -TERM "$other"
+other_ended 0
+
+step="a window that does not answer"
+kill -STOP "$pid"
+start_other "$root"
+answer "Quillery" alt+n
+other_ended 0
+[ "$(windows)" = 1 ] || fail "No opened a window"
+start_other "$root"
+answer "Quillery" alt+y
+wait_for '[ "$(windows)" = 2 ]' || fail "Yes opened no window"
+kill -TERM "$other"
+other_ended 0
+kill -CONT "$pid"
+
+step="--choose, cancelled"
+(cd "$HOME" && exec "$program" --choose) & other=$!
+answer "ノートのフォルダを選択" Escape
+other_ended 0
+for name in default.txt main.txt Quillery.qli; do
+  [ ! -e "$HOME/$name" ] || fail "a cancelled --choose wrote $name"
+done
+
+step="--choose, a folder chosen"
+mkdir "$data/chosen"
+(cd "$HOME" && exec "$program" --choose) & other=$!
+dialog "ノートのフォルダを選択"
+xdotool type --delay 20 "$data/chosen"
+keys Return
+wait_for "xdotool search --onlyvisible --name \"^Quillery - $data/chosen\$\" >/dev/null" ||
+  fail "the chosen notebook did not open"
+[ -f "$data/chosen/main.txt" ] || fail "the chosen notebook has no main.txt"
+kill -TERM "$other"
+other_ended 0
+
+kill -TERM "$pid"
+wait_for stopped || fail "the program did not end on SIGTERM"
+echo "e2e: desktop steps passed"

@@ -1,0 +1,179 @@
+// One window per notebook: the socket two starts meet on, what a second start
+// is told, and what nobody's or a stranger's socket does.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTest>
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "app/SingleWindow.h"
+#include "platform/QtBytes.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// A second start, on a thread of its own: its wait must not stop the first
+// one's event loop here.
+SingleWindow::Outcome ClaimElsewhere(const std::string& root, const std::string& sockets,
+                                     int timeoutMs = 2000, const std::string& current = "/") {
+  std::atomic<bool> done = false;
+  SingleWindow::Outcome outcome = SingleWindow::Outcome::First;
+  std::thread second([&] {
+    SingleWindow other(root, current, sockets);
+    outcome = other.Claim(timeoutMs);
+    done = true;
+  });
+  while (!done) QTest::qWait(10);
+  second.join();
+  return outcome;
+}
+
+// A Unix socket at path, bound and listening, that never answers; or, closed,
+// the socket file a crashed program leaves.
+int BoundSocket(const QString& path, bool listening) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string bytes = qtbytes::ToPath(path);
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", bytes.c_str());
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  if (listening) ::listen(fd, 4);
+  return fd;
+}
+
+}  // namespace
+
+class SingleWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void aSecondStartOnTheSameNotebookRaisesTheFirst_data();
+  void aSecondStartOnTheSameNotebookRaisesTheFirst();
+  void anotherNotebookIsNotDisturbed();
+  void aSocketLeftByACrashIsTakenOver();
+  void aWindowThatDoesNotAnswerIsToldAsSuch();
+  void aStrangerCannotRaiseIt();
+  void socketsLiveInAFolderOnlyTheUserCanEnter();
+};
+
+// However the notebook is spelled, it is one notebook.
+void SingleWindowTest::aSecondStartOnTheSameNotebookRaisesTheFirst_data() {
+  QTest::addColumn<QString>("spelling");
+  QTest::newRow("the same") << "notes";
+  QTest::newRow("trailing separator") << "notes/";
+  QTest::newRow("through ..") << "notes/sub/..";
+  QTest::newRow("through a link") << "link";
+}
+
+void SingleWindowTest::aSecondStartOnTheSameNotebookRaisesTheFirst() {
+  QFETCH(QString, spelling);
+  TempDir dir, sockets;
+  dir.MakeDir("notes/sub");
+  QCOMPARE(::symlink((dir / "notes").c_str(), (dir / "link").c_str()), 0);
+  SingleWindow first(dir / "notes", "/", sockets.Path());
+  QSignalSpy raised(&first, &SingleWindow::raiseRequested);
+  QCOMPARE(first.Claim(), SingleWindow::Outcome::First);
+
+  // Relative to the current folder as the command line gives it.
+  const SingleWindow::Outcome outcome =
+      ClaimElsewhere(spelling.toStdString(), sockets.Path(), 2000, dir.Path());
+  QCOMPARE(outcome, SingleWindow::Outcome::Raised);
+  QCOMPARE(raised.count(), 1);
+}
+
+void SingleWindowTest::anotherNotebookIsNotDisturbed() {
+  TempDir dir, sockets;
+  dir.MakeDir("one");
+  dir.MakeDir("two");
+  SingleWindow first(dir / "one", "/", sockets.Path());
+  QSignalSpy raised(&first, &SingleWindow::raiseRequested);
+  QCOMPARE(first.Claim(), SingleWindow::Outcome::First);
+  QCOMPARE(ClaimElsewhere(dir / "two", sockets.Path()), SingleWindow::Outcome::First);
+  QCOMPARE(raised.count(), 0);
+}
+
+void SingleWindowTest::aSocketLeftByACrashIsTakenOver() {
+  TempDir dir, sockets;
+  SingleWindow window(dir.Path(), "/", sockets.Path());
+  ::close(BoundSocket(window.SocketPath(), false));
+  QVERIFY(QFileInfo::exists(window.SocketPath()));
+
+  QCOMPARE(window.Claim(), SingleWindow::Outcome::First);
+  // It listens now: the next start is answered.
+  QCOMPARE(ClaimElsewhere(dir.Path(), sockets.Path()), SingleWindow::Outcome::Raised);
+}
+
+// Hung (stopped) or busy: the connection is taken by the system but nobody
+// answers within the time.
+void SingleWindowTest::aWindowThatDoesNotAnswerIsToldAsSuch() {
+  TempDir dir, sockets;
+  SingleWindow window(dir.Path(), "/", sockets.Path());
+  const int hung = BoundSocket(window.SocketPath(), true);
+  QElapsedTimer timer;
+  timer.start();
+  QCOMPARE(window.Claim(300), SingleWindow::Outcome::NoAnswer);
+  QVERIFY(timer.elapsed() >= 250);
+  QVERIFY(timer.elapsed() < 2000);
+
+  // Opened anyway: this window takes the name, and is the one raised next.
+  QSignalSpy raised(&window, &SingleWindow::raiseRequested);
+  window.TakeOver();
+  QCOMPARE(ClaimElsewhere(dir.Path(), sockets.Path()), SingleWindow::Outcome::Raised);
+  QCOMPARE(raised.count(), 1);
+  ::close(hung);
+}
+
+void SingleWindowTest::aStrangerCannotRaiseIt() {
+  TempDir dir, sockets;
+  SingleWindow window(dir.Path(), "/", sockets.Path());
+  QSignalSpy raised(&window, &SingleWindow::raiseRequested);
+  QCOMPARE(window.Claim(), SingleWindow::Outcome::First);
+  QLocalSocket stranger;
+  stranger.connectToServer(window.SocketPath());
+  QVERIFY(stranger.waitForConnected(2000));
+  stranger.write("open /etc\n");
+  stranger.flush();
+  QTRY_COMPARE(stranger.state(), QLocalSocket::UnconnectedState);
+  QCOMPARE(raised.count(), 0);
+  // The socket itself is the user's alone.
+  QFileInfo info(window.SocketPath());
+  QVERIFY(!(info.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup |
+                                  QFile::WriteGroup)));
+}
+
+// A runtime folder others may enter is not used; the fallback is made private.
+void SingleWindowTest::socketsLiveInAFolderOnlyTheUserCanEnter() {
+  TempDir open, tmp;
+  QCOMPARE(::chmod(open.Path().c_str(), 0755), 0);
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  const QByteArray tmpdir = qgetenv("TMPDIR");
+  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(open.Path()));
+  qputenv("TMPDIR", QByteArray::fromStdString(tmp.Path()));
+  const std::string folder = SingleWindow::PrivateSocketFolder();
+  QCOMPARE(QString::fromStdString(folder),
+           QString::fromStdString(tmp / ("quillery-" + std::to_string(::geteuid()))));
+  struct stat st {};
+  QCOMPARE(::lstat(folder.c_str(), &st), 0);
+  QCOMPARE(st.st_mode & 0777, 0700u);
+
+  QCOMPARE(::chmod(open.Path().c_str(), 0700), 0);
+  QCOMPARE(SingleWindow::PrivateSocketFolder(), open.Path());
+  // A link where the private folder would be is not followed.
+  QCOMPARE(::chmod(open.Path().c_str(), 0755), 0);
+  ::rmdir(folder.c_str());
+  QCOMPARE(::symlink(open.Path().c_str(), folder.c_str()), 0);
+  QCOMPARE(SingleWindow::PrivateSocketFolder(), std::string());
+  qputenv("XDG_RUNTIME_DIR", runtime);
+  qputenv("TMPDIR", tmpdir);
+}
+
+QTEST_MAIN(SingleWindowTest)
+#include "tst_singlewindow.moc"
