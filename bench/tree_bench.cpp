@@ -84,8 +84,9 @@ void BM_FirstSync(benchmark::State& state) {
 }
 
 // Every pass changes 1% of the entries each way: even passes add the new set and
-// remove the old one, odd passes undo that.
-void BM_Resync(benchmark::State& state) {
+// remove the old one, odd passes undo that. keepOrder: as the watched folders
+// are read again, the children there were keeping their order.
+void Resync(benchmark::State& state, bool keepOrder) {
   const int entries = static_cast<int>(state.range(0));
   const Notebook& book = NotebookOf(entries);
   const int changed = entries / 100;
@@ -114,7 +115,10 @@ void BM_Resync(benchmark::State& state) {
     }
     forward = !forward;
     state.ResumeTiming();
-    top.SyncWithDisk("*", true, false);
+    if (keepOrder)
+      top.RefreshKeepingOrder(true);
+    else
+      top.SyncWithDisk("*", true, false);
   }
   if (!forward)
     for (int i = 0; i < changed; ++i) {
@@ -140,6 +144,9 @@ void BM_ListEntries(benchmark::State& state) {
   SetPerEntry(state, entries);
 }
 
+void BM_Resync(benchmark::State& state) { Resync(state, false); }
+void BM_ResyncKeepingOrder(benchmark::State& state) { Resync(state, true); }
+
 // With --benchmark_repetitions, "min" is the figure least disturbed by other
 // work on the machine.
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -147,6 +154,8 @@ double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v
 BENCHMARK(BM_FirstSync)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Min);
 BENCHMARK(BM_Resync)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Min);
+BENCHMARK(BM_ResyncKeepingOrder)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Min);
 BENCHMARK(BM_ListEntries)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Min);

@@ -68,6 +68,9 @@ ROWS = [
     ("BM_Resync/1000", "tree sync, 1% added and removed", "1,000 entries"),
     ("BM_Resync/10000", "tree sync, 1% added and removed", "10,000 entries"),
     ("BM_Resync/50000", "tree sync, 1% added and removed", "50,000 entries"),
+    ("BM_ResyncKeepingOrder/1000", "watched folder read again, order kept, 1% added and removed", "1,000 entries"),
+    ("BM_ResyncKeepingOrder/10000", "watched folder read again, order kept, 1% added and removed", "10,000 entries"),
+    ("BM_ResyncKeepingOrder/50000", "watched folder read again, order kept, 1% added and removed", "50,000 entries"),
     ("BM_ListEntries/1000", "list the same folder alone (GetEntries)", "1,000 entries"),
     ("BM_ListEntries/10000", "list the same folder alone (GetEntries)", "10,000 entries"),
     ("BM_ListEntries/50000", "list the same folder alone (GetEntries)", "50,000 entries"),
@@ -118,7 +121,7 @@ def ratio(name, runs):
     # Cases over sizes: cost per unit against the smallest size of the group.
     prefix, _, arg = name.rpartition("/")
     smallest = {"BM_MarkLinks": "100000", "BM_FirstSync": "1000", "BM_Resync": "1000",
-                "BM_ListEntries": "1000"}
+                "BM_ResyncKeepingOrder": "1000", "BM_ListEntries": "1000"}
     for p, small in smallest.items():
         if prefix == p and arg != small:
             base = f"{p}/{small}"
@@ -133,7 +136,7 @@ def ratio(name, runs):
     per = (t(name) / size_of(name)) / (t(base) / size_of(base))
     # A sync of 50,000 entries may cost at most twice as much per entry as one
     # of 1,000.
-    target = 2.0 if prefix in ("BM_FirstSync", "BM_Resync") and arg == "50000" else None
+    target = 2.0 if prefix in ("BM_FirstSync", "BM_Resync", "BM_ResyncKeepingOrder") and arg == "50000" else None
     return per, "x per unit at the smallest size", target
 
 

@@ -19,6 +19,7 @@
 #include "app/CTextFrame.h"
 #include "app/CommandTable.h"
 #include "app/MenuBuilder.h"
+#include "app/DiskWatch.h"
 #include "app/ResolveRoot.h"
 #include "app/Resources.h"
 #include "app/ShortcutRouter.h"
@@ -238,6 +239,9 @@ void CMainFrame::InitializeContents(const std::string& commandLinePath,
   textBox1().Box()->SetPeer(textBox2().Box());
   textBox2().Box()->SetPeer(textBox1().Box());
   treeView().SetImageList(TreeIcons::ImageList());
+  // Before anything is loaded: the folders opened and the files shown from
+  // the start are watched too.
+  new DiskWatch(*this, this);
 
   treeMenu = BuildMenu(IDR_TREE_MENU, 0, *actions, this);
   textMenu = BuildMenu(IDR_TEXT_MENU, 0, *actions, this);

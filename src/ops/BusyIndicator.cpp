@@ -10,6 +10,7 @@
 namespace {
 int showDelay = 500;
 int windowsShown = 0;
+int active = 0;
 // Repaint at most this often: handling events after every one of many small
 // entries would cost more than the work itself.
 constexpr int kPaintInterval = 50;
@@ -18,6 +19,7 @@ constexpr int kPaintInterval = 50;
 BusyIndicator::BusyIndicator(QWidget* window, std::string caption)
     : window_(window), caption_(std::move(caption)) {
   QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  ++active;
   started_.start();
   lastPaint_.start();
 }
@@ -25,6 +27,7 @@ BusyIndicator::BusyIndicator(QWidget* window, std::string caption)
 BusyIndicator::~BusyIndicator() {
   dialog_.reset();
   QApplication::restoreOverrideCursor();
+  --active;
 }
 
 void BusyIndicator::Step(std::string_view name) {
@@ -52,3 +55,5 @@ int BusyIndicator::SetShowDelay(int milliseconds) {
 }
 
 int BusyIndicator::WindowsShown() { return windowsShown; }
+
+bool BusyIndicator::Active() { return active > 0; }

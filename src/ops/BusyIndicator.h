@@ -32,6 +32,9 @@ class BusyIndicator {
   static int SetShowDelay(int milliseconds);
   // How many progress windows have been shown so far (for tests).
   static int WindowsShown();
+  // Whether work is under way: its repaints handle events, and nothing may
+  // change the tree meanwhile.
+  static bool Active();
 
  private:
   QWidget* window_;

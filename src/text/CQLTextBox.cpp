@@ -244,6 +244,7 @@ void CQLTextBox::AfterTextReplaced() {
   linkEnd = -1;
   setReadOnly(note->ReadOnly());
   MarkLinks();
+  emit notePathChanged();
 }
 
 void CQLTextBox::ReadInto(const std::string& path) {
@@ -303,6 +304,7 @@ void CQLTextBox::ReadInto(const std::string& path) {
     MarkLinks();
     SetModified(false);
     if (SharesTextWith(peer)) peer->AfterTextReplaced();
+    emit notePathChanged();
     if (decoded.status == notefile::Status::Undecodable)
       Prompt::Inform(WindowOf(this), textstrings::kReadOnlyCaption, textstrings::kReadOnlyPrefix,
                      path, textstrings::kReadOnlyText);
@@ -456,6 +458,7 @@ bool CQLTextBox::SaveFile(const std::string& path) {
   const Note::WriteResult result = WriteTo(path);
   switch (result.outcome) {
     case Note::WriteResult::Written:
+      emit notePathChanged();
       return true;
     case Note::WriteResult::ReadOnly:
       Prompt::Inform(WindowOf(this), textstrings::kCannotSaveCaption,
@@ -532,6 +535,7 @@ bool CQLTextBox::SaveUnattended() {
 
 void CQLTextBox::RebaseFilePath(const std::string& oldPath, const std::string& newName) {
   note->Rebase(oldPath, newName);
+  emit notePathChanged();
 }
 
 void CQLTextBox::ReloadIfChanged() {

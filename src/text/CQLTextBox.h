@@ -134,6 +134,11 @@ class CQLTextBox : public QPlainTextEdit {
   // note's paragraphs not changed since).
   int UnchangedParagraphs() const;
 
+ signals:
+  // The box shows another file, or its file is another one now: a load, a
+  // rename or move of its note, a save (which puts a new file in its place).
+  void notePathChanged();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;

@@ -64,6 +64,8 @@ class CQLTreeView : public NoteTreeWidget {
   // the label editor, not to the window's accelerators.
   bool IsEditingLabel() const { return IsLabelEditing(); }
   QLineEdit* LabelEditor() const;
+  // Whether an item is being dragged.
+  bool IsDragging() const { return state() == DraggingState; }
   // Whether the item shows the drop highlight (only while its context menu is open).
   bool IsDropHighlighted(const TreeNode& node) const;
 

@@ -141,7 +141,9 @@ void TreeNode::ExpandAndSort() const {
   SortChildren();
 }
 
-void TreeNode::SortChildren() const {
+void TreeNode::SortChildren() const { OrderChildren(0); }
+
+void TreeNode::OrderChildren(int keptRows) const {
   if (item_ == nullptr || item_->childCount() < 2) return;
   const int n = item_->childCount();
   // Children already in order (most often: a folder just read) need no more.
@@ -191,7 +193,27 @@ void TreeNode::SortChildren() const {
     for (std::size_t r = 1; r < runs.size(); ++r)
       std::inplace_merge(first, runs[r], r + 1 < runs.size() ? runs[r + 1] : last, less);
   };
-  order(entries.begin(), staying);
+  if (keptRows == 0) {
+    order(entries.begin(), staying);
+  } else {
+    // The first rows stay as they are; the others, sorted, go in before the
+    // first of them they sort before.
+    auto fresh = std::stable_partition(entries.begin(), staying, [keptRows](const Entry& e) {
+      return e.key.ref < static_cast<std::uint32_t>(keptRows);
+    });
+    order(fresh, staying);
+    const auto goneAt = staying - entries.begin();
+    std::vector<Entry> merged;
+    merged.reserve(entries.size());
+    auto f = fresh;
+    for (auto kept = entries.begin(); kept != fresh; ++kept) {
+      while (f != staying && less(*f, *kept)) merged.push_back(*f++);
+      merged.push_back(*kept);
+    }
+    merged.insert(merged.end(), f, entries.end());
+    entries.swap(merged);
+    staying = entries.begin() + goneAt;
+  }
   order(staying, entries.end());
 
   std::vector<int> ranks(static_cast<std::size_t>(n));
@@ -339,7 +361,7 @@ TreeNode TreeNode::SyncWithDisk(std::string_view target, bool withDocuments,
 }
 
 TreeNode TreeNode::Sync(std::string_view target, bool withDocuments, bool ignoreCase,
-                        bool& read) const {
+                        bool& read, bool keepOrder) const {
   const TreeNode none(tree_, nullptr);
   if (item_ == nullptr) return none;
   const std::string path = FullPath();
@@ -542,7 +564,7 @@ TreeNode TreeNode::Sync(std::string_view target, bool withDocuments, bool ignore
 
   // One sort puts the children in order and the ones to remove at the end. A
   // folder that had no children has only fresh ones, which went in in order.
-  if (count > 0) SortChildren();
+  if (count > 0) OrderChildren(keepOrder ? count : 0);
   if (removals > 0) {
     // A selection inside a child that goes moves first, to the last child that
     // stays (or this node), while the children are still as sorted: the frame
@@ -583,6 +605,11 @@ void TreeNode::Refresh(bool expand, bool withDocuments) const {
     if (read) item_->setExpanded(true);
     else ExpandAndSort();
   }
+}
+
+void TreeNode::RefreshKeepingOrder(bool withDocuments) const {
+  bool read = false;
+  Sync("*", withDocuments, false, read, true);
 }
 
 TreeNode TreeNode::RefreshAndFindChild(std::string_view name) const {

@@ -78,6 +78,10 @@ class TreeNode {
   // Population from disk. target is a full path whose node is wanted, or "*".
   TreeNode SyncWithDisk(std::string_view target, bool withDocuments, bool ignoreCase) const;
   void Refresh(bool expand, bool withDocuments) const;
+  // Reads the folder again as Refresh does, but the children it had keep
+  // their order (a renamed one stays where it is, as the user left it); new
+  // ones go in by their names.
+  void RefreshKeepingOrder(bool withDocuments) const;
   TreeNode RefreshAndFindChild(std::string_view name) const;
   void AddNewEntries() const;
 
@@ -87,7 +91,10 @@ class TreeNode {
  private:
   // SyncWithDisk; read tells whether this folder's directory was read (its
   // children are then in order).
-  TreeNode Sync(std::string_view target, bool withDocuments, bool ignoreCase, bool& read) const;
+  TreeNode Sync(std::string_view target, bool withDocuments, bool ignoreCase, bool& read,
+                bool keepOrder = false) const;
+  // Sorts the children; the first keptRows keep their order among themselves.
+  void OrderChildren(int keptRows) const;
 
   QTreeWidget* tree_ = nullptr;
   QTreeWidgetItem* item_ = nullptr;
