@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Living beside the desktop and other programs, with the real program under a
-# virtual X server driven by xdotool: a delete goes to the trash, a second start
-# on an open notebook leaves the one window and ends, a window that does not
-# answer is asked about, and --choose asks for the notebook's folder.
+# virtual X server driven by xdotool: a delete goes to the trash, notes made or
+# changed by another program show at once, a second start on an open notebook
+# leaves the one window and ends, a window that does not answer is asked
+# about, and --choose asks for the notebook's folder.
 set -euo pipefail
 
 program=${1:?usage: e2e_desktop.sh path/to/quillery}
@@ -37,6 +38,25 @@ wait_for "[ ! -e \"$root/a.txt\" ]" || fail "a.txt was not deleted"
 has "$XDG_DATA_HOME/Trash/files/a.txt" $'alpha\r\n' || fail "a.txt is not in the trash"
 grep -qx "Path=$root/a.txt" "$XDG_DATA_HOME/Trash/info/a.txt.trashinfo" ||
   fail "a.txt has no trash information"
+
+step="a note made by another program"
+# The tree has the keyboard, on b.txt since a.txt went; without the watching,
+# Down would reach default.txt.
+printf 'charlie' >"$root/c.txt"
+sleep 1.5
+keys Down ctrl+t
+type_text "X"
+keys ctrl+s
+expect c.txt "Xcharlie"
+
+step="the open note changed by another program"
+# The box keeps the keyboard: the reload comes from the watching, not a focus.
+printf 'changed' >"$root/c.txt"
+sleep 1.5
+type_text "Y"
+keys ctrl+s
+expect c.txt "Ychanged"
+keys ctrl+shift+t
 
 step="a second start on the open notebook"
 start_other "$root/"
