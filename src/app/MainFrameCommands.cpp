@@ -22,6 +22,7 @@
 #include "prompts/Prompt.h"
 #include "text/CQLTextBox.h"
 #include "tree/CQLTreeView.h"
+#include "tree/CQLTreeView.h"
 #include "tree/TreeCommands.h"
 
 void CMainFrame::Register(int id, std::function<void()> handler, std::function<bool()> enabled,
@@ -89,6 +90,11 @@ void CMainFrame::RegisterCommands() {
   Register(ID_DELETE, [this] { NoteOps::OnDelete(*this); }, targetNotRoot);
   Register(ID_COPY_TO_FOLDER, [this] { NoteOps::OnCopyToFolder(*this); }, targetNotRoot);
   Register(ID_MOVE_TO_FOLDER, [this] { NoteOps::OnMoveToFolder(*this); }, targetNotRoot);
+  // A drag in the tree is the same move or copy, onto the folder it was dropped on.
+  connect(treeView().View(), &CQLTreeView::entryDropped, this,
+          [this](const std::string& source, const std::string& folder, bool copy) {
+            NoteOps::DropOnFolder(*this, source, folder, copy);
+          });
   auto canTransfer = [this] { return Manuscript::CanTransferSelection(*this); };
   Register(ID_COPY_TO_MANUSCRIPT, [this] { Manuscript::OnCopyToManuscript(*this); }, canTransfer);
   Register(ID_MOVE_TO_MANUSCRIPT, [this] { Manuscript::OnMoveToManuscript(*this); }, canTransfer);

@@ -111,8 +111,9 @@ void ReportCopyFailures(OpsHost& host, const std::vector<Directory::CopyFailure>
                Prompt::IconInformation);
 }
 
+// folder: where to, as a drop names it; null: asked with the folder dialog.
 void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& selected,
-                      Transfer transfer) {
+                      Transfer transfer, const std::string* folder = nullptr) {
   // A note whose save failed keeps its text: the command goes no further.
   if (!host.textBox1().SaveIfModifiedAsk()) return;
   TreeViewRef tree = host.treeView();
@@ -125,11 +126,16 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
     const bool isDocument = !isFolder && target.IsDocument();
     const std::string label = target.Text();
 
-    FormFolderSelect dialog(host.Window());
-    dialog.SetSelectedPath(isFolder ? source : target.Parent().FullPath());
-    dialog.SetRootPath(tree.RootNode().Text());
-    if (ModalDialog::Run(dialog) != QDialog::Accepted) return;
-    const std::string chosen = dialog.GetSelectedPath();
+    std::string chosen;
+    if (folder != nullptr) {
+      chosen = *folder;
+    } else {
+      FormFolderSelect dialog(host.Window());
+      dialog.SetSelectedPath(isFolder ? source : target.Parent().FullPath());
+      dialog.SetRootPath(tree.RootNode().Text());
+      if (ModalDialog::Run(dialog) != QDialog::Accepted) return;
+      chosen = dialog.GetSelectedPath();
+    }
 
     // Into itself or below itself: refused. The test is on whole path
     // components, so a sibling that merely shares the first characters of the
@@ -328,6 +334,16 @@ void CopyToFolder(OpsHost& host, const TreeNode& target) {
 
 void MoveToFolder(OpsHost& host, const TreeNode& target, const TreeNode& selected) {
   TransferToFolder(host, target, selected, Transfer::Move);
+}
+
+void DropOnFolder(OpsHost& host, const std::string& source, const std::string& folder,
+                  bool copy) {
+  TreeViewRef tree = host.treeView();
+  // The tree may have been read again since the drop: the node is looked up.
+  const TreeNode target = tree.RootNode().FindByPath(source);
+  if (target.IsNull()) return;
+  TransferToFolder(host, target, copy ? TreeNode() : tree.SelectedNode(),
+                   copy ? Transfer::Copy : Transfer::Move, &folder);
 }
 
 }  // namespace NoteOps

@@ -3,6 +3,8 @@
 // ID_DELETE, ID_COPY_TO_FOLDER, ID_MOVE_TO_FOLDER). The main window routes the
 // commands here; their enable rule is TreeCommands::CanActOnTarget (the target
 // is not the top item).
+#include <string>
+
 #include "tree/TreeNode.h"
 
 class OpsHost;
@@ -21,5 +23,9 @@ void OnMoveToFolder(OpsHost& host);
 void DeleteNode(OpsHost& host, const TreeNode& target, const TreeNode& selected);
 void CopyToFolder(OpsHost& host, const TreeNode& target);
 void MoveToFolder(OpsHost& host, const TreeNode& target, const TreeNode& selected);
+// A tree entry (source) dropped on a folder: the move or copy above with that
+// folder for the dialog's answer, the same questions and checks.
+void DropOnFolder(OpsHost& host, const std::string& source, const std::string& folder,
+                  bool copy);
 
 }  // namespace NoteOps

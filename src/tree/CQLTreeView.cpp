@@ -1,11 +1,18 @@
 #include "tree/CQLTreeView.h"
 
+#include <unistd.h>
+
 #include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <string>
 
 #include "fs/FileOps.h"
@@ -43,6 +50,9 @@ CQLTreeView::CQLTreeView(QWidget* parent) : NoteTreeWidget(parent) {
   // focus comes with the left and middle buttons only, from mousePressEvent;
   // Qt's own click focus is given before the widget sees which button it was.
   setFocusPolicy(Qt::TabFocus);
+  // Drops are this tree's own drags only (see DragData).
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
   connect(this, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnCurrentItemChanged(current); });
 }
@@ -146,9 +156,135 @@ void CQLTreeView::mousePressEvent(QMouseEvent* event) {
     closeEditor(editor, QAbstractItemDelegate::NoHint);
   }
   setFocus(Qt::MouseFocusReason);
-  if (event->button() == Qt::LeftButton && IsOnItem(global) && ownerFrame_ != nullptr)
+  pressedIndex_ = QPersistentModelIndex();
+  if (event->button() == Qt::LeftButton && IsOnItem(global) && ownerFrame_ != nullptr) {
     pointer_ = global;
+    // A press on an item's icon or label may become a drag of it.
+    pressPoint_ = point;
+    pressedIndex_ = QPersistentModelIndex(indexFromItem(HitTest(point)));
+  }
   NoteTreeWidget::mousePressEvent(event);
+}
+
+// --- Drag and drop: an entry dragged onto a folder is moved there (copied
+// with Ctrl) by the same command as フォルダへ移動 / フォルダへコピー. Nothing
+// is selected or read while the drag passes over the tree.
+
+namespace {
+constexpr char kDragFormat[] = "application/x-quillery-entry";
+}
+
+QMimeData* CQLTreeView::DragData(const std::string& path) const {
+  auto* data = new QMimeData;
+  // The process and the tree it comes from, then the path's bytes.
+  QByteArray bytes = QByteArray::number(static_cast<qint64>(::getpid())) + ' ' +
+                     QByteArray::number(reinterpret_cast<quintptr>(this)) + ' ';
+  bytes += QByteArray::fromStdString(path);
+  data->setData(QString::fromLatin1(kDragFormat), bytes);
+  return data;
+}
+
+std::string CQLTreeView::DraggedPath(const QMimeData* data) const {
+  if (data == nullptr || !data->hasFormat(QString::fromLatin1(kDragFormat))) return {};
+  const QByteArray bytes = data->data(QString::fromLatin1(kDragFormat));
+  const QByteArray own = QByteArray::number(static_cast<qint64>(::getpid())) + ' ' +
+                         QByteArray::number(reinterpret_cast<quintptr>(this)) + ' ';
+  if (!bytes.startsWith(own) || bytes.size() == own.size()) return {};
+  return bytes.mid(own.size()).toStdString();
+}
+
+TreeNode CQLTreeView::DropTarget(const std::string& source, QPoint point) const {
+  Hit hit;
+  QTreeWidgetItem* item = HitTest(point, &hit);
+  const TreeNode node(const_cast<CQLTreeView*>(this), item);
+  if (item == nullptr || (hit != kOnIcon && hit != kOnLabel) || !node.IsFolder()) return {};
+  const std::string folder = node.FullPath();
+  if (source.empty() || Path::Equals(folder, source, false) || Path::IsUnder(folder, source, false))
+    return {};
+  return node;
+}
+
+void CQLTreeView::ShowDropTarget(QTreeWidgetItem* item) {
+  const QModelIndex index = item != nullptr ? indexFromItem(item) : QModelIndex();
+  if (index == dropTarget_) return;
+  if (QTreeWidgetItem* old = dropTarget_.isValid() ? itemFromIndex(dropTarget_) : nullptr)
+    old->setData(0, kDropHighlightRole, QVariant());
+  if (item != nullptr) item->setData(0, kDropHighlightRole, true);
+  dropTarget_ = QPersistentModelIndex(index);
+}
+
+void CQLTreeView::mouseMoveEvent(QMouseEvent* event) {
+  if ((event->buttons() & Qt::LeftButton) && pressedIndex_.isValid() && !IsLabelEditing() &&
+      (event->position().toPoint() - pressPoint_).manhattanLength() >=
+          QApplication::startDragDistance()) {
+    StartDrag();
+    return;
+  }
+  // No rubber band or selection by dragging: the tree selects with a click.
+  if (event->buttons() & Qt::LeftButton) return;
+  NoteTreeWidget::mouseMoveEvent(event);
+}
+
+void CQLTreeView::StartDrag() {
+  QTreeWidgetItem* item = itemFromIndex(pressedIndex_);
+  pressedIndex_ = QPersistentModelIndex();
+  const TreeNode node(this, item);
+  // The top item stays where it is.
+  if (item == nullptr || node == RootNode()) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(DragData(node.FullPath()));
+  drag->setPixmap(item->icon(0).pixmap(iconSize()));
+  dragging_ = true;
+  // What happens is done by the drop, after the drag: the source is never
+  // removed here, whatever the outcome.
+  drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+  dragging_ = false;
+  ShowDropTarget(nullptr);
+  // The press that began the drag ends with it: no label edit, no selection.
+  setState(NoState);
+}
+
+void CQLTreeView::dragEnterEvent(QDragEnterEvent* event) {
+  if (DraggedPath(event->mimeData()).empty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+}
+
+void CQLTreeView::dragMoveEvent(QDragMoveEvent* event) {
+  const std::string source = DraggedPath(event->mimeData());
+  const TreeNode target = DropTarget(source, event->position().toPoint());
+  ShowDropTarget(target.Item());
+  if (target.IsNull()) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(event->modifiers() & Qt::ControlModifier ? Qt::CopyAction
+                                                                : Qt::MoveAction);
+  event->accept();
+}
+
+void CQLTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
+  ShowDropTarget(nullptr);
+  event->accept();
+}
+
+void CQLTreeView::dropEvent(QDropEvent* event) {
+  ShowDropTarget(nullptr);
+  const std::string source = DraggedPath(event->mimeData());
+  const TreeNode target = DropTarget(source, event->position().toPoint());
+  if (target.IsNull()) {
+    event->ignore();
+    return;
+  }
+  const bool copy = event->modifiers() & Qt::ControlModifier;
+  event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+  event->accept();
+  // After the drag's own event loop has ended: the command asks questions.
+  QTimer::singleShot(0, this, [this, source, folder = target.FullPath(), copy] {
+    emit entryDropped(source, folder, copy);
+  });
 }
 
 void CQLTreeView::contextMenuEvent(QContextMenuEvent* event) {

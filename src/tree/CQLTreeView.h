@@ -24,6 +24,7 @@
 #include "tree/NoteTreeWidget.h"
 
 class QLineEdit;
+class QMimeData;
 class TreeOwnerFrame;
 
 class CQLTreeView : public NoteTreeWidget {
@@ -65,7 +66,13 @@ class CQLTreeView : public NoteTreeWidget {
   bool IsEditingLabel() const { return IsLabelEditing(); }
   QLineEdit* LabelEditor() const;
   // Whether an item is being dragged.
-  bool IsDragging() const { return state() == DraggingState; }
+  bool IsDragging() const { return dragging_; }
+  // What a drag from this tree carries: the dragged entry's path, for this
+  // tree alone (another window or program cannot drop into it with it).
+  QMimeData* DragData(const std::string& path) const;
+  // The folder a drag of source may be dropped on at the viewport point: a
+  // folder node that is neither the source nor inside it (null otherwise).
+  TreeNode DropTarget(const std::string& source, QPoint point) const;
   // Whether the item shows the drop highlight (only while its context menu is open).
   bool IsDropHighlighted(const TreeNode& node) const;
 
@@ -99,10 +106,18 @@ class CQLTreeView : public NoteTreeWidget {
  signals:
   // Emitted after every finished label edit (whether or not anything changed).
   void labelEditFinished();
+  // An entry was dropped on a folder (copy: Ctrl was held), emitted once the
+  // drag is over; the paths are looked up afresh by whoever acts on it.
+  void entryDropped(const std::string& source, const std::string& folder, bool copy);
 
  protected:
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
@@ -118,6 +133,10 @@ class CQLTreeView : public NoteTreeWidget {
 
  private:
   void OnCurrentItemChanged(QTreeWidgetItem* current);
+  // The dragged entry's path when the data is this tree's own, else "".
+  std::string DraggedPath(const QMimeData* data) const;
+  void ShowDropTarget(QTreeWidgetItem* item);
+  void StartDrag();
   // The end of a label edit; text is absent (nullptr) when the edit was cancelled.
   void EndLabelEdit(QTreeWidgetItem* item, const QString* text);
   QPoint ToGlobal(QPoint viewportPoint) const;
@@ -133,4 +152,9 @@ class CQLTreeView : public NoteTreeWidget {
   bool hasCommittedText_ = false;
   bool endingEdit_ = false;
   bool restoringSelection_ = false;
+  // A left press on an item: where, and which item, until a drag starts.
+  QPoint pressPoint_;
+  QPersistentModelIndex pressedIndex_;
+  bool dragging_ = false;
+  QPersistentModelIndex dropTarget_;
 };

@@ -15,6 +15,7 @@ trap 'rm -rf "$data"' EXIT
 export XDG_DATA_HOME=$data/share HOME=$data/home
 mkdir -p "$HOME"
 
+mkdir "$root/dest"
 printf 'alpha\r\n' >"$root/a.txt"
 printf 'bravo\r\n' >"$root/b.txt"
 printf '[Directory]\r\nSelected=%s/a.txt\r\n' "$root" >"$root/Quillery.qli"
@@ -57,6 +58,31 @@ type_text "Y"
 keys ctrl+s
 expect c.txt "Ychanged"
 keys ctrl+shift+t
+
+step="drag a note onto a folder"
+# c.txt is selected; dest (empty) opens when selected, which moves no row.
+from=$(selected_row)
+keys Home Down
+onto=$(selected_row)
+drag "$from" "$onto"
+answer "ファイルの移動" Return
+wait_for "[ ! -e \"$root/c.txt\" ]" || fail "c.txt was not moved"
+expect dest/c.txt "Ychanged"
+
+step="drag a note onto a folder with Ctrl: a copy"
+# dest, open now, shows c.txt below it; b.txt is found by its name.
+keys Home
+xdotool type --delay 30 "b"
+from=$(selected_row)
+drag "$from" "$onto" ctrl
+answer "ファイルのコピー" Return
+expect dest/b.txt $'bravo\r\n'
+expect b.txt $'bravo\r\n'
+
+step="a drop outside the tree does nothing"
+drag "$from" "600 300"
+no_dialog "ファイルの移動"
+expect b.txt $'bravo\r\n'
 
 step="a second start on the open notebook"
 start_other "$root/"

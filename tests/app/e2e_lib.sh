@@ -84,3 +84,31 @@ expect() { wait_for "has \"$root/$1\" \"$2\"" || fail "$1 holds \"$(cat "$root/$
 # The names in a folder (sorted, settings and fixed files left out).
 names() { (cd "$root/${1:-.}" && ls -A | grep -vx -e default.txt -e main.txt -e Quillery.qli | tr "\n" " "); }
 expect_names() { wait_for "[ \"\$(names $1)\" = \"$2\" ]" || fail "${1:-root} holds \"$(names "$1")\", not \"$2\""; }
+# The middle of the tree's selected row, as "x y" in the main window: found on
+# a screenshot by the colour of the selection (the tree is the window's left
+# pane; x lies on the label of an item one level down).
+selected_row() {
+  local found
+  sleep 0.3
+  found=$(import -window "$window" png:- | convert png:- -crop 240x700+0+40 +repage -fuzz 5% \
+    -fill black +opaque "#308CC6" -trim -format "%h %Y" info:-) || fail "no screenshot"
+  set -- $found
+  echo "75 $((40 + ${2#+} + $1 / 2))"
+}
+# Drags with the left button from one point of the main window to another, in
+# steps, as a hand does; $3 "ctrl" holds Control down meanwhile.
+drag() {
+  local from=($1) to=($2) i
+  [ "${3:-}" = ctrl ] && xdotool keydown ctrl
+  xdotool mousemove --window "$window" "${from[0]}" "${from[1]}" mousedown 1
+  for i in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --window "$window" "${from[0]}" \
+      "$((from[1] + (to[1] - from[1]) * i / 8))"
+    sleep 0.05
+  done
+  xdotool mousemove --window "$window" "${to[0]}" "${to[1]}"
+  sleep 0.2
+  xdotool mouseup 1
+  [ "${3:-}" = ctrl ] && xdotool keyup ctrl
+  sleep 0.3
+}

@@ -52,6 +52,8 @@ class TransferTest : public QObject {
   void aMoveThatDidNotHappenIsReportedAndTheTreeStays();
   void theShownDocumentFollowsItsFolder();
   void whatACopyCouldNotCopyIsTold();
+  void aDropIsTheSameMoveOrCopyWithoutTheDialog_data();
+  void aDropIsTheSameMoveOrCopyWithoutTheDialog();
 };
 
 void TransferTest::theDialogOpensOnTheFolderOrTheDocumentsFolderAndShowsNoDocuments() {
@@ -382,6 +384,54 @@ void TransferTest::whatACopyCouldNotCopyIsTold() {
               "ファイル " + (dir / "big.txt") + " を " + (dir / "h") + " にはコピーできません。",
               Prompt::OK);
   QCOMPARE(TempDir::Read(dir / "h/big.txt"), std::string("old"));
+}
+
+// A drag dropped on a folder: the questions and checks of the commands, the
+// folder dialog answered by the drop; nothing else is asked.
+void TransferTest::aDropIsTheSameMoveOrCopyWithoutTheDialog_data() {
+  QTest::addColumn<QString>("source");
+  QTest::addColumn<QString>("folder");
+  QTest::addColumn<bool>("copy");
+  QTest::addColumn<QStringList>("captions");  // the questions asked, in order
+  QTest::addColumn<QString>("selectedAfter");
+  QTest::newRow("move the shown note")
+      << "a.txt" << "h" << false << QStringList{"ファイルの移動"} << "b.txt";
+  QTest::newRow("copy the shown note (Ctrl)")
+      << "a.txt" << "h" << true << QStringList{"ファイルのコピー"} << "a.txt";
+  QTest::newRow("move over a note there: asked to replace")
+      << "a.txt" << "g" << false << QStringList{"ファイルの移動", "ファイルの上書き"} << "b.txt";
+  QTest::newRow("a folder into its own subfolder: refused")
+      << "f" << "f/sub" << false << QStringList{"フォルダの移動"} << "a.txt";
+}
+
+void TransferTest::aDropIsTheSameMoveOrCopyWithoutTheDialog() {
+  QFETCH(QString, source);
+  QFETCH(QString, folder);
+  QFETCH(bool, copy);
+  QFETCH(QStringList, captions);
+  QFETCH(QString, selectedAfter);
+  TempDir dir;
+  MakeNotebook(dir);
+  OpsTestHost host(dir.Path(), dir / "a.txt");
+  host.tree->RootNode().SyncWithDisk(dir / "f/sub", true, false);
+  PromptScript prompts;
+  for (int i = 0; i < captions.size(); ++i) prompts.Answer(i == 0 ? Prompt::IDOK : Prompt::IDYES);
+  DialogScript dialogs;  // none is expected
+
+  const std::string from = dir / source.toStdString();
+  const std::string to = dir / folder.toStdString();
+  NoteOps::DropOnFolder(host, from, to, copy);
+
+  QStringList asked;
+  for (const Prompt::Request& r : prompts.Asked()) asked << QString::fromStdString(r.caption);
+  QCOMPARE(asked, captions);
+  QCOMPARE(dialogs.Runs(), 0);
+  const std::string moved = Path::Combine(to, Path::GetFileName(from));
+  const bool refused = source == "f";
+  QCOMPARE(File::Exists(from) || Directory::Exists(from), copy || refused);
+  QCOMPARE(File::Exists(moved) || Directory::Exists(moved), !refused);
+  if (!refused) QCOMPARE(TempDir::Read(moved), std::string("a"));
+  QCOMPARE(host.SelectedPath(), dir / selectedAfter.toStdString());
 }
 
 QTEST_MAIN(TransferTest)

@@ -4,7 +4,10 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
+#include <memory>
 #include <QVBoxLayout>
 
 #include "TreeTestSupport.h"
@@ -319,9 +322,86 @@ class TreeViewTest : public QObject {
     other->setFocus();
     QTRY_VERIFY(!TreeViewRef(w.view).HasFocus());
 
+    // Qt's own item drag, which would move the items in the widget alone, is
+    // off: a drag is the tree's own (below).
     QVERIFY(!w.view->dragEnabled());
-    QCOMPARE(w.view->dragDropMode(), QAbstractItemView::NoDragDrop);
     QVERIFY(!(w.Node(dir / "one.txt").Item()->flags() & Qt::ItemIsDragEnabled));
+  }
+
+  // What a drag carries and where it may be dropped: folders only, never the
+  // entry itself or a folder inside it, never from another tree; passing over
+  // the tree selects nothing. The drop is told once the drag is over.
+  void dragAndDropTellsTheSourceTheFolderAndTheAction() {
+    TempDir dir;
+    MakeNotebook(dir);
+    Window w(dir, dir.Path());
+    CQLTreeView* view = w.view;
+    view->RootNode().SyncWithDisk(dir / "f/g", true, false);
+    const TreeNode selected = view->SelectedNode();
+    QSignalSpy dropped(view, &CQLTreeView::entryDropped);
+    auto at = [&](const std::string& path) {
+      return view->LabelRect(w.Node(path).Item()).center();
+    };
+    auto send = [&](QEvent* event) { QApplication::sendEvent(view->viewport(), event); };
+
+    const std::string source = dir / "one.txt";
+    std::unique_ptr<QMimeData> data(view->DragData(source));
+    QDragEnterEvent enter(at(source), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    send(&enter);
+    QVERIFY(enter.isAccepted());
+    struct Case {
+      std::string over;
+      bool accepted;
+    };
+    for (const Case& c : {Case{dir / "f", true}, Case{dir / "f/inner.txt", false},
+                          Case{source, false}, Case{dir.Path(), true}}) {
+      QDragMoveEvent move(at(c.over), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+      send(&move);
+      QVERIFY2(move.isAccepted() == c.accepted, c.over.c_str());
+      QCOMPARE(view->IsDropHighlighted(w.Node(c.over)), c.accepted);
+    }
+    QVERIFY(view->SelectedNode() == selected);
+
+    // A folder is not dropped on itself or inside itself.
+    std::unique_ptr<QMimeData> folderData(view->DragData(dir / "f"));
+    for (const std::string& over : {dir / "f", dir / "f/g"}) {
+      QDragMoveEvent move(at(over), Qt::MoveAction, folderData.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+      send(&move);
+      QVERIFY(!move.isAccepted());
+    }
+
+    for (const bool copy : {false, true}) {
+      // Each drop ends a drag of its own.
+      const Qt::KeyboardModifiers modifiers = copy ? Qt::ControlModifier : Qt::NoModifier;
+      QDragEnterEvent again(at(source), Qt::MoveAction | Qt::CopyAction, data.get(),
+                            Qt::LeftButton, modifiers);
+      send(&again);
+      QDragMoveEvent over(at(dir / "f"), Qt::MoveAction | Qt::CopyAction, data.get(),
+                          Qt::LeftButton, modifiers);
+      send(&over);
+      QCOMPARE(over.dropAction(), copy ? Qt::CopyAction : Qt::MoveAction);
+      QDropEvent drop(at(dir / "f"), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton,
+                      copy ? Qt::ControlModifier : Qt::NoModifier);
+      send(&drop);
+      QCOMPARE(dropped.count(), copy ? 1 : 0);  // told after the drag, not during it
+      QTRY_COMPARE(dropped.count(), copy ? 2 : 1);
+      const QList<QVariant> told = dropped.last();
+      QCOMPARE(told[0].value<std::string>(), source);
+      QCOMPARE(told[1].value<std::string>(), dir / "f");
+      QCOMPARE(told[2].toBool(), copy);
+    }
+    QVERIFY(!view->IsDropHighlighted(w.Node(dir / "f")));
+
+    // Another tree's drag is no drag of this one.
+    CQLTreeView other;
+    std::unique_ptr<QMimeData> foreign(other.DragData(source));
+    QDragEnterEvent strange(at(source), Qt::MoveAction, foreign.get(), Qt::LeftButton,
+                            Qt::NoModifier);
+    send(&strange);
+    QVERIFY(!strange.isAccepted());
   }
 };
 
