@@ -146,7 +146,8 @@ void DiskWatch::ReadAgain(const TreeNode& folder) {
     TreeNode next;
     for (TreeNode s = child.NextSibling(); s.IsValid() && next.IsNull(); s = s.NextSibling())
       if (EntryExists(s.FullPath())) next = s;
-    for (TreeNode s = child.PreviousSibling(); s.IsValid() && next.IsNull(); s = s.PreviousSibling())
+    for (TreeNode s = child.PreviousSibling(); s.IsValid() && next.IsNull();
+         s = s.PreviousSibling())
       if (EntryExists(s.FullPath())) next = s;
     tree_->SelectNode(next.IsValid() ? next : folder);
     // The note shown went and a folder is selected: the default document, as

@@ -41,7 +41,8 @@ std::string SingleWindow::PrivateSocketFolder() {
 
 SingleWindow::SingleWindow(const std::string& root, const std::string& currentDirectory,
                            const std::string& socketFolder) {
-  std::string absolute = root.empty() || root[0] != '/' ? Path::Combine(currentDirectory, root) : root;
+  std::string absolute =
+      root.empty() || root[0] != '/' ? Path::Combine(currentDirectory, root) : root;
   // One notebook, one name, however it was reached (a link, "..", a
   // trailing separator).
   char real[PATH_MAX];
@@ -88,10 +89,10 @@ void SingleWindow::TakeOver() {
   if (!socketPath_.isEmpty()) Listen();
 }
 
-bool SingleWindow::Listen() {
-  if (server_.isListening()) return true;
+void SingleWindow::Listen() {
+  if (server_.isListening()) return;
   QLocalServer::removeServer(socketPath_);
-  return server_.listen(socketPath_);
+  server_.listen(socketPath_);
 }
 
 void SingleWindow::OnNewConnection() {

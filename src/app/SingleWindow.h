@@ -40,7 +40,7 @@ class SingleWindow : public QObject {
   void raiseRequested();
 
  private:
-  bool Listen();
+  void Listen();
   void OnNewConnection();
 
   QString socketPath_;
