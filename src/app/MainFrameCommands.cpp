@@ -191,6 +191,9 @@ void CMainFrame::ConnectCommandUpdates() {
     connect(box, &QPlainTextEdit::copyAvailable, this, [this] { ScheduleCommandUpdate(); });
     connect(box, &QPlainTextEdit::undoAvailable, this, [this] { ScheduleCommandUpdate(); });
     connect(box, &QPlainTextEdit::modificationChanged, this, [this] { UpdateModifiedIndicator(); });
+    // A load tells of the change while the old text goes, not always of the
+    // clean state it ends in (an empty note): asked again once it is done.
+    connect(box, &CQLTextBox::notePathChanged, this, [this] { UpdateModifiedIndicator(); });
   }
   UpdateModifiedIndicator();
 }

@@ -3,6 +3,7 @@
 // changes at once make one reading; collapsed folders are not watched;
 // nothing moves under a label edit.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <cstdio>
@@ -137,9 +138,15 @@ void DiskWatchTest::aSelectedNoteDeletedElsewhereMovesTheSelectionAsADeleteDoes(
   auto frame = Start(dir.Path(), seams);
   QCOMPARE(Selected(*frame), dir / "f/b.txt");
 
+  // Typed and saved first: the note's history holds edits.
+  frame->textBox1().Box()->insertPlainText(QStringLiteral("typed "));
+  QVERIFY(frame->textBox1().Box()->SaveIfModifiedSilently());
   QCOMPARE(std::remove((dir / "f/b.txt").c_str()), 0);
   QTRY_COMPARE_WITH_TIMEOUT(Selected(*frame), dir / "f/c.txt", kWithin);
   QCOMPARE(frame->textBox1().Box()->FilePath(), dir / "f/c.txt");
+  QVERIFY(!frame->textBox1().Box()->IsModified());
+  QVERIFY(!frame->textBox2().Box()->IsModified());
+  QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("modifiedIndicator"))->text(), QString());
   QTRY_COMPARE_WITH_TIMEOUT(Children(*frame, dir / "f"), (QStringList{"a.txt", "c.txt"}), kWithin);
 
   // The last one: the previous one; then none left: the folder.

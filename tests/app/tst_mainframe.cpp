@@ -386,6 +386,12 @@ void MainFrameTest::modifiedIndicatorFollowsBothBoxes() {
   QVERIFY(box1->SaveFile(box1->FilePath()));
   box1->LoadFile(dir / "a.txt");
   QCOMPARE(pane->text(), QString());
+  // An empty note after one with text: Qt tells of a change while the text
+  // goes, not of the load that makes it unmodified.
+  dir.Write("empty.txt", "");
+  box1->LoadFile(dir / "empty.txt");
+  QVERIFY(!box1->IsModified());
+  QCOMPARE(pane->text(), QString());
   QCOMPARE(frame->windowTitle(), title);
 }
 
