@@ -11,23 +11,9 @@ set -euo pipefail
 [ -n "${QUILLERY_E2E_TRACE:-}" ] && set -x
 
 program=${1:?usage: e2e_commands.sh path/to/quillery}
-if [ -z "${QUILLERY_E2E_INNER:-}" ]; then
-  for tool in xvfb-run xdotool xauth; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "e2e: $tool is not installed; skipped" >&2
-      exit 77
-    fi
-  done
-  root=$(mktemp -d)
-  trap 'rm -rf "$root" "$root.bin" "$root.opened"' EXIT
-  QUILLERY_E2E_INNER=1 QUILLERY_E2E_ROOT=$root \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-  exit
-fi
-
-unset QT_QPA_PLATFORM
-root=$QUILLERY_E2E_ROOT
+e2e_screen=1280x1024
 source "$(dirname "$0")/e2e_lib.sh"
+enter_xvfb "$0" "$@"
 
 # What the program hands the desktop to open is written down instead.
 opened=$root.opened

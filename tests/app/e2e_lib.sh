@@ -5,7 +5,9 @@
 # The first call checks the tools (xvfb-run, xdotool, xauth and the ones
 # named in $e2e_tools; the test is skipped without them), makes a fresh
 # notebook folder and runs the script ($1, then its arguments) again under a
-# virtual X server; the second call, in that run, sets $root.
+# virtual X server ($e2e_screen, 1280x800 unless set); the second call, in
+# that run, sets $root. The folder and whatever the script made beside it
+# ($root.*) go afterwards.
 enter_xvfb() {
   if [ -z "${QUILLERY_E2E_INNER:-}" ]; then
     for tool in xvfb-run xdotool xauth ${e2e_tools:-}; do
@@ -17,8 +19,8 @@ enter_xvfb() {
     local dir status=0
     dir=$(mktemp -d)
     QUILLERY_E2E_INNER=1 QUILLERY_E2E_ROOT=$dir \
-      xvfb-run -a -s "-screen 0 1280x800x24" "$@" || status=$?
-    rm -rf "$dir"
+      xvfb-run -a -s "-screen 0 ${e2e_screen:-1280x800}x24" "$@" || status=$?
+    rm -rf "$dir" "$dir".*
     exit "$status"
   fi
   unset QT_QPA_PLATFORM

@@ -7,23 +7,9 @@
 set -euo pipefail
 
 program=${1:?usage: e2e_search.sh path/to/quillery}
-if [ -z "${QUILLERY_E2E_INNER:-}" ]; then
-  for tool in xvfb-run xdotool xauth iconv; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "e2e: $tool is not installed; skipped" >&2
-      exit 77
-    fi
-  done
-  root=$(mktemp -d)
-  trap 'rm -rf "$root"' EXIT
-  QUILLERY_E2E_INNER=1 QUILLERY_E2E_ROOT=$root \
-    xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
-  exit
-fi
-
-unset QT_QPA_PLATFORM
-root=$QUILLERY_E2E_ROOT
+e2e_tools="iconv"
 source "$(dirname "$0")/e2e_lib.sh"
+enter_xvfb "$0" "$@"
 
 printf 'first line\r\n岬の灯台守 writes\r\n' >"$root/a.txt"
 mkdir "$root/sub"

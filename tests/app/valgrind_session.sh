@@ -8,23 +8,9 @@ set -euo pipefail
 [ -n "${QUILLERY_E2E_TRACE:-}" ] && set -x
 
 program=${1:?usage: valgrind_session.sh path/to/quillery}
-if [ -z "${QUILLERY_E2E_INNER:-}" ]; then
-  for tool in xvfb-run xdotool xauth valgrind; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "valgrind session: $tool is not installed; skipped" >&2
-      exit 77
-    fi
-  done
-  root=$(mktemp -d)
-  trap 'rm -rf "$root" "$root.log"' EXIT
-  QUILLERY_E2E_INNER=1 QUILLERY_E2E_ROOT=$root \
-    xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
-  exit
-fi
-
-unset QT_QPA_PLATFORM
-root=$QUILLERY_E2E_ROOT
+e2e_tools="valgrind"
 source "$(dirname "$0")/e2e_lib.sh"
+enter_xvfb "$0" "$@"
 log=$root.log
 launcher="valgrind -q --error-exitcode=9 --num-callers=30 --log-file=$log
   --suppressions=$(dirname "$0")/../sanitizers/valgrind.supp"
