@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -326,6 +327,14 @@ int CreateDirectory(std::string_view path) {
   std::string p;
   if (!ToSystemPath(path, p)) return ENOENT;
   return mkdir(p.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+std::string DataHome() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
+    return data;
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+    return std::string(home) + "/.local/share";
+  return {};
 }
 
 void CreatePrivateDirectories(std::string_view path) {

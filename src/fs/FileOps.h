@@ -26,6 +26,9 @@ struct CopyFailure {
 
 bool Exists(std::string_view path);
 int CreateDirectory(std::string_view path);
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
+// $HOME/.local/share; empty when neither is set.
+std::string DataHome();
 // Makes the folder and its missing parents, each new one private to the user
 // (0700); the caller checks what it needs of the result.
 void CreatePrivateDirectories(std::string_view path);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 
@@ -180,12 +179,8 @@ Result MoveInto(const std::string& trash, const std::string& source, std::string
 
 Places FromEnvironment() {
   Places places;
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') {
+  if (const std::string data = Directory::DataHome(); !data.empty())
     places.home = Join(data, "Trash");
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    places.home = Join(home, ".local/share/Trash");
-  }
   return places;
 }
 

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 #include <set>
 
@@ -22,15 +21,8 @@ constexpr const char* kTold = ".told";
 }  // namespace
 
 std::string Folder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (data != nullptr && data[0] == '/') {
-    base = data;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home != nullptr && home[0] == '/' ? home : "/tmp") + "/.local/share";
-  }
-  return base + "/quillery/recovered";
+  const std::string base = Directory::DataHome();
+  return (base.empty() ? std::string("/tmp/.local/share") : base) + "/quillery/recovered";
 }
 
 std::string Save(std::string_view noteName, std::string_view bytes) {

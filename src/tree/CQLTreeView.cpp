@@ -174,23 +174,24 @@ namespace {
 constexpr char kDragFormat[] = "application/x-quillery-entry";
 }
 
+// What a drag's data begins with: the process and the tree it comes from.
+QByteArray CQLTreeView::DragOrigin() const {
+  return QByteArray::number(static_cast<qint64>(::getpid())) + ' ' +
+         QByteArray::number(reinterpret_cast<quintptr>(this)) + ' ';
+}
+
 QMimeData* CQLTreeView::DragData(const std::string& path) const {
   auto* data = new QMimeData;
-  // The process and the tree it comes from, then the path's bytes.
-  QByteArray bytes = QByteArray::number(static_cast<qint64>(::getpid())) + ' ' +
-                     QByteArray::number(reinterpret_cast<quintptr>(this)) + ' ';
-  bytes += QByteArray::fromStdString(path);
-  data->setData(QString::fromLatin1(kDragFormat), bytes);
+  data->setData(QString::fromLatin1(kDragFormat), DragOrigin() + QByteArray::fromStdString(path));
   return data;
 }
 
 std::string CQLTreeView::DraggedPath(const QMimeData* data) const {
   if (data == nullptr || !data->hasFormat(QString::fromLatin1(kDragFormat))) return {};
   const QByteArray bytes = data->data(QString::fromLatin1(kDragFormat));
-  const QByteArray own = QByteArray::number(static_cast<qint64>(::getpid())) + ' ' +
-                         QByteArray::number(reinterpret_cast<quintptr>(this)) + ' ';
-  if (!bytes.startsWith(own) || bytes.size() == own.size()) return {};
-  return bytes.mid(own.size()).toStdString();
+  const QByteArray origin = DragOrigin();
+  if (!bytes.startsWith(origin) || bytes.size() == origin.size()) return {};
+  return bytes.mid(origin.size()).toStdString();
 }
 
 TreeNode CQLTreeView::DropTarget(const std::string& source, QPoint point) const {

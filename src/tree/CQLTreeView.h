@@ -13,6 +13,7 @@
 // label, not the pointer, is what is looked at); not for a folder selected by
 // collapsing its branch, nor in a view without an owner frame.
 #include <QAbstractItemDelegate>
+#include <QByteArray>
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QString>
@@ -133,6 +134,7 @@ class CQLTreeView : public NoteTreeWidget {
 
  private:
   void OnCurrentItemChanged(QTreeWidgetItem* current);
+  QByteArray DragOrigin() const;
   // The dragged entry's path when the data is this tree's own, else "".
   std::string DraggedPath(const QMimeData* data) const;
   void ShowDropTarget(QTreeWidgetItem* item);

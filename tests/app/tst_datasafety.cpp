@@ -25,6 +25,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/PromptScript.h"
 #include "support/ScriptedSeams.h"
+#include "support/StartedFrame.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
 #include "tree/CQLTreeView.h"
@@ -32,18 +33,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The window with its own seams: the questions it asks, the dialogs it runs.
-std::unique_ptr<CMainFrame> Start(const std::string& root, Seams& seams) {
-  auto frame = std::make_unique<CMainFrame>(root, "/", &seams);
-  frame->show();
-  QApplication::setActiveWindow(frame.get());
-  return frame;
-}
-
-std::string Settings(const std::string& selected) {
-  return "[Directory]\nSelected=" + selected + "\n";
-}
 
 // Selects the node of path as a click in the tree would; a node not shown yet
 // is read from disk first, with the folders on the way.
@@ -127,9 +116,9 @@ void DataSafetyTest::aFailedSaveNeverDropsTheText() {
   TempDir dir;
   const std::string a = dir.Write("a.txt", "a");
   const std::string b = dir.Write("b.txt", "b");
-  dir.Write("Quillery.qli", Settings(a));
+  dir.Write("Quillery.qli", SelectionSettings(a));
   ScriptedSeams prompts;
-  auto frame = Start(dir.Path(), prompts);
+  auto frame = StartFrame(dir.Path(), prompts);
   CQLTextBox* box1 = frame->textBox1().Box();
   const QString big(64 * 1024, QLatin1Char('w'));
   Replace(box1, big);
@@ -168,10 +157,10 @@ void DataSafetyTest::aFailedSaveNeverDropsTheText() {
 void DataSafetyTest::endingWithoutQuestionsKeepsWhatItCannotSave() {
   TempDir dir;
   const std::string note = dir.Write("sub/a.txt", "a");
-  dir.Write("Quillery.qli", Settings(note));
+  dir.Write("Quillery.qli", SelectionSettings(note));
   ScriptedSeams prompts;
   {
-    auto frame = Start(dir.Path(), prompts);
+    auto frame = StartFrame(dir.Path(), prompts);
     Replace(frame->textBox1().Box(), QStringLiteral("unsaved words"));
     Replace(frame->textBox2().Box(), QStringLiteral("manuscript draft"));
     fs::remove_all(dir / "sub");  // a sync tool took the folder away
@@ -191,7 +180,7 @@ void DataSafetyTest::endingWithoutQuestionsKeepsWhatItCannotSave() {
   // The next start says where the text is, once.
   TempDir other;
   {
-    auto frame = Start(other.Path(), prompts);
+    auto frame = StartFrame(other.Path(), prompts);
     QTRY_COMPARE(int(prompts.Asked().size()), 1);
     QCOMPARE(prompts.Asked()[0].caption, std::string("保存できなかったテキスト"));
     QVERIFY2(prompts.Asked()[0].text.find(recovered[0]) != std::string::npos,
@@ -199,7 +188,7 @@ void DataSafetyTest::endingWithoutQuestionsKeepsWhatItCannotSave() {
   }
   prompts.Clear();
   {
-    auto frame = Start(other.Path(), prompts);
+    auto frame = StartFrame(other.Path(), prompts);
     QTest::qWait(50);
     QVERIFY(prompts.Asked().empty());
   }
@@ -210,9 +199,9 @@ void DataSafetyTest::aNoteWhoseFolderWentIsNeverDropped() {
   const std::string a = dir.Write("sub/a.txt", "a");
   const std::string b = dir.Write("b.txt", "b");
   const std::string c = dir.Write("sub2/c.txt", "c");
-  dir.Write("Quillery.qli", Settings(a));
+  dir.Write("Quillery.qli", SelectionSettings(a));
   ScriptedSeams prompts;
-  auto frame = Start(dir.Path(), prompts);
+  auto frame = StartFrame(dir.Path(), prompts);
   CQLTextBox* box1 = frame->textBox1().Box();
   Replace(box1, QStringLiteral("kept"));
   fs::remove_all(dir / "sub");
@@ -256,9 +245,9 @@ void DataSafetyTest::oneFileIsOneTextInBothBoxes() {
   TempDir dir;
   const std::string main = dir.Write("main.txt", "manuscript");
   const std::string a = dir.Write("a.txt", "a");
-  dir.Write("Quillery.qli", Settings(a));
+  dir.Write("Quillery.qli", SelectionSettings(a));
   ScriptedSeams prompts;
-  auto frame = Start(dir.Path(), prompts);
+  auto frame = StartFrame(dir.Path(), prompts);
   CQLTextBox* box1 = frame->textBox1().Box();
   CQLTextBox* box2 = frame->textBox2().Box();
   Select(*frame, main);
@@ -312,9 +301,9 @@ void DataSafetyTest::aRenameFollowsOnlyTheSameNote() {
   TempDir dir;
   const std::string other = dir.Write(renamed.toStdString() + (renamed.endsWith(".txt") ? "" : "/x.txt"), "other");
   const std::string note = dir.Write(shown.toStdString(), "note");
-  dir.Write("Quillery.qli", Settings(note));
+  dir.Write("Quillery.qli", SelectionSettings(note));
   ScriptedSeams prompts;
-  auto frame = Start(dir.Path(), prompts);
+  auto frame = StartFrame(dir.Path(), prompts);
   CQLTextBox* box1 = frame->textBox1().Box();
   Replace(box1, QStringLiteral("edited"));
   CQLTreeView* tree = frame->treeView().View();
@@ -345,7 +334,7 @@ void DataSafetyTest::theSettingsFileIsNeverWrittenThroughALink() {
   ScriptedSeams prompts;
   for (int i = 0; i < 3; ++i) prompts.Answer(Prompt::IDOK);
   {
-    auto frame = Start(dir.Path(), prompts);
+    auto frame = StartFrame(dir.Path(), prompts);
     // The dangling links cannot be read (two messages), then the settings.
     QTRY_COMPARE(int(prompts.Asked().size()), 3);
     QCOMPARE(prompts.Asked()[0].caption, std::string("エラー"));
@@ -367,13 +356,13 @@ void DataSafetyTest::namedPipesNeverHangTheProgram() {
   TempDir dir;
   for (const char* name : {"main.txt", "x.txt", "other.qli"})
     QCOMPARE(::mkfifo((dir / name).c_str(), 0644), 0);
-  dir.Write("Quillery.qli", Settings(dir / "x.txt"));
+  dir.Write("Quillery.qli", SelectionSettings(dir / "x.txt"));
   ScriptedSeams prompts;
   for (int i = 0; i < 3; ++i) prompts.Answer(Prompt::IDOK);
   {
     // The manuscript and the remembered note are pipes: each is refused with a
     // message, and the window comes up.
-    auto frame = Start(dir.Path(), prompts);
+    auto frame = StartFrame(dir.Path(), prompts);
     QCOMPARE(int(prompts.Asked().size()), 2);
     for (const auto& asked : prompts.Asked()) {
       QCOMPARE(asked.caption, std::string("ファイルを開けません"));
@@ -403,10 +392,10 @@ void DataSafetyTest::aTransferTheManuscriptCannotTakeCutsNothing() {
   TempDir dir;
   dir.Write("main.txt", "\xFF\xFE not text");
   const std::string a = dir.Write("a.txt", "hello world");
-  dir.Write("Quillery.qli", Settings(a));
+  dir.Write("Quillery.qli", SelectionSettings(a));
   ScriptedSeams prompts;
   prompts.Answer(Prompt::IDOK);  // the manuscript opens read-only, with a message
-  auto frame = Start(dir.Path(), prompts);
+  auto frame = StartFrame(dir.Path(), prompts);
   QCOMPARE(int(prompts.Asked().size()), 1);
   CQLTextBox* box1 = frame->textBox1().Box();
   CQLTextBox* box2 = frame->textBox2().Box();
@@ -460,12 +449,12 @@ void DataSafetyTest::twoWindowsNeverAnswerEachOthersQuestions() {
   TempDir first, second;
   const std::string a = first.Write("a.txt", "a");
   const std::string b = second.Write("b.txt", "b");
-  first.Write("Quillery.qli", Settings(a));
-  second.Write("Quillery.qli", Settings(b));
+  first.Write("Quillery.qli", SelectionSettings(a));
+  second.Write("Quillery.qli", SelectionSettings(b));
   ScriptedSeams one, two;
   PromptScript global;  // answers nothing: asking it would fail the test
-  auto frameOne = Start(first.Path(), one);
-  auto frameTwo = Start(second.Path(), two);
+  auto frameOne = StartFrame(first.Path(), one);
+  auto frameTwo = StartFrame(second.Path(), two);
   Replace(frameOne->textBox1().Box(), QStringLiteral("one"));
   Replace(frameTwo->textBox1().Box(), QStringLiteral("two"));
   one.Answer(Prompt::IDNO);  // not saved before the desktop opens the note

@@ -14,6 +14,7 @@
 #include "fs/Path.h"
 #include "platform/QtBytes.h"
 #include "support/ScriptedSeams.h"
+#include "support/StartedFrame.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
 #include "tree/CQLTreeView.h"
@@ -21,17 +22,6 @@
 namespace {
 
 constexpr int kWithin = 3000;  // "about a second", with room for a busy machine
-
-std::unique_ptr<CMainFrame> Start(const std::string& root, Seams& seams) {
-  auto frame = std::make_unique<CMainFrame>(root, "/", &seams);
-  frame->show();
-  QApplication::setActiveWindow(frame.get());
-  return frame;
-}
-
-std::string Settings(const std::string& selected) {
-  return "[Directory]\nSelected=" + selected + "\n";
-}
 
 // The labels of a folder's children, in the tree's order.
 QStringList Children(CMainFrame& frame, const std::string& path) {
@@ -70,9 +60,9 @@ void DiskWatchTest::entriesMadeRenamedAndDeletedElsewhereShow() {
   dir.Write("b.txt", "b");
   dir.Write("d.txt", "d");
   dir.Write("sub/x.txt", "x");
-  dir.Write("Quillery.qli", Settings(dir / "b.txt"));
+  dir.Write("Quillery.qli", SelectionSettings(dir / "b.txt"));
   ScriptedSeams seams;
-  auto frame = Start(dir.Path(), seams);
+  auto frame = StartFrame(dir.Path(), seams);
   const QStringList before = Children(*frame, dir.Path());
   QCOMPARE(before, (QStringList{"sub", "b.txt", "d.txt", "default.txt", "main.txt"}));
 
@@ -101,9 +91,9 @@ void DiskWatchTest::aRenamedNoteStaysWhereTheUserLeftIt() {
   TempDir dir;
   dir.Write("b.txt", "b");
   dir.Write("d.txt", "d");
-  dir.Write("Quillery.qli", Settings(dir / "d.txt"));
+  dir.Write("Quillery.qli", SelectionSettings(dir / "d.txt"));
   ScriptedSeams seams;
-  auto frame = Start(dir.Path(), seams);
+  auto frame = StartFrame(dir.Path(), seams);
   CQLTreeView* tree = frame->treeView().View();
   QVERIFY(tree->BeginEdit(tree->SelectedNode()));
   tree->LabelEditor()->setText(QStringLiteral("a"));
@@ -133,9 +123,9 @@ void DiskWatchTest::aSelectedNoteDeletedElsewhereMovesTheSelectionAsADeleteDoes(
   dir.Write("f/a.txt", "a");
   dir.Write("f/b.txt", "b");
   dir.Write("f/c.txt", "c");
-  dir.Write("Quillery.qli", Settings(dir / "f/b.txt"));
+  dir.Write("Quillery.qli", SelectionSettings(dir / "f/b.txt"));
   ScriptedSeams seams;
-  auto frame = Start(dir.Path(), seams);
+  auto frame = StartFrame(dir.Path(), seams);
   QCOMPARE(Selected(*frame), dir / "f/b.txt");
 
   // Typed and saved first: the note's history holds edits.
@@ -162,9 +152,9 @@ void DiskWatchTest::aSelectedNoteDeletedElsewhereMovesTheSelectionAsADeleteDoes(
 void DiskWatchTest::manyChangesAtOnceMakeOneReading() {
   TempDir dir;
   dir.MakeDir("pull");
-  dir.Write("Quillery.qli", Settings(dir / "pull"));
+  dir.Write("Quillery.qli", SelectionSettings(dir / "pull"));
   ScriptedSeams seams;
-  auto frame = Start(dir.Path(), seams);
+  auto frame = StartFrame(dir.Path(), seams);
   QVERIFY(Watched(*frame, dir / "pull"));
   const int before = Watch(*frame)->FolderReadings();
 
@@ -182,9 +172,9 @@ void DiskWatchTest::collapsedFoldersAreNotWatched() {
   TempDir dir;
   dir.Write("f/g/a.txt", "a");
   dir.Write("z.txt", "z");
-  dir.Write("Quillery.qli", Settings(dir / "f/g/a.txt"));
+  dir.Write("Quillery.qli", SelectionSettings(dir / "f/g/a.txt"));
   ScriptedSeams seams;
-  auto frame = Start(dir.Path(), seams);
+  auto frame = StartFrame(dir.Path(), seams);
   QVERIFY(Watched(*frame, dir.Path()));
   QVERIFY(Watched(*frame, dir / "f"));
   QVERIFY(Watched(*frame, dir / "f/g"));
@@ -208,9 +198,9 @@ void DiskWatchTest::collapsedFoldersAreNotWatched() {
 void DiskWatchTest::anOpenNoteChangedOnDiskFollowsTheReloadRule() {
   TempDir dir;
   dir.Write("a.txt", "old");
-  dir.Write("Quillery.qli", Settings(dir / "a.txt"));
+  dir.Write("Quillery.qli", SelectionSettings(dir / "a.txt"));
   ScriptedSeams seams;
-  auto frame = Start(dir.Path(), seams);
+  auto frame = StartFrame(dir.Path(), seams);
   CQLTextBox* box = frame->textBox1().Box();
   QCOMPARE(box->toPlainText(), QStringLiteral("old"));
 
@@ -244,9 +234,9 @@ void DiskWatchTest::anOpenNoteChangedOnDiskFollowsTheReloadRule() {
 void DiskWatchTest::nothingMovesUnderALabelEdit() {
   TempDir dir;
   dir.Write("b.txt", "b");
-  dir.Write("Quillery.qli", Settings(dir / "b.txt"));
+  dir.Write("Quillery.qli", SelectionSettings(dir / "b.txt"));
   ScriptedSeams seams;
-  auto frame = Start(dir.Path(), seams);
+  auto frame = StartFrame(dir.Path(), seams);
   CQLTreeView* tree = frame->treeView().View();
   QVERIFY(tree->BeginEdit(tree->SelectedNode()));
   QVERIFY(tree->IsLabelEditing());

@@ -15,18 +15,12 @@
 #include "note/NoteFile.h"
 #include "ops/SearchPanel.h"
 #include "support/ScriptedSeams.h"
+#include "support/StartedFrame.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
 #include "tree/CQLTreeView.h"
 
 namespace {
-
-std::unique_ptr<CMainFrame> Start(const std::string& root, Seams& seams) {
-  auto frame = std::make_unique<CMainFrame>(root, "/", &seams);
-  frame->show();
-  QApplication::setActiveWindow(frame.get());
-  return frame;
-}
 
 // root: default.txt, a.txt (UTF-8), sub/c.txt (CP932), sub/d.txt (neither).
 void MakeNotebook(const TempDir& dir) {
@@ -75,7 +69,7 @@ void SearchTest::findsInEveryEncodingAndOpensEachResultWithEnter() {
   TempDir dir;
   MakeNotebook(dir);
   ScriptedSeams seams;
-  auto frame = Start(dir.Path(), seams);
+  auto frame = StartFrame(dir.Path(), seams);
   Search(*frame, QStringLiteral("灯台守"));
   QListWidget* list = frame->SearchBar()->Results();
   QTRY_VERIFY(!frame->SearchBar()->Running());
@@ -105,7 +99,7 @@ void SearchTest::openingAResultAsksAboutTheUnsavedNoteFirst() {
   TempDir dir;
   MakeNotebook(dir);
   ScriptedSeams seams;
-  auto frame = Start(dir.Path(), seams);
+  auto frame = StartFrame(dir.Path(), seams);
   CQLTextBox* box1 = frame->textBox1().Box();
   box1->insertPlainText(QStringLiteral("unsaved"));
   const std::string selectedBefore = frame->treeView().SelectedNode().FullPath();
@@ -137,7 +131,7 @@ void SearchTest::patternsAndABadPattern() {
   MakeNotebook(dir);
   dir.Write("e.txt", "ＬＩＧＨＴ house\nlight-house\n");
   ScriptedSeams seams;
-  auto frame = Start(dir.Path(), seams);
+  auto frame = StartFrame(dir.Path(), seams);
   SearchPanel* bar = frame->SearchBar();
   bar->PatternBox()->setChecked(true);
   Search(*frame, QStringLiteral("灯台[守人]の?記"));
@@ -166,7 +160,7 @@ void SearchTest::oddNamesAreShownAsTheTreeShowsThemAndOpen() {
   dir.Write("bad\x80name.txt", "a needle\n");
   dir.Write("two\nlines.txt", "the needle\n");
   ScriptedSeams seams;
-  auto frame = Start(dir.Path(), seams);
+  auto frame = StartFrame(dir.Path(), seams);
   Search(*frame, QStringLiteral("needle"));
   SearchPanel* bar = frame->SearchBar();
   QTRY_VERIFY(!bar->Running());
@@ -186,7 +180,7 @@ void SearchTest::escapeStopsThenGoesBackThenCloses() {
   TempDir dir;
   MakeNotebook(dir);
   ScriptedSeams seams;
-  auto frame = Start(dir.Path(), seams);
+  auto frame = StartFrame(dir.Path(), seams);
   SearchPanel* bar = frame->SearchBar();
   Search(*frame, QStringLiteral("line"));
   QTRY_VERIFY(!bar->Running());
@@ -208,7 +202,7 @@ void SearchTest::aStoppedSearchAddsNothingMore() {
   TempDir dir;
   for (int i = 0; i < 400; ++i) dir.Write("n" + std::to_string(i) + ".txt", "needle\n");
   ScriptedSeams seams;
-  auto frame = Start(dir.Path(), seams);
+  auto frame = StartFrame(dir.Path(), seams);
   SearchPanel* bar = frame->SearchBar();
   bar->OpenBar();
   bar->SetTerm(QStringLiteral("needle"));
@@ -241,7 +235,7 @@ void SearchTest::findNextAndPreviousWrapAround() {
   }
   dir.Write("default.txt", text);
   ScriptedSeams seams;
-  auto frame = Start(dir.Path(), seams);
+  auto frame = StartFrame(dir.Path(), seams);
   CQLTextBox* box1 = frame->textBox1().Box();
   box1->Focus();
   QTRY_VERIFY(box1->IsFocused());
