@@ -18,9 +18,10 @@ QUILLERY_PACKAGES=(
 )
 # What only the test command needs: clang's runtime for the fuzz targets
 # (libFuzzer and its sanitizers; g++'s own sanitizer runtime comes with g++),
-# valgrind, which checks what the uninstrumented Qt does with our memory, and
-# what the package tests use: dpkg-shlibdeps (dpkg-dev) and lintian.
-QUILLERY_TEST_PACKAGES=(libclang-rt-dev valgrind dpkg-dev lintian)
+# valgrind, which checks what the uninstrumented Qt does with our memory, what
+# the package tests use: dpkg-shlibdeps (dpkg-dev) and lintian, and ImageMagick,
+# whose screenshots tell the end-to-end tests where the tree's selected row is.
+QUILLERY_TEST_PACKAGES=(libclang-rt-dev valgrind dpkg-dev lintian imagemagick)
 
 # What the built program needs at run time beyond the libraries it links, in
 # Debian's relation syntax: run.sh installs these and the package depends on

@@ -7,6 +7,7 @@
 set -euo pipefail
 
 program=${1:?usage: e2e_desktop.sh path/to/quillery}
+e2e_tools="import convert"
 source "$(dirname "$0")/e2e_lib.sh"
 enter_xvfb "$0" "$@"
 
