@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "fs/Exceptions.h"
+#include "fs/Fd.h"
 
 namespace AtomicFile {
 namespace {
@@ -23,24 +24,6 @@ constexpr std::string_view kTempEnd = ".tmp";
   throw CFileException(CFileException::CauseFromErrno(err), err, path);
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 // ".<name>.quillery-<pid>-<n>.tmp": hidden, so no listing shows a leftover, and
 // recognisable with the process that wrote it. The name part is cut so that
@@ -179,17 +162,35 @@ void Write(const std::string& path, std::string_view bytes, const Options& optio
 
 ReadResult Read(const std::string& path, std::size_t maxBytes) {
   if (path.empty() || path.find('\0') != std::string::npos) Fail(ENOENT, path);
+  // The folder first, then the name in it: what is read is the entry of that
+  // folder, and the place says which folder and entry it was.
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".")
+                          : slash == 0               ? std::string("/")
+                                                     : path.substr(0, slash);
+  // A path ending in a separator names the folder itself.
+  const std::string name =
+      slash == std::string::npos ? path : slash + 1 == path.size() ? std::string(".") : path.substr(slash + 1);
+  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() < 0) Fail(errno, path);
+  struct stat folder {};
+  struct stat entry {};
+  if (::fstat(dirFd.get(), &folder) != 0) Fail(errno, path);
+  const bool hasEntry = ::fstatat(dirFd.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
   // O_NONBLOCK: opening a named pipe would otherwise wait for a writer for good.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  Fd fd(::openat(dirFd.get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
     // A socket cannot be opened at all: it is no regular file either.
-    if (errno == ENXIO) return {ReadStatus::NotRegular, {}, {}};
+    if (errno == ENXIO) return {ReadStatus::NotRegular, {}, {}, {}};
     Fail(errno, path);
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) Fail(errno, path);
   ReadResult result;
   result.identity = FileIdentity::FromStat(st);
+  result.place = FilePlace::From(
+      folder, hasEntry ? &entry : nullptr,
+      hasEntry && S_ISLNK(entry.st_mode) ? FilePlace::LinkTargetAt(dirFd.get(), name) : std::string());
   if (!S_ISREG(st.st_mode)) {
     result.status = ReadStatus::NotRegular;
     return result;

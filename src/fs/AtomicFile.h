@@ -61,6 +61,7 @@ struct ReadResult {
   ReadStatus status = ReadStatus::Ok;
   std::string bytes;
   FileIdentity identity;  // of the file as it was read
+  FilePlace place;        // where it was read from
 };
 // Reads a whole regular file (through a link). Throws CFileException when it
 // cannot be opened or read (a missing file among them).

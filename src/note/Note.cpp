@@ -1,9 +1,15 @@
 #include "note/Note.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <new>
 
 #include "fs/AtomicFile.h"
 #include "fs/Exceptions.h"
+#include "fs/Fd.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 
@@ -12,6 +18,7 @@ NoteRead Note::Read(const std::string& path) {
   read.time = File::GetLastWriteTime(path);
   AtomicFile::ReadResult file = AtomicFile::Read(path, notefile::kMaxBytes);
   read.identity = file.identity;
+  read.place = file.place;
   if (file.status == AtomicFile::ReadStatus::NotRegular) {
     read.outcome = NoteRead::NotRegular;
     return read;
@@ -30,6 +37,7 @@ void Note::Adopt(const std::string& path, const NoteRead& read, bool joinedLines
   path_ = path;
   time_ = read.time;
   identity_ = read.identity;
+  place_ = read.place;
   format_ = read.decoded.format;
   readOnly_ = read.decoded.status != notefile::Status::Ok;
   joinedLines_ = joinedLines;
@@ -37,13 +45,29 @@ void Note::Adopt(const std::string& path, const NoteRead& read, bool joinedLines
 }
 
 void Note::Rebase(const std::string& oldPath, const std::string& newName) {
-  path_ = Path::Rebase(path_, oldPath, newName);
+  const std::string rebased = Path::Rebase(path_, oldPath, newName);
+  if (rebased == path_) return;
+  path_ = rebased;
+  // The program moved the file itself: where it lies now is where it is
+  // written, and the change time the move set is no change of its text.
+  place_ = FilePlace::Of(path_);
+  if (const FileIdentity now = FileIdentity::Of(path_); now.SameContentsAs(identity_)) identity_ = now;
 }
 
 void Note::MoveTo(const std::string& path) {
   path_ = path;
   identity_ = FileIdentity::Of(path);
+  place_ = FilePlace::Of(path);
   time_ = File::GetLastWriteTime(path);
+}
+
+void Note::Acknowledge(const FileIdentity& now) {
+  identity_ = now;
+  const FilePlace found = FilePlace::Of(path_);
+  if (found.known && found.folderDevice == place_.folderDevice &&
+      found.folderInode == place_.folderInode && found.link == place_.link &&
+      found.linkTarget == place_.linkTarget)
+    place_ = found;
 }
 
 bool Note::ChangedOnDisk(FileIdentity* now) const {
@@ -55,11 +79,51 @@ bool Note::ChangedOnDisk(FileIdentity* now) const {
 
 Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces) {
   if (readOnly_) return {WriteResult::ReadOnly, {}};
+  const bool own = !path_.empty() && path == path_;
+  // The note's own file goes back into the folder it was read from, never
+  // through a link that appeared there since: the folder is held open, and
+  // the name is written inside it (a rename, which replaces an entry and
+  // never follows one), or through the link the user made.
+  Fd folder;
+  std::string name;
+  bool throughLink = false;
+  if (own && place_.known) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    folder.reset(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (folder.get() < 0) {
+      const int err = errno;
+      return {WriteResult::Failed, CFileException(CFileException::CauseFromErrno(err), err, path).GetErrorMessage()};
+    }
+    if (::fstat(folder.get(), &st) != 0 || std::uint64_t(st.st_dev) != place_.folderDevice ||
+        std::uint64_t(st.st_ino) != place_.folderInode)
+      return {WriteResult::Replaced, {}};
+    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISLNK(st.st_mode)) {
+        if (!place_.link || std::uint64_t(st.st_dev) != place_.entryDevice ||
+            std::uint64_t(st.st_ino) != place_.entryInode ||
+            FilePlace::LinkTargetAt(folder.get(), name) != place_.linkTarget)
+          return {WriteResult::Replaced, {}};
+        throughLink = true;
+      } else if (!S_ISREG(st.st_mode)) {
+        return {WriteResult::Replaced, {}};
+      }
+    }
+  }
+  const auto write = [&](const AtomicFile::Producer& produce) {
+    if (folder && !throughLink)
+      AtomicFile::WriteAt(folder.get(), name, produce, {}, path);
+    else
+      AtomicFile::Write(path, produce);
+  };
   try {
     if (format_.encoding == notefile::Encoding::Utf8) {
       // Each copy of a large note costs a pass over it: the bytes go into the
       // file as they are made.
-      AtomicFile::Write(path, [&](const notefile::ByteSink& sink) {
+      write([&](const notefile::ByteSink& sink) {
         notefile::NoteWriter writer(format_, sink, joinedLines_);
         pieces(writer);
         writer.Finish();
@@ -77,7 +141,7 @@ Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces) {
       }
       std::optional<std::string> bytes = notefile::Encode(text, format_, true);
       if (!bytes) return {WriteResult::Unencodable, {}};
-      AtomicFile::Write(path, *bytes);
+      write([&bytes](const AtomicFile::ByteSink& sink) { sink(*bytes); });
     }
   } catch (const CException& e) {
     return {WriteResult::Failed, e.GetErrorMessage()};
@@ -85,8 +149,9 @@ Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces) {
     return {WriteResult::Failed, CMemoryException().GetErrorMessage()};
   }
   // The program's own write is not a change made by someone else.
-  if (!path_.empty() && path == path_) {
+  if (own) {
     identity_ = FileIdentity::Of(path_);
+    place_ = FilePlace::Of(path_);
     time_ = File::GetLastWriteTime(path_);
   }
   return {};

@@ -19,6 +19,7 @@ struct NoteRead {
   Outcome outcome = Read;
   notefile::Decoded decoded;  // its status says whether it may be written back
   FileIdentity identity;      // of the file as it was read
+  FilePlace place;            // the folder and entry it was read from
   DateTime time;              // its last-write time, as the program reports it
 };
 
@@ -35,6 +36,7 @@ class Note {
   const std::string& Path() const { return path_; }
   const DateTime& Time() const { return time_; }
   const FileIdentity& Identity() const { return identity_; }
+  const FilePlace& Place() const { return place_; }
   const notefile::Format& Format() const { return format_; }
   bool ReadOnly() const { return readOnly_; }
   bool JoinedLines() const { return joinedLines_; }
@@ -52,20 +54,25 @@ class Note {
   // the identity found; a missing file is no change (it is not reloaded).
   bool ChangedOnDisk(FileIdentity* now = nullptr) const;
   // The state found now is taken as known (the user kept the text instead of
-  // reloading it).
-  void Acknowledge(const FileIdentity& now) { identity_ = now; }
+  // reloading it). The file's place is taken too, unless its name became a
+  // link or another kind of entry: keeping one's text never blesses that.
+  void Acknowledge(const FileIdentity& now);
 
   // Writing: pieces hands the text to a NoteWriter set up for the note's
   // format (whole paragraphs, Put for UTF-16 text, PutUtf8 for kept text).
   using Pieces = std::function<void(notefile::NoteWriter&)>;
   struct WriteResult {
-    enum Outcome { Written, ReadOnly, Unencodable, Failed };
+    // Replaced: the note's own name holds a symbolic link, or another kind of
+    // entry, that was not there when the note was read, or its folder is
+    // another folder now; nothing was written.
+    enum Outcome { Written, ReadOnly, Unencodable, Failed, Replaced };
     Outcome outcome = Written;
     std::string message;  // of a failure: the file error's text
   };
   // Writes the text to path through the one writer (whole, or not at all).
   // Written to the note's own file, its new state is remembered, so the next
-  // check does not take the program's own write for a change.
+  // check does not take the program's own write for a change; and it goes
+  // only where the note was read from (Replaced otherwise).
   WriteResult Write(const std::string& path, const Pieces& pieces);
   // The text as UTF-8 with the note's line ends, which any text can be: what a
   // recovery file holds.
@@ -75,6 +82,7 @@ class Note {
   std::string path_;
   DateTime time_;
   FileIdentity identity_;
+  FilePlace place_;
   notefile::Format format_;
   bool readOnly_ = false;
   bool joinedLines_ = false;

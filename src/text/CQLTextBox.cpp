@@ -472,6 +472,11 @@ bool CQLTextBox::SaveFile(const std::string& path) {
     case Note::WriteResult::Failed:
       Prompt::ReportError(WindowOf(this), CException(result.message));
       return false;
+    case Note::WriteResult::Replaced:
+      // Something else took the note's name (a link to another file, say):
+      // nothing goes through it; the text may go elsewhere instead.
+      // No keeps the text unsaved, whoever asked for the save.
+      return SaveElsewhere(std::string(), false, textstrings::kReplacedText);
   }
   return false;
 }
@@ -484,7 +489,7 @@ bool CQLTextBox::SaveModified(const std::string& name, bool offerCancel) {
   // A note whose file is gone is saved back to its place while its folder is
   // there; where the folder went too, the text is never dropped for it.
   if (path.empty() || (!File::Exists(path) && !Directory::Exists(Path::GetDirectoryName(path))))
-    return SaveElsewhere(name, offerCancel);
+    return SaveElsewhere(name, offerCancel, textstrings::kFolderGoneText);
   if (!name.empty()) {
     const int answer = offerCancel ? Prompt::AskSaveChangesOrCancel(WindowOf(this), name)
                                    : Prompt::AskSaveChanges(WindowOf(this), name);
@@ -494,13 +499,13 @@ bool CQLTextBox::SaveModified(const std::string& name, bool offerCancel) {
   return SaveFile(path);
 }
 
-bool CQLTextBox::SaveElsewhere(const std::string& name, bool offerCancel) {
+bool CQLTextBox::SaveElsewhere(const std::string& name, bool offerCancel, int textId) {
   const std::string shownName =
       !name.empty() ? name : note->Path().empty() ? boxName : Path::GetFileName(note->Path());
   const int buttons = name.empty() ? Prompt::YesNo : offerCancel ? Prompt::YesNoCancel : Prompt::YesNo;
   const int answer = Prompt::AskWith(WindowOf(this), textstrings::kFolderGoneCaption,
                                      textstrings::kFolderGonePrefix, shownName,
-                                     textstrings::kFolderGoneText, buttons);
+                                     textId, buttons);
   if (answer == Prompt::IDYES) {
     const std::string root = ownerFrame != nullptr ? ownerFrame->RootDirectory() : std::string();
     const std::string proposal =

@@ -175,8 +175,9 @@ class CQLTextBox : public QPlainTextEdit {
   // The box's state after its shared text was loaded anew by the peer.
   void AfterTextReplaced();
   bool SaveModified(const std::string& name, bool offerCancel);
-  // The note's folder is gone: says so and offers to save under another name.
-  bool SaveElsewhere(const std::string& name, bool offerCancel);
+  // The note's folder is gone, or its name holds something else now (textId
+  // says which): says so and offers to save under another name.
+  bool SaveElsewhere(const std::string& name, bool offerCancel, int textId);
   // Writes the text to path, clearing the modified flag; says nothing.
   Note::WriteResult WriteTo(const std::string& path);
   // The text as the note's writer takes it: paragraph by paragraph, those of a

@@ -28,5 +28,8 @@ inline constexpr int kNotRegularText = 214;
 inline constexpr int kFolderGoneCaption = 215;
 inline constexpr int kFolderGonePrefix = 216;
 inline constexpr int kFolderGoneText = 217;
+// The note's name holds a link or another entry that was not there when it was
+// read, or its folder was replaced: same caption and prefix, question.
+inline constexpr int kReplacedText = 240;
 
 }  // namespace textstrings

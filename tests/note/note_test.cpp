@@ -3,10 +3,12 @@
 #include "note/Note.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "fs/FileIdentity.h"
 #include "support/TempDir.h"
@@ -99,4 +101,125 @@ TEST(Note, RecoveryBytesAreUtf8WithTheNotesLineEnds) {
   const std::string path = dir.Write("s.txt", "\x93\x94\r\n");
   const Note note = Loaded(path);
   EXPECT_EQ(note.RecoveryBytes(Text("灯\n\xF0\x9F\x98\x80")), "灯\r\n\xF0\x9F\x98\x80");
+}
+
+// A save goes where the note was read from: never through a link, or into a
+// folder, that took the note's place after it was read; a note the user
+// linked keeps being written through its link.
+TEST(Note, WritesOnlyWhereItWasRead) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    bool linkedNote;                                  // a.txt is a link to ../target.txt at load
+    std::function<void(const TempDir&)> meanwhile;    // done to the notebook before the save
+    Note::WriteResult::Outcome outcome;
+    const char* aTxt;    // what a.txt reads as afterwards (nullptr: not read, a pipe)
+    const char* other;   // what other/secret.txt holds afterwards
+  };
+  const Case cases[] = {
+      {"unchanged", false, [](const TempDir&) {}, Note::WriteResult::Written, "new", "secret"},
+      {"deleted: written anew in its folder", false,
+       [](const TempDir& d) { fs::remove(d / "nb/a.txt"); }, Note::WriteResult::Written, "new", "secret"},
+      {"a link planted in its place", false,
+       [](const TempDir& d) {
+         fs::remove(d / "nb/a.txt");
+         fs::create_symlink(d / "other/secret.txt", d / "nb/a.txt");
+       },
+       Note::WriteResult::Replaced, "secret", "secret"},
+      {"a named pipe in its place", false,
+       [](const TempDir& d) {
+         fs::remove(d / "nb/a.txt");
+         ::mkfifo((d / "nb/a.txt").c_str(), 0600);
+       },
+       Note::WriteResult::Replaced, nullptr, "secret"},
+      {"its folder replaced by a link", false,
+       [](const TempDir& d) {
+         fs::rename(d / "nb", d / "moved");
+         fs::create_symlink(d / "other", d / "nb");
+         d.Write("other/a.txt", "theirs");
+       },
+       Note::WriteResult::Replaced, "theirs", "secret"},
+      {"a note the user linked", true, [](const TempDir&) {}, Note::WriteResult::Written, "new", "secret"},
+      {"the user's link replaced by another link", true,
+       [](const TempDir& d) {
+         fs::remove(d / "nb/a.txt");
+         fs::create_symlink(d / "other/secret.txt", d / "nb/a.txt");
+       },
+       Note::WriteResult::Replaced, "secret", "secret"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("other/secret.txt", "secret");
+    const std::string path = dir / "nb/a.txt";
+    if (c.linkedNote) {
+      dir.Write("target.txt", "old");
+      dir.MakeDir("nb");
+      fs::create_symlink("../target.txt", path);
+    } else {
+      dir.Write("nb/a.txt", "old");
+    }
+    Note note = Loaded(path);
+    c.meanwhile(dir);
+    EXPECT_EQ(note.Write(path, Text("new")).outcome, c.outcome);
+    if (c.aTxt != nullptr) {
+      EXPECT_EQ(TempDir::Read(path), c.aTxt);
+    }
+    EXPECT_EQ(TempDir::Read(dir / "other/secret.txt"), c.other);
+    if (c.linkedNote && c.outcome == Note::WriteResult::Written) {
+      EXPECT_TRUE(fs::is_symlink(path)) << "the link stays a link";
+      EXPECT_EQ(TempDir::Read(dir / "target.txt"), "new");
+    }
+  }
+}
+
+// Keeping one's text when the file changed (no reload) takes the new file as
+// known, but never a link that took the note's place.
+TEST(Note, KeepingTheTextBlessesNoPlantedLink) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  dir.Write("other/secret.txt", "secret");
+  const std::string path = dir.Write("nb/a.txt", "old");
+  Note note = Loaded(path);
+
+  dir.Write("nb/b.txt", "rewritten");  // another program replaces the file whole
+  fs::rename(dir / "nb/b.txt", path);
+  FileIdentity now;
+  ASSERT_TRUE(note.ChangedOnDisk(&now));
+  note.Acknowledge(now);
+  EXPECT_EQ(note.Write(path, Text("mine")).outcome, Note::WriteResult::Written);
+  EXPECT_EQ(TempDir::Read(path), "mine");
+
+  fs::remove(path);
+  fs::create_symlink(dir / "other/secret.txt", path);
+  ASSERT_TRUE(note.ChangedOnDisk(&now));
+  note.Acknowledge(now);
+  EXPECT_EQ(note.Write(path, Text("mine again")).outcome, Note::WriteResult::Replaced);
+  EXPECT_EQ(TempDir::Read(dir / "other/secret.txt"), "secret");
+}
+
+// A rewrite that puts back the size and the modification time is seen by the
+// change time, which no program sets; the program's own rename of the note is
+// no change of its text.
+TEST(Note, SeesARewriteWithTheOldTimeButNotItsOwnRename) {
+  TempDir dir;
+  const std::string path = dir.Write("Plan/n.txt", "abc");
+  Note note = Loaded(path);
+  const FileIdentity loaded = note.Identity();
+  ::usleep(20000);
+  dir.Write("Plan/n.txt", "xyz");
+  struct timespec times[2] = {{0, UTIME_OMIT}, {loaded.seconds, loaded.nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  FileIdentity now;
+  EXPECT_TRUE(note.ChangedOnDisk(&now));
+  note.Acknowledge(now);
+
+  ::usleep(20000);
+  const std::string renamed = dir / "Plan/m.txt";
+  ASSERT_EQ(::rename(path.c_str(), renamed.c_str()), 0);
+  note.Rebase(path, "m.txt");
+  EXPECT_EQ(note.Path(), renamed);
+  EXPECT_FALSE(note.ChangedOnDisk());
+  EXPECT_EQ(note.Write(renamed, Text("moved")).outcome, Note::WriteResult::Written);
+  EXPECT_EQ(TempDir::Read(renamed), "moved");
 }
