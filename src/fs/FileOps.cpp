@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,31 +17,13 @@
 
 #include "fs/AtomicFile.h"
 #include "fs/Exceptions.h"
+#include "fs/Fd.h"
 #include "fs/Path.h"
 
 namespace {
 
 // An owned file descriptor, closed on every way out (File::Delete inside a
 // tree walk raises).
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 // A path for the system calls. A name with a NUL byte in it would be cut short
 // by the system and name another entry, so it is refused.
@@ -334,7 +317,39 @@ std::string DataHome() {
     return data;
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
     return std::string(home) + "/.local/share";
+  // No HOME (a service, a bare environment): the user's home as the system
+  // knows it, never a folder that someone else could have made, such as one
+  // under /tmp.
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && found->pw_dir[0] == '/' && std::strcmp(found->pw_dir, "/") != 0)
+    return std::string(found->pw_dir) + "/.local/share";
   return {};
+}
+
+std::string OwnDataFolder(std::string_view relative) {
+  std::string folder = DataHome();
+  if (folder.empty() || relative.empty() || relative.front() == '/') return {};
+  CreatePrivateDirectories(folder);
+  // From the data folder down, every folder of ours is made private, and one
+  // found there is used only when it is a real folder of this user: never a
+  // link to elsewhere, never a folder another user made for us to write into.
+  for (std::size_t start = 0; start < relative.size();) {
+    std::size_t end = relative.find('/', start);
+    if (end == std::string_view::npos) end = relative.size();
+    const std::string_view part = relative.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == "." || part == "..") return {};
+    folder += '/';
+    folder.append(part);
+    mkdir(folder.c_str(), 0700);
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+      return {};
+  }
+  return folder;
 }
 
 void CreatePrivateDirectories(std::string_view path) {

@@ -27,8 +27,14 @@ struct CopyFailure {
 bool Exists(std::string_view path);
 int CreateDirectory(std::string_view path);
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
-// $HOME/.local/share; empty when neither is set.
+// $HOME/.local/share, else the home folder of the user's account; empty when
+// none is known.
 std::string DataHome();
+// A folder of the program's own in the data folder (relative: such as
+// "quillery/recovered"): made private (0700) where missing, and given only when
+// it and each folder of relative on the way is a real folder (not a link) owned
+// by the user; empty otherwise.
+std::string OwnDataFolder(std::string_view relative);
 // Makes the folder and its missing parents, each new one private to the user
 // (0700); the caller checks what it needs of the result.
 void CreatePrivateDirectories(std::string_view path);

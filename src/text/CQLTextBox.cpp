@@ -535,7 +535,12 @@ bool CQLTextBox::SaveUnattended() {
   // start finds it and says so.
   const std::string bytes =
       note->RecoveryBytes([this](notefile::NoteWriter& writer) { PutText(writer); });
-  return !Recovery::Save(path.empty() ? boxName + ".txt" : Path::GetFileName(path), bytes).empty();
+  // Failing the recovery folder, beside the note, else in the notebook.
+  std::string fallback = path.empty() ? std::string() : Path::GetDirectoryName(path);
+  if (fallback.empty() || !Directory::Exists(fallback))
+    fallback = ownerFrame != nullptr ? ownerFrame->RootDirectory() : std::string();
+  return !Recovery::Save(path.empty() ? boxName + ".txt" : Path::GetFileName(path), bytes, fallback)
+              .empty();
 }
 
 void CQLTextBox::RebaseFilePath(const std::string& oldPath, const std::string& newName) {

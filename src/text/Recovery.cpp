@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <set>
 
@@ -20,20 +21,21 @@ constexpr const char* kTold = ".told";
 
 }  // namespace
 
-std::string Folder() {
-  const std::string base = Directory::DataHome();
-  return (base.empty() ? std::string("/tmp/.local/share") : base) + "/quillery/recovered";
-}
+std::string Folder() { return Directory::OwnDataFolder("quillery/recovered"); }
 
-std::string Save(std::string_view noteName, std::string_view bytes) {
-  const std::string folder = Folder();
-  Directory::CreatePrivateDirectories(folder);
+namespace {
+
+// A new file in folder named from the time and noteName; its path, or "".
+std::string SaveIn(const std::string& folder, std::string_view noteName, std::string_view bytes,
+                   std::string_view tag) {
+  if (folder.empty()) return {};
   char stamp[32] = {};
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S-", &local);
-  const std::string name = std::string(stamp) + std::string(noteName.empty() ? "note.txt" : noteName);
+  const std::string name =
+      std::string(stamp) + std::string(tag) + std::string(noteName.empty() ? "note.txt" : noteName);
   AtomicFile::Options options;
   options.links = AtomicFile::Links::Refuse;
   options.replace = false;
@@ -52,9 +54,24 @@ std::string Save(std::string_view noteName, std::string_view bytes) {
   return {};
 }
 
+}  // namespace
+
+std::string Save(std::string_view noteName, std::string_view bytes,
+                 const std::string& fallbackFolder) {
+  std::string saved = SaveIn(Folder(), noteName, bytes, {});
+  if (saved.empty()) {
+    // Never dropped: beside the note, where the tree shows it, and said.
+    saved = SaveIn(fallbackFolder, noteName, bytes, "recovered-");
+    if (!saved.empty())
+      std::fprintf(stderr, "quillery: the recovery folder cannot be used; the unsaved text of %s is in %s\n",
+                   std::string(noteName).c_str(), saved.c_str());
+  }
+  return saved;
+}
+
 std::vector<std::string> TakeUntold() {
   const std::string folder = Folder();
-  if (!Directory::Exists(folder)) return {};
+  if (folder.empty()) return {};
   const std::string toldPath = Path::Combine(folder, kTold);
   std::set<std::string> told;
   std::string toldText;

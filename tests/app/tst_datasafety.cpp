@@ -192,6 +192,25 @@ void DataSafetyTest::endingWithoutQuestionsKeepsWhatItCannotSave() {
     QTest::qWait(50);
     QVERIFY(prompts.Asked().empty());
   }
+
+  // A recovery folder that is a link to elsewhere is never written through:
+  // the text goes beside the note (its folder gone: into the notebook).
+  TempDir elsewhere;
+  fs::remove_all(recovery_->Path());
+  fs::create_directory_symlink(elsewhere.Path(), recovery_->Path());
+  dir.Write("sub/a.txt", "a");
+  {
+    auto frame = StartFrame(dir.Path(), prompts);
+    Replace(frame->textBox1().Box(), QStringLiteral("still unsaved"));
+    fs::remove_all(dir / "sub");
+    frame->CloseWithoutQuestions();
+  }
+  QVERIFY(Files(elsewhere.Path()).empty());
+  std::vector<std::string> beside;
+  for (const std::string& f : Files(dir.Path()))
+    if (f.ends_with("-recovered-a.txt")) beside.push_back(f);
+  QCOMPARE(int(beside.size()), 1);
+  QCOMPARE(TempDir::Read(beside[0]), std::string("still unsaved"));
 }
 
 void DataSafetyTest::aNoteWhoseFolderWentIsNeverDropped() {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -409,4 +410,57 @@ TEST(Progress, DeleteAndCopyTellEveryEntryTheyHandle) {
   Directory::Delete(dir / "dst", true, [&](std::string_view name) { deleted.emplace(name); });
   EXPECT_EQ(deleted, copied);
   EXPECT_FALSE(Directory::Exists(dir / "dst"));
+}
+
+// The data folder of a user with no HOME is their home as the system knows it,
+// never a folder under /tmp that anyone could have made first; and a folder of
+// ours in it is used only when it is a real folder of the user's.
+TEST(DataFolder, ComesFromTheAccountAndIsTheUsersOwn) {
+  struct Saved {
+    const char* name;
+    std::string value;
+    bool set;
+  } saved[] = {{"XDG_DATA_HOME", "", false}, {"HOME", "", false}};
+  for (Saved& s : saved)
+    if (const char* v = std::getenv(s.name)) s = {s.name, v, true};
+
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("HOME");
+  const std::string fromAccount = Directory::DataHome();
+  EXPECT_TRUE(fromAccount.ends_with("/.local/share")) << fromAccount;
+  EXPECT_FALSE(fromAccount.starts_with("/tmp")) << fromAccount;
+
+  TempDir data, elsewhere;
+  ::setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+  EXPECT_EQ(Directory::DataHome(), data.Path());
+  const std::string own = Directory::OwnDataFolder("quillery/recovered");
+  EXPECT_EQ(own, data / "quillery/recovered");
+  struct stat st {};
+  ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // A link in our place, at either level, is never used.
+  ASSERT_EQ(::rmdir(own.c_str()), 0);
+  ASSERT_EQ(::symlink(elsewhere.Path().c_str(), own.c_str()), 0);
+  EXPECT_EQ(Directory::OwnDataFolder("quillery/recovered"), "");
+  EXPECT_EQ(Directory::OwnDataFolder("quillery/../x"), "");
+  ASSERT_EQ(::unlink(own.c_str()), 0);
+  std::filesystem::remove_all(data / "quillery");
+  ASSERT_EQ(::symlink(elsewhere.Path().c_str(), (data / "quillery").c_str()), 0);
+  EXPECT_EQ(Directory::OwnDataFolder("quillery/recovered"), "");
+  EXPECT_FALSE(std::filesystem::exists(elsewhere / "recovered"));
+  ASSERT_EQ(::unlink((data / "quillery").c_str()), 0);
+  // Another user's folder there.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mkdir((data / "quillery").c_str(), 0777), 0);
+    ASSERT_EQ(::chown((data / "quillery").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(Directory::OwnDataFolder("quillery/recovered"), "");
+  }
+
+  for (const Saved& s : saved) {
+    if (s.set)
+      ::setenv(s.name, s.value.c_str(), 1);
+    else
+      ::unsetenv(s.name);
+  }
 }
