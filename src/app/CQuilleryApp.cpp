@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/VersionInfo.h"
+#include "platform/ModalDialog.h"
 
 namespace {
 
@@ -160,13 +161,25 @@ void CQuilleryApp::InstallTerminationHandler() {
 void CQuilleryApp::OnTerminationSignal() {
   char bytes[16];
   bool interactive = true;
+  int last = 0;
   ssize_t n;
   while ((n = ::read(g_signalPipe[0], bytes, sizeof bytes)) > 0) {
-    for (ssize_t i = 0; i < n; ++i)
+    for (ssize_t i = 0; i < n; ++i) {
       if (bytes[i] != static_cast<char>(SIGINT)) interactive = false;
+      last = static_cast<unsigned char>(bytes[i]);
+    }
   }
-  if (!interactive &&
-      isSignalConnected(QMetaMethod::fromSignal(&CQuilleryApp::terminationRequested))) {
+  if (last == 0) return;
+  if (!isSignalConnected(QMetaMethod::fromSignal(&CQuilleryApp::terminationRequested))) {
+    // No main window yet: a question or dialog of the start is open, or about
+    // to be. Nothing is there to lose, so whatever asks is ended at once and
+    // the start ends instead of waiting for a click.
+    terminatedBy_ = last;
+    ModalDialog::EndAll();
+    quit();
+    return;
+  }
+  if (!interactive) {
     // SIGTERM and SIGHUP come when the session ends or the system shuts down:
     // nobody may be there to answer a question, and whoever sent the signal
     // kills the program soon after. The owner saves without asking.

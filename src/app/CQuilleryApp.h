@@ -3,7 +3,10 @@
 // takes from it. Ends the run cleanly when the system asks it to (SIGTERM,
 // SIGINT, SIGHUP). SIGINT closes the windows as if the user had closed them;
 // SIGTERM and SIGHUP emit terminationRequested, whose receiver must close
-// without asking (nobody may be there to answer).
+// without asking (nobody may be there to answer). Before any receiver is
+// there (a question or dialog of the start, before the main window), each of
+// the three ends every dialog at once, and Terminated() tells the start to
+// end.
 #include <QApplication>
 #include <iosfwd>
 #include <optional>
@@ -70,6 +73,9 @@ class CQuilleryApp : public QApplication {
   std::string commandLinePath;
   bool chooseNotebook = false;
 
+  // The signal that ended the start before the main window was there, or 0.
+  int Terminated() const { return terminatedBy_; }
+
  signals:
   // SIGTERM or SIGHUP arrived: save what is modified and end, asking nothing.
   void terminationRequested();
@@ -79,4 +85,5 @@ class CQuilleryApp : public QApplication {
   void OnTerminationSignal();
 
   QSocketNotifier* signalNotifier_ = nullptr;
+  int terminatedBy_ = 0;
 };

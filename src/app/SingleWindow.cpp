@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "platform/QtBytes.h"
 
@@ -19,6 +21,9 @@ namespace {
 
 constexpr char kRequest[] = "raise\n";
 constexpr char kAnswer[] = "ok\n";
+
+// "/notebook-" and 32 hexadecimal digits.
+constexpr std::size_t kSocketNameLength = 42;
 
 bool IsPrivateFolder(const std::string& path) {
   struct stat st {};
@@ -36,7 +41,14 @@ std::string SingleWindow::PrivateSocketFolder() {
   const std::string folder = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
                              "/quillery-" + std::to_string(geteuid());
   mkdir(folder.c_str(), 0700);
-  return IsPrivateFolder(folder) ? folder : std::string();
+  if (IsPrivateFolder(folder)) return folder;
+  // The temporary folder's name was taken (by another user, or as a link): the
+  // data folder is the user's own. A socket's path must fit its address.
+  const std::string data = Directory::OwnDataFolder("quillery/run");
+  constexpr std::size_t kLongestSocket = sizeof(sockaddr_un::sun_path) - 1;
+  if (!data.empty() && IsPrivateFolder(data) && data.size() + kSocketNameLength <= kLongestSocket)
+    return data;
+  return {};
 }
 
 SingleWindow::SingleWindow(const std::string& root, const std::string& currentDirectory,
@@ -60,9 +72,7 @@ SingleWindow::SingleWindow(const std::string& root, const std::string& currentDi
 SingleWindow::Outcome SingleWindow::Claim(int timeoutMs) {
   // Without a private folder there is nowhere safe to meet: every start opens.
   if (socketPath_.isEmpty()) return Outcome::First;
-  const int lock = open((qtbytes::ToPath(socketPath_) + ".lock").c_str(),
-                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (lock >= 0) flock(lock, LOCK_EX);
+  const int lock = Lock();
   const auto unlock = qScopeGuard([lock] {
     if (lock >= 0) close(lock);
   });
@@ -83,6 +93,32 @@ SingleWindow::Outcome SingleWindow::Claim(int timeoutMs) {
   // this start takes the name.
   Listen();
   return Outcome::First;
+}
+
+int SingleWindow::Lock() const {
+  const std::string path = qtbytes::ToPath(socketPath_) + ".lock";
+  // A lock file is removed by the window that closes while it holds it; one
+  // locked after that is a removed file, and the name's new one is taken.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat held {}, named {};
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+      return fd;
+    close(fd);
+  }
+  return -1;
+}
+
+SingleWindow::~SingleWindow() {
+  if (!server_.isListening()) return;
+  const int lock = Lock();
+  server_.close();
+  if (lock >= 0) {
+    unlink((qtbytes::ToPath(socketPath_) + ".lock").c_str());
+    close(lock);
+  }
 }
 
 void SingleWindow::TakeOver() {

@@ -27,13 +27,20 @@ class SingleWindow : public QObject {
   // Holds a lock beside the socket meanwhile, so two starts at once cannot
   // both take the notebook.
   Outcome Claim(int timeoutMs = 2000);
+  // Whether a second start on this notebook can be met at all (a private
+  // folder for the socket was found).
+  bool Guarded() const { return !socketPath_.isEmpty(); }
   // Opens the notebook although another window holds it (it did not answer).
   void TakeOver();
   const QString& SocketPath() const { return socketPath_; }
 
   // $XDG_RUNTIME_DIR when it is the user's own private folder, else a private
-  // folder of ours in the temporary folder; empty when neither can be had.
+  // folder of ours in the temporary folder, else one in the data folder;
+  // empty when none can be had.
   static std::string PrivateSocketFolder();
+
+  // The window closes: its socket and its lock file go.
+  ~SingleWindow() override;
 
  signals:
   // Another start asked for this notebook.
@@ -42,6 +49,9 @@ class SingleWindow : public QObject {
  private:
   void Listen();
   void OnNewConnection();
+  // Opens and locks the lock file, the one its name still holds; -1 when it
+  // cannot be had.
+  int Lock() const;
 
   QString socketPath_;
   QLocalServer server_;

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QSessionManager>
+#include <QStatusBar>
 
 #include "app/CMainFrame.h"
 #include "app/CQuilleryApp.h"
@@ -13,11 +14,13 @@
 #include "platform/QtMessageBox.h"
 #include "platform/Seams.h"
 #include "prompts/Prompt.h"
+#include "prompts/StringTable.h"
 
 namespace {
 constexpr int kCaption = 229;
 constexpr int kFolderPrefix = 168;
 constexpr int kNoAnswerText = 228;
+constexpr int kUnguarded = 241;
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
   // no notebook: the user says which. Cancel ends here, nothing written.
   if (path.empty() && app.chooseNotebook) {
     path = NotebookChooser::Ask(nullptr, qtbytes::ToPath(QDir::homePath()));
+    if (app.Terminated() != 0) return 128 + app.Terminated();
     if (path.empty()) return 0;
   }
 
@@ -47,12 +51,13 @@ int main(int argc, char** argv) {
       return 0;
     case SingleWindow::Outcome::NoAnswer:
       if (Prompt::Ask(nullptr, kCaption, kFolderPrefix, root, kNoAnswerText) != Prompt::IDYES)
-        return 0;
+        return app.Terminated() != 0 ? 128 + app.Terminated() : 0;
       single.TakeOver();
       break;
     case SingleWindow::Outcome::First:
       break;
   }
+  if (app.Terminated() != 0) return 128 + app.Terminated();
 
   DesktopSeams seams;
   CMainFrame frame(path, currentDirectory, &seams);
@@ -64,5 +69,8 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &CQuilleryApp::terminationRequested, &frame,
                    [&frame] { frame.CloseWithoutQuestions(); });
   frame.show();
+  // Nowhere private to meet another start: a second window on this notebook
+  // cannot be kept away, and the user is told so.
+  if (!single.Guarded()) frame.statusBar()->showMessage(QString::fromUtf8(LoadString(kUnguarded).c_str()));
   return app.exec();
 }

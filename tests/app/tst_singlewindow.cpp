@@ -49,6 +49,14 @@ int BoundSocket(const QString& path, bool listening) {
   return fd;
 }
 
+// Puts a variable back as it was, unset when it was unset.
+void Restore(const char* name, const QByteArray& value) {
+  if (value.isNull())
+    qunsetenv(name);
+  else
+    qputenv(name, value);
+}
+
 }  // namespace
 
 class SingleWindowTest : public QObject {
@@ -62,6 +70,7 @@ class SingleWindowTest : public QObject {
   void aWindowThatDoesNotAnswerIsToldAsSuch();
   void aStrangerCannotRaiseIt();
   void socketsLiveInAFolderOnlyTheUserCanEnter();
+  void aClosedWindowLeavesNothingBehind();
 };
 
 // However the notebook is spelled, it is one notebook.
@@ -166,13 +175,49 @@ void SingleWindowTest::socketsLiveInAFolderOnlyTheUserCanEnter() {
 
   QCOMPARE(::chmod(open.Path().c_str(), 0700), 0);
   QCOMPARE(SingleWindow::PrivateSocketFolder(), open.Path());
-  // A link where the private folder would be is not followed.
+  // A link where the private folder would be is not followed, nor a folder of
+  // that name someone else made: the data folder, the user's own, takes over.
+  TempDir data;
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.Path()));
   QCOMPARE(::chmod(open.Path().c_str(), 0755), 0);
   ::rmdir(folder.c_str());
   QCOMPARE(::symlink(open.Path().c_str(), folder.c_str()), 0);
+  QCOMPARE(SingleWindow::PrivateSocketFolder(), data / "quillery/run");
+  QCOMPARE(::lstat((data / "quillery/run").c_str(), &st), 0);
+  QCOMPARE(st.st_mode & 0777, 0700u);
+  if (::geteuid() == 0) {
+    ::unlink(folder.c_str());
+    QCOMPARE(::mkdir(folder.c_str(), 0777), 0);
+    QCOMPARE(::chown(folder.c_str(), 65534, 65534), 0);
+    QCOMPARE(SingleWindow::PrivateSocketFolder(), data / "quillery/run");
+  }
+  // The data folder's own one a link too: nowhere is private, and the start
+  // knows it is not guarded.
+  ::rmdir((data / "quillery/run").c_str());
+  QCOMPARE(::symlink(open.Path().c_str(), (data / "quillery/run").c_str()), 0);
   QCOMPARE(SingleWindow::PrivateSocketFolder(), std::string());
-  qputenv("XDG_RUNTIME_DIR", runtime);
-  qputenv("TMPDIR", tmpdir);
+  QVERIFY(!SingleWindow(data.Path(), "/").Guarded());
+  Restore("XDG_DATA_HOME", dataHome);
+  Restore("XDG_RUNTIME_DIR", runtime);
+  Restore("TMPDIR", tmpdir);
+}
+
+// A window that closes takes its socket and its lock file with it; a start
+// after it is the first again.
+void SingleWindowTest::aClosedWindowLeavesNothingBehind() {
+  TempDir sockets, notebook;
+  QString socketPath;
+  {
+    SingleWindow window(notebook.Path(), "/", sockets.Path());
+    QCOMPARE(window.Claim(), SingleWindow::Outcome::First);
+    socketPath = window.SocketPath();
+    QVERIFY(QFileInfo::exists(socketPath));
+    QVERIFY(QFileInfo::exists(socketPath + ".lock"));
+  }
+  QVERIFY(!QFileInfo::exists(socketPath));
+  QVERIFY(!QFileInfo::exists(socketPath + ".lock"));
+  QCOMPARE(ClaimElsewhere(notebook.Path(), sockets.Path()), SingleWindow::Outcome::First);
 }
 
 QTEST_MAIN(SingleWindowTest)
