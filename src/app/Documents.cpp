@@ -1,5 +1,7 @@
 // What the note box shows when the tree's selection changes, the overwrite
 // save and the open command.
+#include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "app/CMainFrame.h"
@@ -8,6 +10,11 @@
 #include "ops/LinkOps.h"
 #include "platform/Shell.h"
 #include "prompts/Prompt.h"
+#include "prompts/StringTable.h"
+
+namespace {
+constexpr int kCannotOpenFile = 251;
+}  // namespace
 
 void CMainFrame::OnTreeSelectionChanged(TreeNode node) {
   if (!node.IsValid()) return;
@@ -47,8 +54,9 @@ void CMainFrame::OverwriteSave() {
 }
 
 void CMainFrame::OpenTarget() {
-  if (!textBox1().SaveIfModifiedAsk()) return;
+  // The target as the command was given, before the save question.
   const TreeNode target = treeView().TargetNode();
+  if (!textBox1().SaveIfModifiedAsk()) return;
   if (!target.IsValid()) return;
   if (target.IsFolder()) {
     // The folder verb is "open tree": the tree opens the folder itself.
@@ -62,7 +70,16 @@ void CMainFrame::OpenTarget() {
   if (!path.empty() && path.front() != '/') {
     path = CQuilleryApp::CurrentDirectory() + "/" + path;
   }
-  Shell::Open(this, path);
+  const std::string said = LoadString(kCannotOpenFile) + " " + path;
+  const QPointer<CMainFrame> self = this;
+  if (!Shell::Open(this, path, [self, said] {
+        if (self) self->ShowStatus(said);
+      }))
+    ShowStatus(said);
+}
+
+void CMainFrame::ShowStatus(const std::string& text) {
+  if (statusBarWidget != nullptr) statusBarWidget->showMessage(QString::fromUtf8(text.c_str()));
 }
 
 void CMainFrame::OpenLink(const std::string& link, const std::string& documentPath,

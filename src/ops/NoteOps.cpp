@@ -261,11 +261,12 @@ void OnDelete(OpsHost& host) {
 }
 
 void DeleteNode(OpsHost& host, const TreeNode& target, const TreeNode& selected) {
-  if (!host.textBox1().SaveIfModifiedAsk()) return;
   TreeViewRef tree = host.treeView();
-  if (target == tree.RootNode()) return;
-  if (!tree.HasFocus()) return;
-  if (!target.IsValid()) return;
+  // Whether the command applies is decided as it was given: the save
+  // question takes the keyboard from the tree for a while, and an answered
+  // question goes on with the delete.
+  if (target == tree.RootNode() || !tree.HasFocus() || !target.IsValid()) return;
+  if (!host.textBox1().SaveIfModifiedAsk()) return;
   Prompt::Guarded(Owner(host), [&] {
     const std::string path = target.FullPath();
     if (target.IsFolder()) {
