@@ -68,13 +68,19 @@ bool StatExact(std::string_view path, struct stat& st) {
 // its name (a move deletes the source next). Gives 0 or the error.
 int CopyFileAt(int srcDirFd, const char* srcName, int srcFlags, int dstDirFd,
                const std::string& dstName, bool overwrite, bool flush,
-               const std::string& dstPath) {
+               const std::string& dstPath, bool* atSource = nullptr) {
+  // Which side refused: the source (unreadable, no file) or the target.
+  bool sourceSide = true;
+  const auto side = [&](int err) {
+    if (atSource != nullptr) *atSource = sourceSide;
+    return err;
+  };
   // O_NONBLOCK: a FIFO among the notes must not hang the copy.
   Fd in(openat(srcDirFd, srcName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | srcFlags));
-  if (!in) return errno;
+  if (!in) return side(errno);
   struct stat st {};
-  if (fstat(in.get(), &st) != 0) return errno;
-  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+  if (fstat(in.get(), &st) != 0) return side(errno);
+  if (!S_ISREG(st.st_mode)) return side(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
   AtomicFile::Options options;
   options.replace = overwrite;
   options.flush = flush;
@@ -99,7 +105,8 @@ int CopyFileAt(int srcDirFd, const char* srcName, int srcFlags, int dstDirFd,
         },
         options, dstPath);
   } catch (const CFileException& e) {
-    return readError != 0 ? readError : static_cast<int>(e.m_lOsError);
+    sourceSide = readError != 0;
+    return side(readError != 0 ? readError : static_cast<int>(e.m_lOsError));
   }
   return 0;
 }
@@ -212,7 +219,9 @@ void DeleteContentsAt(int dirFd, const std::string& dirPath, const Directory::Pr
 
 // A link in the source is copied as a link with the same target text, the way
 // "cp -R" does; nothing is read through it. Gives 0 or the error.
-int CopyLinkAt(int srcDirFd, const char* srcName, int dstDirFd, const char* name, bool replace) {
+int CopyLinkAt(int srcDirFd, const char* srcName, int dstDirFd, const char* name, bool replace,
+               bool* atSource = nullptr) {
+  if (atSource != nullptr) *atSource = true;
   std::vector<char> target(4096);
   for (;;) {
     const ssize_t n = readlinkat(srcDirFd, srcName, target.data(), target.size());
@@ -224,6 +233,7 @@ int CopyLinkAt(int srcDirFd, const char* srcName, int dstDirFd, const char* name
     target.resize(target.size() * 2);
   }
   target.push_back('\0');
+  if (atSource != nullptr) *atSource = false;
   if (!replace) return symlinkat(target.data(), dstDirFd, name) == 0 ? 0 : errno;
   if (const int err = RefuseReadOnlyAt(dstDirFd, name); err != 0) return err;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -263,8 +273,10 @@ void CopyContentsAt(int srcFd, int dstFd, const std::string& srcPath, const std:
     const std::string to = Path::Combine(dstPath, entry.name);
     if (progress) progress(entry.name);
     if (entry.isLink) {
-      if (const int err = CopyLinkAt(srcFd, name, dstFd, name, false); err != 0 && err != EEXIST)
-        failures.push_back({from, err});
+      bool atSource = false;
+      if (const int err = CopyLinkAt(srcFd, name, dstFd, name, false, &atSource);
+          err != 0 && err != EEXIST)
+        failures.push_back({atSource ? from : to, err});
       continue;
     }
     Fd src(OpenSubdirectoryAt(srcFd, name));
@@ -289,11 +301,16 @@ void CopyContentsAt(int srcFd, int dstFd, const std::string& srcPath, const std:
   }
   for (const WalkEntry& entry : listing.files) {
     if (progress) progress(entry.name);
-    const int err = entry.isLink
-                        ? CopyLinkAt(srcFd, entry.name.c_str(), dstFd, entry.name.c_str(), true)
-                        : CopyFileAt(srcFd, entry.name.c_str(), O_NOFOLLOW, dstFd, entry.name,
-                                     true, false, Path::Combine(dstPath, entry.name));
-    if (err != 0) failures.push_back({Path::Combine(srcPath, entry.name), err});
+    const std::string to = Path::Combine(dstPath, entry.name);
+    bool atSource = false;
+    const int err =
+        entry.isLink
+            ? CopyLinkAt(srcFd, entry.name.c_str(), dstFd, entry.name.c_str(), true, &atSource)
+            : CopyFileAt(srcFd, entry.name.c_str(), O_NOFOLLOW, dstFd, entry.name, true, false, to,
+                         &atSource);
+    // The file that failed, on the side that failed: a source that could not
+    // be read, or a target that refused (read-only, a full disk).
+    if (err != 0) failures.push_back({atSource ? Path::Combine(srcPath, entry.name) : to, err});
   }
 }
 

@@ -17,8 +17,9 @@ namespace Directory {
 // a long run can show that it is alive. It must not touch the tree being walked.
 using Progress = std::function<void(std::string_view name)>;
 
-// An entry a copy could not make: the source's path (the target's for a folder
-// that could not be made there) and the system's error.
+// An entry a copy could not make: the path of the side that failed (the source
+// that could not be read, or the target that refused it) and the system's
+// error.
 struct CopyFailure {
   std::string path;
   int error;

@@ -12,6 +12,7 @@
 
 #include "fs/Exceptions.h"
 #include "fs/FileOps.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
@@ -463,4 +464,29 @@ TEST(DataFolder, ComesFromTheAccountAndIsTheUsersOwn) {
     else
       ::unsetenv(s.name);
   }
+}
+
+// A folder copy that fails names the file that failed, on the side that
+// failed: the target that refused (read-only, no room), or the source that
+// could not be read.
+TEST(CopyContents, NamesTheFileOnTheSideThatFailed) {
+  TempDir dir;
+  dir.Write("src/ro.txt", "new");
+  dir.Write("src/secret.txt", "hidden");
+  dir.Write("src/big.txt", std::string(64 * 1024, 'b'));
+  dir.Write("dst/ro.txt", "old");
+  ASSERT_EQ(::chmod((dir / "dst/ro.txt").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod((dir / "src/secret.txt").c_str(), 0), 0);
+  RunUnprivileged(dir.Path(), [&] {
+    std::vector<Directory::CopyFailure> failures;
+    {
+      FileSizeLimit full(16 * 1024);  // the target's disk takes no more than this
+      failures = Directory::CopyContents(dir / "src", dir / "dst");
+    }
+    std::set<std::string> named;
+    for (const auto& f : failures) named.insert(f.path);
+    EXPECT_EQ(named, (std::set<std::string>{dir / "dst/ro.txt", dir / "src/secret.txt",
+                                            dir / "dst/big.txt"}));
+    EXPECT_EQ(TempDir::Read(dir / "dst/ro.txt"), "old");
+  });
 }

@@ -367,7 +367,7 @@ void TransferTest::whatACopyCouldNotCopyIsTold() {
   NoteOps::CopyToFolder(host, host.Node(dir / "f"));
   QCOMPARE(int(prompts.Asked().size()), 2);
   CheckPrompt(prompts.Asked()[1], "フォルダのコピー",
-              "次の項目はコピーできませんでした:\nDisk full while accessing " + (dir / "f/big.txt") +
+              "次の項目はコピーできませんでした:\nDisk full while accessing " + (dir / "h/f/big.txt") +
                   ".",
               Prompt::OK);
   QCOMPARE(TempDir::Read(dir / "h/f/x.txt"), std::string("x"));
