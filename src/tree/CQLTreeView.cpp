@@ -199,9 +199,9 @@ TreeNode CQLTreeView::DropTarget(const std::string& source, QPoint point) const 
   QTreeWidgetItem* item = HitTest(point, &hit);
   const TreeNode node(const_cast<CQLTreeView*>(this), item);
   if (item == nullptr || (hit != kOnIcon && hit != kOnLabel) || !node.IsFolder()) return {};
-  const std::string folder = node.FullPath();
-  if (source.empty() || Path::Equals(folder, source, false) || Path::IsUnder(folder, source, false))
-    return {};
+  // A folder inside the dragged one is a drop like any other: the move or
+  // copy then refuses it with its message, as the menu command does.
+  if (source.empty() || Path::Equals(node.FullPath(), source, false)) return {};
   return node;
 }
 

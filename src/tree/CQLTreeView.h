@@ -72,7 +72,8 @@ class CQLTreeView : public NoteTreeWidget {
   // tree alone (another window or program cannot drop into it with it).
   QMimeData* DragData(const std::string& path) const;
   // The folder a drag of source may be dropped on at the viewport point: a
-  // folder node that is neither the source nor inside it (null otherwise).
+  // folder node other than the source (null otherwise). One inside the source
+  // is refused by the command the drop runs, with its message.
   TreeNode DropTarget(const std::string& source, QPoint point) const;
   // Whether the item shows the drop highlight (only while its context menu is open).
   bool IsDropHighlighted(const TreeNode& node) const;

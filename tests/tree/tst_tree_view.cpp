@@ -329,7 +329,7 @@ class TreeViewTest : public QObject {
   }
 
   // What a drag carries and where it may be dropped: folders only, never the
-  // entry itself or a folder inside it, never from another tree; passing over
+  // entry itself, never from another tree; passing over
   // the tree selects nothing. The drop is told once the drag is over.
   void dragAndDropTellsTheSourceTheFolderAndTheAction() {
     TempDir dir;
@@ -337,6 +337,10 @@ class TreeViewTest : public QObject {
     Window w(dir, dir.Path());
     CQLTreeView* view = w.view;
     view->RootNode().SyncWithDisk(dir / "f/g", true, false);
+    // Every row the drag passes over is in sight.
+    w.Node(dir / "f").ExpandAndSort();
+    for (const char* shown : {"f/g", "f/inner.txt", "one.txt"})
+      QVERIFY(!view->LabelRect(w.Node(dir / shown).Item()).isEmpty());
     const TreeNode selected = view->SelectedNode();
     QSignalSpy dropped(view, &CQLTreeView::entryDropped);
     auto at = [&](const std::string& path) {
@@ -364,13 +368,15 @@ class TreeViewTest : public QObject {
     }
     QVERIFY(view->SelectedNode() == selected);
 
-    // A folder is not dropped on itself or inside itself.
+    // A folder is not dropped on itself; inside itself the drop is taken, and
+    // the move it runs refuses it with its message (as the menu does), rather
+    // than nothing happening without a word.
     std::unique_ptr<QMimeData> folderData(view->DragData(dir / "f"));
-    for (const std::string& over : {dir / "f", dir / "f/g"}) {
+    for (const auto& [over, accepted] : {std::pair{dir / "f", false}, std::pair{dir / "f/g", true}}) {
       QDragMoveEvent move(at(over), Qt::MoveAction, folderData.get(), Qt::LeftButton,
                           Qt::NoModifier);
       send(&move);
-      QVERIFY(!move.isAccepted());
+      QVERIFY2(move.isAccepted() == accepted, over.c_str());
     }
 
     for (const bool copy : {false, true}) {
