@@ -40,6 +40,7 @@ void Note::Adopt(const std::string& path, const NoteRead& read, bool joinedLines
   place_ = read.place;
   format_ = read.decoded.format;
   readOnly_ = read.decoded.status != notefile::Status::Ok;
+  readOnlyReason_ = read.decoded.status;
   joinedLines_ = joinedLines;
   kept_ = std::move(keptText);
 }

@@ -39,6 +39,8 @@ class Note {
   const FilePlace& Place() const { return place_; }
   const notefile::Format& Format() const { return format_; }
   bool ReadOnly() const { return readOnly_; }
+  // Why a read-only note is one: Undecodable or Reserved (Ok otherwise).
+  notefile::Status ReadOnlyReason() const { return readOnlyReason_; }
   bool JoinedLines() const { return joinedLines_; }
   const std::string& KeptText() const { return kept_; }
   // The kept text goes when the paragraphs it was for are replaced.
@@ -85,6 +87,7 @@ class Note {
   FilePlace place_;
   notefile::Format format_;
   bool readOnly_ = false;
+  notefile::Status readOnlyReason_ = notefile::Status::Ok;
   bool joinedLines_ = false;
   std::string kept_;
 };

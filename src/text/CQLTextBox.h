@@ -126,6 +126,7 @@ class CQLTextBox : public QPlainTextEdit {
   bool IsModified() const;
   void SetModified(bool modified);
   bool IsReadOnlyNote() const { return note->ReadOnly(); }
+  notefile::Status ReadOnlyReason() const { return note->ReadOnlyReason(); }
   const notefile::Format& NoteFormat() const { return note->Format(); }
   // Whether the two boxes show one shared text (they hold the same file).
   bool SharesTextWith(const CQLTextBox* other) const { return other && other->note == note; }

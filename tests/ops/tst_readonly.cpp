@@ -9,6 +9,7 @@
 #include <map>
 
 #include "fs/FileOps.h"
+#include "ops/Manuscript.h"
 #include "ops/NoteOps.h"
 #include "support/OpsTestHost.h"
 #include "support/PromptScript.h"
@@ -64,6 +65,8 @@ class ReadOnlyTest : public QObject {
   void newItemsThatCannotBeMadeAreToldAndNotShown();
   void saveIsReportedAndTheTextStaysModified_data();
   void saveIsReportedAndTheTextStaysModified();
+  void aManuscriptThatCannotKeepTheTextRefusesTheMove_data();
+  void aManuscriptThatCannotKeepTheTextRefusesTheMove();
 };
 
 void ReadOnlyTest::renameIsRefused_data() {
@@ -285,3 +288,64 @@ void ReadOnlyTest::saveIsReportedAndTheTextStaysModified() {
 
 QTEST_MAIN(ReadOnlyTest)
 #include "tst_readonly.moc"
+
+void ReadOnlyTest::aManuscriptThatCannotKeepTheTextRefusesTheMove_data() {
+  QTest::addColumn<QByteArray>("manuscript");  // main.txt's bytes
+  QTest::addColumn<bool>("writeProtected");
+  QTest::addColumn<QString>("why");            // the end of the message, "" for none
+  QTest::addColumn<bool>("copyTaken");
+  QTest::newRow("a write-protected file")
+      << QByteArray("draft\r\n") << true << "のファイルは書き込みできないため、原稿へ移動できません。ノートのテキストはそのままです。"
+      << true;
+  QTest::newRow("characters the box takes as structure")
+      << QByteArray("draft \xEF\xB7\x90\r\n") << false
+      << "には編集欄で扱えない文字 (U+2029、U+FDD0 または U+FDD1) があるため読み取り専用で開かれています。原稿には書き込めません。"
+      << false;
+  QTest::newRow("undecodable bytes")
+      << QByteArray("\xFF\xFE draft") << false
+      << "は文字コードを判別できないため読み取り専用で開かれています。原稿には書き込めません。" << false;
+}
+
+// A move to a manuscript that cannot keep the text (its file write-protected,
+// or the manuscript open read-only) is refused before anything changes, with
+// the reason: the text never leaves the note to live only in a box that
+// cannot save it. A copy loses nothing and is refused only where the box
+// cannot take text at all, also with the reason.
+void ReadOnlyTest::aManuscriptThatCannotKeepTheTextRefusesTheMove() {
+  if (RanAsNobody("aManuscriptThatCannotKeepTheTextRefusesTheMove")) return;
+  QFETCH(QByteArray, manuscript);
+  QFETCH(bool, writeProtected);
+  QFETCH(QString, why);
+  QFETCH(bool, copyTaken);
+  TempDir dir;
+  const std::string main = dir.Write("main.txt", manuscript.toStdString());
+  if (writeProtected) QCOMPARE(::chmod(main.c_str(), 0444), 0);
+  dir.Write("w.txt", "hello world");
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK);
+  OpsTestHost host(dir.Path(), dir / "w.txt");
+  prompts.Clear();
+  QTextCursor c = host.box1->textCursor();
+  c.setPosition(0);
+  c.setPosition(5, QTextCursor::KeepAnchor);
+  host.box1->setTextCursor(c);
+  const QString before = host.box2->toPlainText();
+  const std::string expected = "原稿 " + main + " " + why.toStdString();
+
+  prompts.Answer(Prompt::IDOK);
+  Manuscript::OnMoveToManuscript(host);
+  QCOMPARE(int(prompts.Asked().size()), 1);
+  CheckPrompt(prompts.Asked()[0], "原稿へ移動", expected, Prompt::OK);
+  QCOMPARE(host.box1->toPlainText(), QStringLiteral("hello world"));
+  QVERIFY(!host.box1->IsModified());
+  QCOMPARE(host.box2->toPlainText(), before);
+
+  prompts.Clear();
+  if (!copyTaken) prompts.Answer(Prompt::IDOK);
+  Manuscript::OnCopyToManuscript(host);
+  QCOMPARE(int(prompts.Asked().size()), copyTaken ? 0 : 1);
+  if (!copyTaken) CheckPrompt(prompts.Asked()[0], "原稿へコピー", expected, Prompt::OK);
+  QCOMPARE(host.box2->toPlainText() != before, copyTaken);
+  QCOMPARE(TempDir::Read(main), manuscript.toStdString());
+  ::chmod(main.c_str(), 0644);
+}
