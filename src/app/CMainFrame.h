@@ -134,6 +134,7 @@ class CMainFrame : public QMainWindow,
   std::string RootDirectory() const override { return rootDirectory; }
   std::string DefaultDocumentPath() const override { return defaultDocumentPath; }
   bool ShowLinks() const override { return showLinks; }
+  void ShowStatus(const std::string& text) override;
 
   // Refreshes the enable rules of the toolbar's commands (and the action
   // states they share with the menus). Coalesced: many triggers in one pass of

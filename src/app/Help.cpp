@@ -53,9 +53,10 @@ QString HelpUrl(const QString& helpFile, HelpTopic topic) {
   return url.toString(QUrl::FullyEncoded);
 }
 
-bool OpenHelp(const QWidget* window, HelpTopic topic, const QString& programDir) {
+bool OpenHelp(const QWidget* window, HelpTopic topic, const QString& programDir,
+              const std::function<void()>& failedLater) {
   const QString dir = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
   const QString url = HelpUrl(FindHelpFile(dir), topic);
   if (url.isEmpty()) return false;
-  return Shell::Open(window, qtbytes::ToUtf8(url));
+  return Shell::Open(window, qtbytes::ToUtf8(url), failedLater);
 }

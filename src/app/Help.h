@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The help pages (help/index.html and its stylesheet) and opening them in the
 // desktop's browser. They are looked for beside the program (the build tree),
 // then in <program dir>/../share/quillery/help (a moved installation), then in
@@ -30,5 +31,7 @@ QString HelpUrl(const QString& helpFile, HelpTopic topic);
 // program's directory). Returns false when no help file is found or the
 // desktop could not open it.
 class QWidget;
+// failedLater: as for Shell::Open.
 bool OpenHelp(const QWidget* window, HelpTopic topic = HelpTopic::Contents,
-              const QString& programDir = QString());
+              const QString& programDir = QString(),
+              const std::function<void()>& failedLater = {});

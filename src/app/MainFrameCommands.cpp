@@ -1,6 +1,7 @@
 // The frame's command table: every command id with its handler and enable
 // rule, and what keeps the toolbar's states fresh.
 #include <QAction>
+#include <QPointer>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -20,10 +21,15 @@
 #include "ops/SearchPanel.h"
 #include "prompts/CommandIds.h"
 #include "prompts/Prompt.h"
+#include "prompts/StringTable.h"
 #include "text/CQLTextBox.h"
 #include "tree/CQLTreeView.h"
 #include "tree/CQLTreeView.h"
 #include "tree/TreeCommands.h"
+
+namespace {
+constexpr int kHelpCannotOpen = 249;
+}  // namespace
 
 void CMainFrame::Register(int id, std::function<void()> handler, std::function<bool()> enabled,
                           std::function<bool()> checked) {
@@ -122,8 +128,18 @@ void CMainFrame::RegisterCommands() {
            [this] { return LinkOps::CanOpenLink(*this); });
 
   // Help
-  Register(ID_HELP_FINDER, [this] { OpenHelp(this, HelpTopic::Contents); });
-  Register(ID_HELP, [this] {
+  // Help the desktop cannot show (no help pages, no browser) is said in the
+  // status bar, not only on the terminal.
+  const auto helpFailed = [this] {
+    const QPointer<CMainFrame> self = this;
+    return [self] {
+      if (self) self->ShowStatus(LoadString(kHelpCannotOpen));
+    };
+  };
+  Register(ID_HELP_FINDER, [this, helpFailed] {
+    if (!OpenHelp(this, HelpTopic::Contents, {}, helpFailed())) helpFailed()();
+  });
+  Register(ID_HELP, [this, helpFailed] {
     // Help for where the user is: the pane with the focus, else the window.
     HelpTopic topic = HelpTopic::Window;
     if (treeView().HasFocus()) {
@@ -131,7 +147,9 @@ void CMainFrame::RegisterCommands() {
     } else if (TextFocused()) {
       topic = HelpTopic::Text;
     }
-    if (!OpenHelp(this, topic)) OpenHelp(this, HelpTopic::Contents);
+    if (!OpenHelp(this, topic, {}, helpFailed()) &&
+        !OpenHelp(this, HelpTopic::Contents, {}, helpFailed()))
+      helpFailed()();
   });
   Register(ID_APP_ABOUT, [this] { ShowAboutBox(this); });
 

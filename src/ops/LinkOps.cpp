@@ -1,17 +1,24 @@
 #include "ops/LinkOps.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <QWidget>
 
+#include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "ops/FormPathSelect.h"
 #include "ops/OpsHost.h"
 #include "platform/ModalDialog.h"
 #include "platform/Shell.h"
+#include "prompts/StringTable.h"
 #include "text/CQLTextBox.h"
 #include "text/TextBoxRef.h"
 #include "tree/TreeViewRef.h"
 
 namespace {
+
+constexpr int kCannotOpen = 248;
+constexpr int kNoSuchNote = 250;
 
 // The box commands on text act on: textBox1 when it has the focus, else
 // textBox2 when it has it, else none (a null handle).
@@ -37,11 +44,20 @@ void OpenLink(OpsHost& host, const std::string& link, const std::string& documen
   TreeViewRef tree = host.treeView();
   const std::string root = tree.RootNode().Text();
   if (!root.empty() && Path::IsUnder(target, root, true)) {
+    if (!File::Exists(target) && !Directory::Exists(target))
+      host.ShowStatus(LoadString(kNoSuchNote) + " " + target);
     tree.ShowPath(target, true, true);
     return;
   }
   // The desktop's "open", given the target as one argument; no shell sees it.
-  Shell::Open(host.Window(), target);
+  // Where it finds no program for the target, the window says so.
+  const std::string said = LoadString(kCannotOpen) + " " + target;
+  QPointer<QWidget> window = host.Window();
+  OpsHost* const teller = &host;
+  if (!Shell::Open(host.Window(), target, [window, teller, said] {
+        if (window) teller->ShowStatus(said);
+      }))
+    host.ShowStatus(said);
 }
 
 void OnOpenLink(OpsHost& host) {

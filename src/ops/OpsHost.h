@@ -24,4 +24,7 @@ class OpsHost {
   virtual std::string RootDirectory() const = 0;
   virtual std::string DefaultDocumentPath() const = 0;
   virtual bool ShowLinks() const = 0;
+  // A word in the status bar: what could not be done where no question is
+  // called for (a link the desktop could not open).
+  virtual void ShowStatus(const std::string& text) = 0;
 };

@@ -47,4 +47,6 @@ int DesktopSeams::Ask(const Prompt::Request& request) { return QtMessageBox::Sho
 
 int DesktopSeams::RunDialog(QDialog& dialog) { return dialog.exec(); }
 
-bool DesktopSeams::Open(const std::string& target) { return Shell::DesktopOpen(target); }
+bool DesktopSeams::Open(const std::string& target, const std::function<void()>& failedLater) {
+  return Shell::DesktopOpen(target, failedLater);
+}

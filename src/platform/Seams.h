@@ -6,6 +6,7 @@
 // The widgets inside a window reach its seams through Seams::Of; where a
 // window has none, the process-wide defaults apply (Prompt::SetHandler,
 // ModalDialog::SetRunner, Shell::SetOpener).
+#include <functional>
 #include <string>
 
 #include "prompts/Prompt.h"
@@ -20,8 +21,10 @@ class Seams {
   virtual int Ask(const Prompt::Request& request) = 0;
   // A modal dialog: QDialog::Accepted or QDialog::Rejected.
   virtual int RunDialog(QDialog& dialog) = 0;
-  // The desktop's "open" of a local path or an address.
-  virtual bool Open(const std::string& target) = 0;
+  // The desktop's "open" of a local path or an address: false when it could
+  // not be handed over; failedLater runs on the window's thread when the
+  // desktop's handler tells afterwards that it could not open it.
+  virtual bool Open(const std::string& target, const std::function<void()>& failedLater) = 0;
 
   // Gives a window its seams; nullptr takes them away.
   static void Attach(QWidget* window, Seams* seams);
@@ -35,5 +38,5 @@ class DesktopSeams : public Seams {
  public:
   int Ask(const Prompt::Request& request) override;
   int RunDialog(QDialog& dialog) override;
-  bool Open(const std::string& target) override;
+  bool Open(const std::string& target, const std::function<void()>& failedLater) override;
 };

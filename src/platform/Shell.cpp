@@ -3,27 +3,51 @@
 #include "platform/QtBytes.h"
 #include "platform/Seams.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QStandardPaths>
 #include <QString>
 #include <QUrl>
+#include <cerrno>
+#include <thread>
 
-bool Shell::DesktopOpen(const std::string& target) {
-  // A local path is turned into a file URL from its raw bytes; anything with a
-  // scheme is an address. No shell ever sees the text.
+bool Shell::DesktopOpen(const std::string& target, const std::function<void()>& failedLater) {
+  // A local path is handed over as the path's raw bytes, an address as a
+  // well-formed URL; one argument each, no shell ever sees the text.
+  std::string argument;
   QUrl url;
   if (!target.empty() && target.front() == '/') {
     url = QUrl::fromLocalFile(qtbytes::FromPath(target));
+    argument = target;
   } else {
     url = QUrl(qtbytes::FromUtf8(target), QUrl::StrictMode);
+    argument = url.toString(QUrl::FullyEncoded).toStdString();
   }
-  if (!url.isValid()) return false;
-  return QDesktopServices::openUrl(url);
+  if (!url.isValid() || argument.empty() || argument.front() == '-') return false;
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+  const std::string program = qtbytes::ToPath(opener);
+  char* argv[] = {const_cast<char*>("xdg-open"), argument.data(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+  std::thread([pid, failedLater] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (failedLater && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+      QMetaObject::invokeMethod(qApp, failedLater, Qt::QueuedConnection);
+  }).detach();
+  return true;
 }
 
 namespace {
 
 Shell::Opener& Current() {
-  static Shell::Opener opener = Shell::DesktopOpen;
+  static Shell::Opener opener = [](const std::string& target) { return Shell::DesktopOpen(target); };
   return opener;
 }
 
@@ -31,11 +55,13 @@ Shell::Opener& Current() {
 
 Shell::Opener Shell::SetOpener(Opener opener) {
   Opener previous = std::move(Current());
-  Current() = opener ? std::move(opener) : Opener(Shell::DesktopOpen);
+  Current() = opener ? std::move(opener)
+                     : Opener([](const std::string& target) { return Shell::DesktopOpen(target); });
   return previous;
 }
 
-bool Shell::Open(const QWidget* window, const std::string& target) {
-  if (Seams* seams = Seams::Of(window)) return seams->Open(target);
+bool Shell::Open(const QWidget* window, const std::string& target,
+                 const std::function<void()>& failedLater) {
+  if (Seams* seams = Seams::Of(window)) return seams->Open(target, failedLater);
   return Current()(target);
 }

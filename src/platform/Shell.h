@@ -13,9 +13,15 @@ namespace Shell {
 using Opener = std::function<bool(const std::string& target)>;
 Opener SetOpener(Opener opener);  // returns the one it replaces
 // Through the seams of window's window where it has them (platform/Seams.h),
-// else the process-wide opener.
-bool Open(const QWidget* window, const std::string& target);
-// The desktop's own handler, whatever opener is set.
-bool DesktopOpen(const std::string& target);
+// else the process-wide opener. False when the target could not be handed
+// over; failedLater runs on the window's thread when the desktop tells later
+// that it found no program for it, or the program failed.
+bool Open(const QWidget* window, const std::string& target,
+          const std::function<void()>& failedLater = {});
+// The desktop's own handler, whatever opener is set: xdg-open, whose exit
+// tells whether the target was opened, awaited off the window's thread (the
+// program it starts outlives this one); Qt's own "open" where there is no
+// xdg-open.
+bool DesktopOpen(const std::string& target, const std::function<void()>& failedLater = {});
 
 }  // namespace Shell

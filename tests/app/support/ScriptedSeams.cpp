@@ -1,5 +1,7 @@
 #include "ScriptedSeams.h"
 
+#include <QCoreApplication>
+
 
 int ScriptedSeams::Ask(const Prompt::Request& request) {
   asked.push_back(request);
@@ -26,7 +28,9 @@ int ScriptedSeams::RunDialog(QDialog& dialog) {
   return result;
 }
 
-bool ScriptedSeams::Open(const std::string& target) {
+bool ScriptedSeams::Open(const std::string& target, const std::function<void()>& failedLater) {
   opened.push_back(target);
-  return true;
+  if (openHandedOver && openFailsLater && failedLater)
+    QMetaObject::invokeMethod(QCoreApplication::instance(), failedLater, Qt::QueuedConnection);
+  return openHandedOver;
 }

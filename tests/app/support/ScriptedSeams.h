@@ -36,10 +36,14 @@ class ScriptedSeams : public Seams {
   int unanswered = 0;      // questions with no answer queued (answered Cancel/No)
   int dialogs = 0;         // dialogs run
   std::vector<std::string> opened;
+  // How the desktop's "open" goes: handed over (true) or not; and, handed
+  // over, whether the desktop then tells that it failed.
+  bool openHandedOver = true;
+  bool openFailsLater = false;
 
   int Ask(const Prompt::Request& request) override;
   int RunDialog(QDialog& dialog) override;
-  bool Open(const std::string& target) override;
+  bool Open(const std::string& target, const std::function<void()>& failedLater) override;
 
  private:
   std::deque<int> answers_;
