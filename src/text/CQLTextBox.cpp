@@ -394,6 +394,10 @@ void CQLTextBox::EditSplittingJoined(const std::function<void()>& edit) {
   const int scroll = verticalScrollBar()->value();
   const int stepsBefore = doc->availableUndoSteps();
   QTextCursor c(doc);
+  // Qt reports the whole edit block as one change over the paragraphs, which
+  // would take the link marks inside for edited text; no character moves, so
+  // the marks stay as they are.
+  splittingLines = true;
   c.beginEditBlock();
   for (const int at : breaks) {
     c.setPosition(at + 1);
@@ -402,6 +406,7 @@ void CQLTextBox::EditSplittingJoined(const std::function<void()>& edit) {
     c.deleteChar();
   }
   c.endEditBlock();
+  splittingLines = false;
   verticalScrollBar()->setValue(scroll);
   QList<int> splits = doc->property(kSplitSteps).value<QList<int>>();
   while (!splits.isEmpty() && splits.back() > stepsBefore) splits.removeLast();  // undone since
@@ -631,7 +636,10 @@ void CQLTextBox::Undo() {
   while (!splits.isEmpty() && splits.back() > steps) splits.removeLast();
   if (!splits.isEmpty() && splits.back() == steps) {
     splits.removeLast();
+    // Joining the lines again moves no character either (see EditSplittingJoined).
+    splittingLines = true;
     undo();
+    splittingLines = false;
   }
   doc->setProperty(kSplitSteps, QVariant::fromValue(splits));
 }
@@ -903,6 +911,7 @@ void CQLTextBox::UpdateVisibleMarks() {
 }
 
 void CQLTextBox::OnContentsChange(int position, int removed, int added) {
+  if (splittingLines) return;
   // The marks on screen moved with the text; they are matched to the list
   // again when the edit is drawn (updateRequest).
   links.Changed(position, removed, added);

@@ -216,6 +216,7 @@ class CQLTextBox : public QPlainTextEdit {
   QPoint doubleClickAt;
 
   bool reloading = false;       // a reload question is open
+  bool splittingLines = false;  // joined lines are being split, no character moves
   bool updatingMarks = false;   // the extra selections are being rebuilt
   bool marksOnScreen = false;   // some extra selections are set
   bool marksPending = false;    // a rebuild of the marks is asked for

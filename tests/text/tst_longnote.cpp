@@ -74,6 +74,7 @@ class LongNoteTest : public QObject {
   void selectionsLinksAndKeysSeeLines();
   void tripleClickSelectsOneLine();
   void scrollBarSpansTheNote();
+  void linkMarksFollowTheTextThroughASplit();
 };
 
 void LongNoteTest::keepsItsBytesAndItsText() {
@@ -388,3 +389,52 @@ void LongNoteTest::scrollBarSpansTheNote() {
 
 QTEST_MAIN(LongNoteTest)
 #include "tst_longnote.moc"
+
+// Typing into a joined paragraph with links shown: the split into lines moves
+// no character, so every mark stays where its link is, in the edited
+// paragraph and around it, as in a note loaded one line to a paragraph.
+void LongNoteTest::linkMarksFollowTheTextThroughASplit() {
+  TempDir dir;
+  // Long lines, a link every hundred bytes or so, a few megabytes.
+  std::string note;
+  for (int i = 0; i < kLines; ++i) {
+    for (int j = 0; j < 2; ++j)
+      note += "word " + std::to_string(i) + " http://example.com/" + std::to_string(i) + "/" +
+              std::to_string(j) + " more text here and there; ";
+    note += "\r\n";
+  }
+  const std::string path = dir.Write("links.txt", note);
+  CQLTextBox box, reference;
+  QVERIFY(Shown(box) && Shown(reference));
+  box.LoadFile(path);
+  LoadUnjoined(reference, Replace(note, "\r\n", "\n"));
+  for (CQLTextBox* b : {&box, &reference}) {
+    b->ShowLinks(true);
+    b->FinishMarking();
+  }
+  QVERIFY(box.LinkRanges() == reference.LinkRanges());
+  QCOMPARE(box.LinkRanges().size(), std::size_t(kLines * 2));
+
+  for (const double where : {0.5, 0.999}) {
+    const int at = int(box.toPlainText().indexOf(QStringLiteral("word"),
+                                                 int(box.document()->characterCount() * where)));
+    for (CQLTextBox* b : {&box, &reference}) {
+      QTextCursor c(b->document());
+      c.setPosition(at);
+      b->setTextCursor(c);
+      b->ensureCursorVisible();
+      b->setFocus();
+      QTest::keyClick(b, Qt::Key_X);
+    }
+    QApplication::processEvents();
+    QVERIFY2(box.LinkRanges() == reference.LinkRanges(), where == 0.5 ? "middle" : "end");
+    // A link in view is still one where it was: a double-click there opens it.
+    const int link = int(box.toPlainText().indexOf(QStringLiteral("http://"), at));
+    QCOMPARE(box.LinkAt(link + 3).first, link);
+  }
+  // Undo takes the key and the split back: the marks stay too.
+  for (CQLTextBox* b : {&box, &reference}) b->Undo();
+  QApplication::processEvents();
+  QCOMPARE(box.toPlainText(), reference.toPlainText());
+  QVERIFY(box.LinkRanges() == reference.LinkRanges());
+}
