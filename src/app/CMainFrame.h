@@ -111,6 +111,7 @@ class CMainFrame : public QMainWindow,
 
   // --- Documents
   void OnTreeSelectionChanged(TreeNode node) override;
+  void SelectFromDisk(const TreeNode& node) override;
   void OverwriteSave();
   void OpenTarget();
 
@@ -223,4 +224,6 @@ class CMainFrame : public QMainWindow,
   // The path of the node selected last: where the tree goes back to after a
   // save failed.
   std::string selectedPath;
+  // The selection is being moved because the disk changed (SelectFromDisk).
+  bool selectingFromDisk = false;
 };

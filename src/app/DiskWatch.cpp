@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTreeWidgetItem>
+#include <vector>
 
 #include "fs/FileOps.h"
 #include "fs/Path.h"
@@ -47,30 +48,39 @@ DiskWatch::DiskWatch(OpsHost& host, QObject* parent)
       boxes_{host.textBox1().Box(), host.textBox2().Box()} {
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &DiskWatch::Act);
-  connect(tree_, &QTreeWidget::itemExpanded, this, &DiskWatch::OnExpanded);
-  connect(tree_, &QTreeWidget::itemCollapsed, this, &DiskWatch::OnCollapsed);
+  // The watched folders are the open ones, under their names of now: a folder
+  // renamed or moved, here or elsewhere, is watched under its new name.
+  connect(tree_, &QTreeWidget::itemExpanded, this, &DiskWatch::WatchOpenFolders);
+  connect(tree_, &QTreeWidget::itemCollapsed, this, &DiskWatch::WatchOpenFolders);
+  connect(tree_, &CQLTreeView::labelEditFinished, this, &DiskWatch::WatchOpenFolders);
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &DiskWatch::OnFolderChanged);
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &DiskWatch::OnFileChanged);
   for (CQLTextBox* box : boxes_)
     connect(box, &CQLTextBox::notePathChanged, this, &DiskWatch::FollowBoxes);
 }
 
-void DiskWatch::OnExpanded(QTreeWidgetItem* item) {
-  const TreeNode node(tree_, item);
-  if (node.IsFolder()) watcher_.addPath(qtbytes::FromPath(node.FullPath()));
-}
-
-void DiskWatch::OnCollapsed(QTreeWidgetItem* item) {
-  // Opened again at once (the selection moved onto it and read it).
-  if (item->isExpanded()) return;
-  // The folders inside go out of sight with it.
-  const std::string path = TreeNode(tree_, item).FullPath();
-  QStringList gone;
-  for (const QString& folder : watcher_.directories()) {
-    const std::string watched = qtbytes::ToPath(folder);
-    if (watched == path || Path::IsUnder(watched, path, false)) gone.push_back(folder);
+void DiskWatch::WatchOpenFolders() {
+  QStringList open;
+  std::vector<TreeNode> pending{tree_->RootNode()};
+  while (!pending.empty()) {
+    const TreeNode node = pending.back();
+    pending.pop_back();
+    if (!node.IsValid() || !node.IsFolder() || !node.IsExpanded()) continue;
+    open.push_back(qtbytes::FromPath(node.FullPath()));
+    for (TreeNode child = node.FirstChild(); child.IsValid(); child = child.NextSibling())
+      if (child.IsFolder() && child.IsExpanded()) pending.push_back(child);
   }
-  if (!gone.isEmpty()) watcher_.removePaths(gone);
+  QStringList stale;
+  for (const QString& folder : watcher_.directories())
+    if (!open.contains(folder)) stale.push_back(folder);
+  // The old names go first: the system knows a renamed folder by its node, and
+  // a folder watched under two names would be watched under neither later.
+  if (!stale.isEmpty()) watcher_.removePaths(stale);
+  QStringList added;
+  const QStringList watched = watcher_.directories();
+  for (const QString& folder : open)
+    if (!watched.contains(folder)) added.push_back(folder);
+  if (!added.isEmpty()) watcher_.addPaths(added);
 }
 
 void DiskWatch::OnFolderChanged(const QString& path) {
@@ -121,7 +131,12 @@ void DiskWatch::Act() {
       watcher_.removePath(qtbytes::FromPath(path));
       continue;
     }
-    Prompt::Guarded(tree_->window(), [&] { ReadAgain(folder); });
+    // What fails here is said nowhere but in the tree: a message box raised
+    // by the watching would take the keyboard from the box being typed in.
+    try {
+      ReadAgain(folder);
+    } catch (const std::exception&) {
+    }
     ++readings_;
     for (CQLTextBox* box : boxes_)
       if (Path::GetDirectoryName(box->FilePath()) == path) recheckBoxes = true;
@@ -131,29 +146,44 @@ void DiskWatch::Act() {
   if (recheckBoxes)
     for (CQLTextBox* box : boxes_) box->ReloadIfChanged();
   FollowBoxes();
+  WatchOpenFolders();
   acting_ = false;
 }
 
 void DiskWatch::ReadAgain(const TreeNode& folder) {
   const std::string path = folder.FullPath();
   // A selection inside an entry that has gone moves as after a delete: to the
-  // next entry still there, else the previous one, else the folder. The window
-  // hears of it (and asks about unsaved text) before the nodes go.
+  // next entry still there, else the previous one, else the folder. Nothing
+  // asks: the box above either holds no unsaved text (it shows what is
+  // selected next), or it keeps its text, with the folder selected, and its
+  // bar says what happened.
   TreeNode child = tree_->SelectedNode();
   while (child.IsValid() && !(child.Parent() == folder)) child = child.Parent();
   if (child.IsValid() && !EntryExists(child.FullPath())) {
-    const bool shownAbove = child.IsDocument() && boxes_[0]->FilePath() == child.FullPath();
-    TreeNode next;
-    for (TreeNode s = child.NextSibling(); s.IsValid() && next.IsNull(); s = s.NextSibling())
-      if (EntryExists(s.FullPath())) next = s;
-    for (TreeNode s = child.PreviousSibling(); s.IsValid() && next.IsNull();
-         s = s.PreviousSibling())
-      if (EntryExists(s.FullPath())) next = s;
-    tree_->SelectNode(next.IsValid() ? next : folder);
-    // The note shown went and a folder is selected: the default document, as
-    // after a delete (unsaved text asked about first).
-    if (next.IsNull() && shownAbove && host_.textBox1().SaveIfModifiedAsk())
-      host_.ShowDefaultDocument();
+    CQLTextBox* above = boxes_[0];
+    const std::string gone = child.FullPath();
+    const bool shownInside =
+        !above->FilePath().empty() &&
+        (above->FilePath() == gone || Path::IsUnder(above->FilePath(), gone, false));
+    if (shownInside && above->IsModified() && !above->SharesTextWith(boxes_[1])) {
+      host_.SelectFromDisk(folder);
+      above->ReloadIfChanged();
+    } else {
+      TreeNode next;
+      for (TreeNode s = child.NextSibling(); s.IsValid() && next.IsNull(); s = s.NextSibling())
+        if (EntryExists(s.FullPath())) next = s;
+      for (TreeNode s = child.PreviousSibling(); s.IsValid() && next.IsNull();
+           s = s.PreviousSibling())
+        if (EntryExists(s.FullPath())) next = s;
+      host_.SelectFromDisk(next.IsValid() ? next : folder);
+      // The note shown went and a folder is selected: the default document,
+      // as after a delete.
+      if (shownInside && tree_->SelectedNode().IsFolder()) {
+        const std::string fallback = host_.DefaultDocumentPath();
+        if (!File::Exists(fallback)) File::CreateNew(fallback);
+        above->LoadFile(fallback, true);
+      }
+    }
   }
   // The node may have gone with the selection change (the window read the
   // tree again): it is looked up afresh.

@@ -37,8 +37,8 @@ class DiskWatch : public QObject {
   static constexpr int kGatherMs = 200;
 
  private:
-  void OnExpanded(QTreeWidgetItem* item);
-  void OnCollapsed(QTreeWidgetItem* item);
+  // Watches exactly the folders open in the tree, by their paths of now.
+  void WatchOpenFolders();
   void OnFolderChanged(const QString& path);
   void OnFileChanged(const QString& path);
   void FollowBoxes();

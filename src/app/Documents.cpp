@@ -20,7 +20,11 @@ void CMainFrame::OnTreeSelectionChanged(TreeNode node) {
   if (!node.IsValid()) return;
   // A folder leaves the note box as it is (the tree has read it again).
   bool kept = false;
-  if (node.IsDocument()) {
+  if (node.IsDocument() && selectingFromDisk) {
+    // No question: nothing unsaved is above (SelectFromDisk), and nothing the
+    // load says may take the keyboard.
+    textBox1().Box()->LoadFile(node.FullPath(), true);
+  } else if (node.IsDocument()) {
     Prompt::Guarded(this, [this, &node, &kept] {
       // A save that failed or was cancelled keeps the text, and the tree goes
       // back to where it was: the note is never replaced by the one clicked.
@@ -37,6 +41,12 @@ void CMainFrame::OnTreeSelectionChanged(TreeNode node) {
     RevertSelection();
   else
     selectedPath = treeView().SelectedNode().FullPath();
+}
+
+void CMainFrame::SelectFromDisk(const TreeNode& node) {
+  selectingFromDisk = true;
+  treeView().SelectNode(node);
+  selectingFromDisk = false;
 }
 
 void CMainFrame::RevertSelection() {

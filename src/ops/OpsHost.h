@@ -21,6 +21,10 @@ class OpsHost {
   virtual TextBoxRef textBox2() = 0;
   // Makes sure the default document exists and loads it into textBox1.
   virtual void ShowDefaultDocument() = 0;
+  // Selects node because the disk changed, not the user: a document is shown
+  // above without the save question (the caller made sure nothing unsaved is
+  // there), and what its load has to say goes to the box's bar.
+  virtual void SelectFromDisk(const TreeNode& node) = 0;
   virtual std::string RootDirectory() const = 0;
   virtual std::string DefaultDocumentPath() const = 0;
   virtual bool ShowLinks() const = 0;

@@ -30,6 +30,7 @@
 #include "platform/ModalDialog.h"
 #include "platform/QtBytes.h"
 #include "prompts/Prompt.h"
+#include "prompts/StringTable.h"
 #include "text/FontChooser.h"
 #include "text/TextOwnerFrame.h"
 #include "text/Recovery.h"
@@ -147,6 +148,8 @@ CQLTextBox::CQLTextBox(QWidget* parent) : QPlainTextEdit(parent) {
   // act on the box that has it. The focus comes with the other buttons, from
   // mousePressEvent (Qt's own click focus comes before the button is known).
   setFocusPolicy(Qt::TabFocus);
+  bar = new NoteBar(this);
+  connect(bar, &NoteBar::changed, this, &CQLTextBox::PlaceBar);
   UseDocument(document());
   connect(this, &QPlainTextEdit::updateRequest, this, [this] {
     if (!links.Empty() || marksOnScreen) ScheduleMarksUpdate();
@@ -188,7 +191,9 @@ void CQLTextBox::SetModified(bool modified) { document()->setModified(modified);
 
 // ---------------------------------------------------------------- documents
 
-void CQLTextBox::LoadFile(const std::string& path) {
+void CQLTextBox::LoadFile(const std::string& path) { LoadFile(path, false); }
+
+void CQLTextBox::LoadFile(const std::string& path, bool passive) {
   // One file, one text: the file the other box shows is shown from its text,
   // so that an edit in either box is an edit of both.
   if (peer != nullptr && peer->HoldsFile(path)) {
@@ -199,7 +204,7 @@ void CQLTextBox::LoadFile(const std::string& path) {
   } else if (SharesTextWith(peer)) {
     TakeOwnText();
   }
-  ReadInto(path);
+  ReadInto(path, passive);
 }
 
 bool CQLTextBox::HoldsFile(const std::string& path) const {
@@ -237,6 +242,7 @@ void CQLTextBox::TakeOwnText() {
 }
 
 void CQLTextBox::AfterTextReplaced() {
+  DismissBar();
   setExtraSelections({});
   marksOnScreen = false;
   links.Clear();
@@ -247,7 +253,28 @@ void CQLTextBox::AfterTextReplaced() {
   emit notePathChanged();
 }
 
-void CQLTextBox::ReadInto(const std::string& path) {
+void CQLTextBox::Tell(int captionId, int prefixId, const std::string& name, int textId, bool passive) {
+  if (!passive) {
+    Prompt::Inform(WindowOf(this), captionId, prefixId, name, textId);
+    return;
+  }
+  ShowBar(BarState::Info,
+          QString::fromUtf8(
+              Prompt::Join(LoadString(prefixId), Prompt::Join(name, LoadString(textId))).c_str()),
+          {{BarText(textstrings::kCloseButton), {}}});
+}
+
+void CQLTextBox::TellError(const std::exception& e, bool passive) {
+  if (!passive) {
+    Prompt::ReportError(WindowOf(this), e);
+    return;
+  }
+  const auto* own = dynamic_cast<const CException*>(&e);
+  ShowBar(BarState::Info, QString::fromUtf8(own != nullptr ? own->GetErrorMessage().c_str() : e.what()),
+          {{BarText(textstrings::kCloseButton), {}}});
+}
+
+void CQLTextBox::ReadInto(const std::string& path, bool passive) {
   // Everything is read and decoded before the box changes: a load that fails
   // leaves path, time, text and modified flag as they were.
   try {
@@ -255,9 +282,10 @@ void CQLTextBox::ReadInto(const std::string& path) {
     if (read.outcome != NoteRead::Read) {
       // A named pipe or a device is never waited on, nor shown as a note; a
       // note too large for a box is refused, never cut.
-      Prompt::Inform(WindowOf(this), textstrings::kCannotOpenCaption, textstrings::kCannotOpenPrefix,
-                     path, read.outcome == NoteRead::NotRegular ? textstrings::kNotRegularText
-                                                                : textstrings::kTooLargeText);
+      Tell(textstrings::kCannotOpenCaption, textstrings::kCannotOpenPrefix, path,
+           read.outcome == NoteRead::NotRegular ? textstrings::kNotRegularText
+                                                : textstrings::kTooLargeText,
+           passive);
       return;
     }
     notefile::Decoded& decoded = read.decoded;
@@ -303,18 +331,19 @@ void CQLTextBox::ReadInto(const std::string& path) {
     setReadOnly(note->ReadOnly());
     MarkLinks();
     SetModified(false);
+    DismissBar();
     if (SharesTextWith(peer)) peer->AfterTextReplaced();
     emit notePathChanged();
     if (decoded.status == notefile::Status::Undecodable)
-      Prompt::Inform(WindowOf(this), textstrings::kReadOnlyCaption, textstrings::kReadOnlyPrefix,
-                     path, textstrings::kReadOnlyText);
+      Tell(textstrings::kReadOnlyCaption, textstrings::kReadOnlyPrefix, path,
+           textstrings::kReadOnlyText, passive);
     else if (decoded.status == notefile::Status::Reserved)
-      Prompt::Inform(WindowOf(this), textstrings::kReadOnlyCaption, textstrings::kReadOnlyPrefix,
-                     path, textstrings::kReservedText);
+      Tell(textstrings::kReadOnlyCaption, textstrings::kReadOnlyPrefix, path,
+           textstrings::kReservedText, passive);
   } catch (const CException& e) {
-    Prompt::ReportError(WindowOf(this), e);
+    TellError(e, passive);
   } catch (const std::bad_alloc& e) {
-    Prompt::ReportError(WindowOf(this), e);
+    TellError(e, passive);
   }
 }
 
@@ -463,6 +492,7 @@ bool CQLTextBox::SaveFile(const std::string& path) {
   const Note::WriteResult result = WriteTo(path);
   switch (result.outcome) {
     case Note::WriteResult::Written:
+      if (path == note->Path()) DismissBar();
       emit notePathChanged();
       return true;
     case Note::WriteResult::ReadOnly:
@@ -501,6 +531,12 @@ bool CQLTextBox::SaveModified(const std::string& name, bool offerCancel) {
     if (answer == Prompt::IDCANCEL) return false;
     if (answer != Prompt::IDYES) return true;
   }
+  // Another program changed the file and the user has not said to keep this
+  // text over it: the save asks before the other program's text goes.
+  if (note->ChangedOnDisk() &&
+      Prompt::Ask(WindowOf(this), textstrings::kOverwriteCaption, textstrings::kOverwritePrefix,
+                  Path::GetFileName(path), textstrings::kOverwriteText) != Prompt::IDYES)
+    return false;
   return SaveFile(path);
 }
 
@@ -511,19 +547,22 @@ bool CQLTextBox::SaveElsewhere(const std::string& name, bool offerCancel, int te
   const int answer = Prompt::AskWith(WindowOf(this), textstrings::kFolderGoneCaption,
                                      textstrings::kFolderGonePrefix, shownName,
                                      textId, buttons);
-  if (answer == Prompt::IDYES) {
-    const std::string root = ownerFrame != nullptr ? ownerFrame->RootDirectory() : std::string();
-    const std::string proposal =
-        Path::Combine(root, note->Path().empty() ? std::string("main.txt")
-                                                 : Path::GetFileName(note->Path()));
-    const std::string chosen = SaveAsDialog::Ask(this, proposal, root);
-    if (chosen.empty() || !SaveFile(chosen)) return false;
-    // The box now holds the file it was saved to: later saves go there.
-    note->MoveTo(chosen);
-    return true;
-  }
+  if (answer == Prompt::IDYES) return SaveUnderAnotherName();
   // Asked before the text is replaced, No lets it go; Ctrl+S keeps it.
   return answer == Prompt::IDNO && !name.empty();
+}
+
+bool CQLTextBox::SaveUnderAnotherName() {
+  const std::string root = ownerFrame != nullptr ? ownerFrame->RootDirectory() : std::string();
+  const std::string proposal = Path::Combine(
+      root, note->Path().empty() ? std::string("main.txt") : Path::GetFileName(note->Path()));
+  const std::string chosen = SaveAsDialog::Ask(this, proposal, root);
+  if (chosen.empty() || !SaveFile(chosen)) return false;
+  // The box now holds the file it was saved to: later saves go there.
+  note->MoveTo(chosen);
+  DismissBar();
+  emit notePathChanged();
+  return true;
 }
 
 bool CQLTextBox::SaveIfModifiedAsk() { return SaveIfModified(Path::GetFileName(note->Path())); }
@@ -533,7 +572,10 @@ bool CQLTextBox::SaveIfModifiedOrCancel(const std::string& name) { return SaveMo
 bool CQLTextBox::SaveUnattended() {
   if (!IsModified() || note->ReadOnly()) return true;
   const std::string path = note->Path();
-  if (!path.empty() && (File::Exists(path) || Directory::Exists(Path::GetDirectoryName(path))) &&
+  // A file another program changed meanwhile is not written over unasked:
+  // the text goes to the recovery folder, and neither is lost.
+  if (!path.empty() && !note->ChangedOnDisk() &&
+      (File::Exists(path) || Directory::Exists(Path::GetDirectoryName(path))) &&
       WriteTo(path).outcome == Note::WriteResult::Written)
     return true;
   // Nobody to ask, and the file cannot take the text: it goes where the next
@@ -555,29 +597,94 @@ void CQLTextBox::RebaseFilePath(const std::string& oldPath, const std::string& n
 
 void CQLTextBox::ReloadIfChanged() {
   const std::string path = note->Path();
+  if (reloading || path.empty()) return;
   FileIdentity now;
-  if (reloading || !note->ChangedOnDisk(&now)) return;
-  reloading = true;
+  const bool changed = note->ChangedOnDisk(&now);
   if (IsModified()) {
-    // Unsaved work is never replaced without asking. No keeps it, and the new
-    // state is remembered so the question comes again only after the next change.
-    int answer = Prompt::Ask(WindowOf(this), textstrings::kReloadCaption,
-                             textstrings::kReloadPrefix, Path::GetFileName(path),
-                             textstrings::kReloadText);
-    if (answer != Prompt::IDYES) {
-      note->Acknowledge(now);
-      // The text kept is no longer the file's at any step of its undo: undoing
-      // every edit must not make it count as saved.
-      SetModified(false);
-      SetModified(true);
-      reloading = false;
-      return;
-    }
+    // Unsaved work is never replaced, and nothing here asks: the bar says what
+    // happened and waits for the user's choice, the text stays as typed.
+    if (changed)
+      ShowChangedBar();
+    else if (!File::Exists(path))
+      ShowGoneBar();
+    return;
   }
-  LoadFile(path);
-  // A reload that failed was reported once; do not report it again on every focus.
+  if (!changed) return;
+  reloading = true;
+  LoadFile(path, true);
+  // A reload that failed was told once; it is not told again on every focus.
   if (note->Path() == path && !(note->Identity() == now)) note->Acknowledge(now);
   reloading = false;
+}
+
+// ---------------------------------------------------------------- the bar
+
+QString CQLTextBox::BarText(int id) { return QString::fromUtf8(LoadString(id).c_str()); }
+
+void CQLTextBox::ShowBar(BarState state, const QString& message, std::vector<NoteBar::Action> actions) {
+  if (state != BarState::Info && state == barState && bar->IsShown()) return;
+  barState = state;
+  bar->Show(message, std::move(actions));
+}
+
+void CQLTextBox::DismissBar() {
+  barState = BarState::None;
+  bar->Dismiss();
+}
+
+void CQLTextBox::ShowChangedBar() {
+  const std::string name = Path::GetFileName(note->Path());
+  ShowBar(BarState::Changed,
+          QString::fromUtf8(Prompt::Join(LoadString(textstrings::kReloadPrefix),
+                                         Prompt::Join(name, LoadString(textstrings::kChangedBarText)))
+                                .c_str()),
+          {{BarText(textstrings::kReloadButton),
+            [this] {
+              // The user's choice: the file's text replaces the box's.
+              reloading = true;
+              LoadFile(note->Path(), true);
+              reloading = false;
+            }},
+           {BarText(textstrings::kKeepButton), [this] { KeepTextOverFile(); }}});
+}
+
+void CQLTextBox::KeepTextOverFile() {
+  FileIdentity now;
+  if (note->ChangedOnDisk(&now)) note->Acknowledge(now);
+  // The text kept is no longer the file's at any step of its undo: undoing
+  // every edit must not make it count as saved.
+  SetModified(false);
+  SetModified(true);
+  if (SharesTextWith(peer)) peer->DismissBar();
+}
+
+void CQLTextBox::ShowGoneBar() {
+  const std::string path = note->Path();
+  const bool folderThere = Directory::Exists(Path::GetDirectoryName(path));
+  std::vector<NoteBar::Action> actions;
+  if (folderThere)
+    actions.push_back({BarText(textstrings::kSaveBackButton), [this] {
+                         Prompt::Guarded(WindowOf(this), [this] { SaveFile(note->Path()); });
+                       }});
+  actions.push_back({BarText(textstrings::kSaveAsButton),
+                     [this] { Prompt::Guarded(WindowOf(this), [this] { SaveUnderAnotherName(); }); }});
+  actions.push_back({BarText(textstrings::kCloseButton), {}});
+  ShowBar(folderThere ? BarState::Gone : BarState::FolderGone,
+          QString::fromUtf8(
+              Prompt::Join(LoadString(textstrings::kReloadPrefix),
+                           Prompt::Join(Path::GetFileName(path),
+                                        LoadString(folderThere ? textstrings::kGoneBarText
+                                                               : textstrings::kFolderGoneBarText)))
+                  .c_str()),
+          std::move(actions));
+}
+
+void CQLTextBox::PlaceBar() {
+  const int height = bar->IsShown() ? bar->heightForWidth(width() - 2 * frameWidth()) : 0;
+  const int shown = height > 0 ? height : bar->IsShown() ? bar->sizeHint().height() : 0;
+  setViewportMargins(0, shown, 0, 0);
+  if (bar->IsShown())
+    bar->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), shown);
 }
 
 // ---------------------------------------------------------------- editing
@@ -957,6 +1064,7 @@ bool CQLTextBox::CanOpenLink() const {
 
 void CQLTextBox::resizeEvent(QResizeEvent* event) {
   QPlainTextEdit::resizeEvent(event);
+  if (bar->IsShown()) PlaceBar();
   // A new width has Qt lay the note out again from nothing.
   if (event->size().width() != event->oldSize().width()) CountJoinedLines({});
 }

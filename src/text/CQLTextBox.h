@@ -19,6 +19,7 @@
 #include "fs/DateTime.h"
 #include "note/LinkRanges.h"
 #include "note/Note.h"
+#include "text/NoteBar.h"
 #include "text/TextFont.h"
 
 class TextOwnerFrame;
@@ -41,6 +42,9 @@ class CQLTextBox : public QPlainTextEdit {
   // the text is still the only copy of an edit (the save failed or was
   // cancelled): whatever would replace it must not happen.
   void LoadFile(const std::string& path);
+  // passive: the program loads on its own (a change on disk), and what it
+  // has to say goes to the box's bar instead of a message box.
+  void LoadFile(const std::string& path, bool passive);
   bool SaveFile(const std::string& path);
   bool SaveIfModified(const std::string& name);
   bool SaveIfModifiedAsk();
@@ -53,7 +57,13 @@ class CQLTextBox : public QPlainTextEdit {
   // to a recovery file (Recovery.h). False only when neither could be written.
   bool SaveUnattended();
   void RebaseFilePath(const std::string& oldPath, const std::string& newName);
+  // The note's file changed on disk (or went): reloaded at once when the box
+  // holds no unsaved changes; otherwise the bar says so and the text stays.
+  // Never asks.
   void ReloadIfChanged();
+  // The bar above the text: what happened to the note on disk, and the
+  // buttons the user may choose from.
+  const NoteBar& Bar() const { return *bar; }
   // Whether this box shows the same file as path (the same name, or the same
   // file reached by another name).
   bool HoldsFile(const std::string& path) const;
@@ -172,7 +182,21 @@ class CQLTextBox : public QPlainTextEdit {
   void TakeOwnText();
   void ShareTextOf(CQLTextBox* other);
   // Reads and decodes path into this box's document and state.
-  void ReadInto(const std::string& path);
+  void ReadInto(const std::string& path, bool passive);
+  // A message of a load: a message box, or in passive loads the bar.
+  void Tell(int captionId, int prefixId, const std::string& name, int textId, bool passive);
+  void TellError(const std::exception& e, bool passive);
+  enum class BarState { None, Changed, Gone, FolderGone, Info };
+  static QString BarText(int id);
+  void ShowBar(BarState state, const QString& message, std::vector<NoteBar::Action> actions);
+  void DismissBar();
+  void ShowChangedBar();
+  void ShowGoneBar();
+  void PlaceBar();
+  // The user keeps the text over the file another program changed.
+  void KeepTextOverFile();
+  // Save As, the box then holding the new file; false when cancelled or failed.
+  bool SaveUnderAnotherName();
   // The box's state after its shared text was loaded anew by the peer.
   void AfterTextReplaced();
   bool SaveModified(const std::string& name, bool offerCancel);
@@ -215,7 +239,9 @@ class CQLTextBox : public QPlainTextEdit {
   QElapsedTimer doubleClick;  // since the last double click, for a triple click
   QPoint doubleClickAt;
 
-  bool reloading = false;       // a reload question is open
+  NoteBar* bar = nullptr;
+  BarState barState = BarState::None;
+  bool reloading = false;       // a reload is under way
   bool splittingLines = false;  // joined lines are being split, no character moves
   bool updatingMarks = false;   // the extra selections are being rebuilt
   bool marksOnScreen = false;   // some extra selections are set

@@ -31,5 +31,18 @@ inline constexpr int kFolderGoneText = 217;
 // The note's name holds a link or another entry that was not there when it was
 // read, or its folder was replaced: same caption and prefix, question.
 inline constexpr int kReplacedText = 240;
+// A save over a file another program changed: caption, "ファイル", name, question.
+inline constexpr int kOverwriteCaption = 186;
+inline constexpr int kOverwritePrefix = 187;
+inline constexpr int kOverwriteText = 252;
+// The bar: "ファイル" (kReloadPrefix), name, what happened; its buttons.
+inline constexpr int kChangedBarText = 253;
+inline constexpr int kReloadButton = 254;
+inline constexpr int kKeepButton = 255;
+inline constexpr int kGoneBarText = 256;
+inline constexpr int kSaveBackButton = 257;
+inline constexpr int kSaveAsButton = 258;
+inline constexpr int kCloseButton = 259;
+inline constexpr int kFolderGoneBarText = 260;
 
 }  // namespace textstrings

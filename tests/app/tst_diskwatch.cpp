@@ -3,6 +3,8 @@
 // changes at once make one reading; collapsed folders are not watched;
 // nothing moves under a label edit.
 #include <QApplication>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -11,6 +13,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/DiskWatch.h"
+#include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "platform/QtBytes.h"
 #include "support/ScriptedSeams.h"
@@ -53,6 +56,9 @@ class DiskWatchTest : public QObject {
   void collapsedFoldersAreNotWatched();
   void anOpenNoteChangedOnDiskFollowsTheReloadRule();
   void nothingMovesUnderALabelEdit();
+  void aRenamedOpenFolderIsWatchedUnderItsNewName();
+  void unsavedTextWhoseFileWentStaysAndNothingAsks();
+  void whatAReloadHasToSayGoesToTheBar();
 };
 
 void DiskWatchTest::entriesMadeRenamedAndDeletedElsewhereShow() {
@@ -194,7 +200,8 @@ void DiskWatchTest::collapsedFoldersAreNotWatched() {
   QTRY_COMPARE_WITH_TIMEOUT(Children(*frame, dir / "f"), (QStringList{"g", "b.txt"}), kWithin);
 }
 
-// Unmodified: reloaded at once. Modified: asked, and No keeps the text.
+// Unmodified: reloaded at once. Modified: the bar tells, nothing asks, the
+// text stays.
 void DiskWatchTest::anOpenNoteChangedOnDiskFollowsTheReloadRule() {
   TempDir dir;
   dir.Write("a.txt", "old");
@@ -213,10 +220,9 @@ void DiskWatchTest::anOpenNoteChangedOnDiskFollowsTheReloadRule() {
 
   box->selectAll();
   box->insertPlainText(QStringLiteral("mine"));
-  seams.Answer(Prompt::IDNO);
   dir.Write("a.txt", "theirs");
-  QTRY_COMPARE_WITH_TIMEOUT(int(seams.Asked().size()), 1, kWithin);
-  QCOMPARE(seams.Asked()[0].buttons, int(Prompt::YesNo));
+  QTRY_VERIFY_WITH_TIMEOUT(box->Bar().IsShown(), kWithin);
+  QVERIFY(seams.Asked().empty());
   QCOMPARE(box->toPlainText(), QStringLiteral("mine"));
   QVERIFY(box->IsModified());
 
@@ -226,7 +232,8 @@ void DiskWatchTest::anOpenNoteChangedOnDiskFollowsTheReloadRule() {
   manuscript->insertPlainText(QStringLiteral("draft"));
   QVERIFY(manuscript->SaveIfModifiedSilently());
   QTest::qWait(3 * DiskWatch::kGatherMs);
-  QCOMPARE(int(seams.Asked().size()), 1);
+  QVERIFY(!manuscript->Bar().IsShown());
+  QVERIFY(seams.Asked().empty());
   dir.Write("main.txt", "from elsewhere");
   QTRY_COMPARE_WITH_TIMEOUT(manuscript->toPlainText(), QStringLiteral("from elsewhere"), kWithin);
 }
@@ -249,6 +256,113 @@ void DiskWatchTest::nothingMovesUnderALabelEdit() {
   QTest::keyClick(tree->LabelEditor(), Qt::Key_Escape);
   QTRY_COMPARE_WITH_TIMEOUT(Children(*frame, dir.Path()),
                             (QStringList{"a.txt", "b.txt", "default.txt", "main.txt"}), kWithin);
+}
+
+// Renamed in the tree or by another program, an open folder goes on being
+// watched: notes made and deleted in it show.
+void DiskWatchTest::aRenamedOpenFolderIsWatchedUnderItsNewName() {
+  TempDir dir;
+  dir.Write("f/a.txt", "a");
+  dir.Write("f/b.txt", "b");
+  dir.Write("Quillery.qli", SelectionSettings(dir / "f/a.txt"));
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir.Path(), seams);
+  CQLTreeView* tree = frame->treeView().View();
+  const TreeNode f = tree->RootNode().FindByPath(dir / "f");
+  QVERIFY(f.IsExpanded());
+  QVERIFY(tree->BeginEdit(f));
+  tree->LabelEditor()->setText(QStringLiteral("g"));
+  QTest::keyClick(tree->LabelEditor(), Qt::Key_Return);
+  QTRY_VERIFY(Directory::Exists(dir / "g"));
+  QVERIFY(Watched(*frame, dir / "g"));
+  QVERIFY(!Watched(*frame, dir / "f"));
+  dir.Write("g/c.txt", "c");
+  QCOMPARE(std::remove((dir / "g/b.txt").c_str()), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(Children(*frame, dir / "g"), (QStringList{"a.txt", "c.txt"}), kWithin);
+
+  // Another program renames it: the tree shows it under its new name, and,
+  // open again, it is watched there.
+  QCOMPARE(std::rename((dir / "g").c_str(), (dir / "h").c_str()), 0);
+  QTRY_VERIFY_WITH_TIMEOUT(tree->RootNode().FindByPath(dir / "h").IsValid(), kWithin);
+  QVERIFY(!tree->RootNode().FindByPath(dir / "g").IsValid());
+  QVERIFY(!Watched(*frame, dir / "g"));
+  const TreeNode h = tree->RootNode().FindByPath(dir / "h");
+  frame->treeView().SelectNode(h);
+  QTRY_VERIFY(Watched(*frame, dir / "h"));
+  dir.Write("h/d.txt", "d");
+  QTRY_COMPARE_WITH_TIMEOUT(Children(*frame, dir / "h"), (QStringList{"a.txt", "c.txt", "d.txt"}),
+                            kWithin);
+  QVERIFY(seams.Asked().empty());
+}
+
+// The open note, edited, goes on disk (deleted, or its folder renamed, by
+// another program): the text stays in the box as typed, the tree selects the
+// folder it was in (a folder keeps the note shown), the bar says what
+// happened and offers to save; nothing asks, so no key typed can answer.
+void DiskWatchTest::unsavedTextWhoseFileWentStaysAndNothingAsks() {
+  TempDir dir;
+  dir.Write("f/a.txt", "a");
+  dir.Write("f/b.txt", "b");
+  dir.Write("s/c.txt", "c");
+  dir.Write("Quillery.qli", SelectionSettings(dir / "f/b.txt"));
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir.Path(), seams);
+  CQLTextBox* box = frame->textBox1().Box();
+  box->insertPlainText(QStringLiteral("typed "));
+  QCOMPARE(std::remove((dir / "f/b.txt").c_str()), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(Selected(*frame), dir / "f", kWithin);
+  QVERIFY(box->Bar().IsShown());
+  QCOMPARE(box->Bar().Message(),
+           QStringLiteral("ファイル b.txt はほかのプログラムで削除または移動されました。テキストはこのまま残っています。"));
+  QStringList buttons;
+  for (QPushButton* b : box->Bar().Buttons()) buttons << b->text();
+  QCOMPARE(buttons, (QStringList{"元の場所に保存", "別の名前で保存...", "閉じる"}));
+  QCOMPARE(box->toPlainText(), QStringLiteral("typed b"));
+  QCOMPARE(box->FilePath(), dir / "f/b.txt");
+  QVERIFY(box->IsModified());
+  box->Bar().Buttons()[0]->click();
+  QCOMPARE(TempDir::Read(dir / "f/b.txt"), std::string("typed b"));
+  QVERIFY(!box->Bar().IsShown());
+  QVERIFY(seams.Asked().empty());
+
+  // Its folder renamed elsewhere: saved under another name from the bar.
+  frame->treeView().SelectNode(frame->treeView().RootNode().SyncWithDisk(dir / "s/c.txt", true, false));
+  QCOMPARE(box->FilePath(), dir / "s/c.txt");
+  box->insertPlainText(QStringLiteral("kept "));
+  QCOMPARE(std::rename((dir / "s").c_str(), (dir / "t").c_str()), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(Selected(*frame), dir.Path(), kWithin);
+  QVERIFY(box->Bar().IsShown());
+  QCOMPARE(box->Bar().Message(),
+           QStringLiteral("ファイル c.txt の保存先のフォルダがありません (ほかのプログラムで移動または削除"
+                          "されました)。テキストはこのまま残っています。"));
+  QCOMPARE(box->Bar().Buttons().size(), 2);
+  seams.Then([&dir](QDialog& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    if (files == nullptr) return int(QDialog::Rejected);
+    files->selectFile(qtbytes::FromPath(dir / "rescued.txt"));
+    return int(QDialog::Accepted);
+  });
+  box->Bar().Buttons()[0]->click();
+  QCOMPARE(TempDir::Read(dir / "rescued.txt"), std::string("kept c"));
+  QCOMPARE(box->FilePath(), dir / "rescued.txt");
+  QVERIFY(!box->IsModified());
+  QVERIFY(seams.Asked().empty());
+}
+
+// A note reloaded because it changed on disk, which now cannot be edited,
+// says why in the bar, not in a message box.
+void DiskWatchTest::whatAReloadHasToSayGoesToTheBar() {
+  TempDir dir;
+  dir.Write("a.txt", "plain");
+  dir.Write("Quillery.qli", SelectionSettings(dir / "a.txt"));
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir.Path(), seams);
+  CQLTextBox* box = frame->textBox1().Box();
+  dir.Write("a.txt", "bytes \xFF\xFE of no encoding");
+  QTRY_VERIFY_WITH_TIMEOUT(box->IsReadOnlyNote(), kWithin);
+  QVERIFY(box->Bar().IsShown());
+  QVERIFY(box->Bar().Message().contains(QStringLiteral("読み取り専用で開きました")));
+  QVERIFY(seams.Asked().empty());
 }
 
 QTEST_MAIN(DiskWatchTest)

@@ -284,6 +284,9 @@ void MainCommandsTest::overwriteSaveWritesOnlyModifiedBoxes() {
   Press(Qt::Key_S);
   QCOMPARE(TempDir::Read(docA), std::string("external"));
   QCOMPARE(TempDir::Read(*dir / "main.txt"), std::string("external"));
+  // The boxes follow the files (the watching reloads them).
+  QTRY_COMPARE_WITH_TIMEOUT(frame->textBox1().GetText(), std::string("external"), 3000);
+  QTRY_COMPARE_WITH_TIMEOUT(frame->textBox2().GetText(), std::string("external"), 3000);
   // Modified boxes are written, without a question.
   PromptScript prompts;
   Replace(frame->textBox1().Box(), QStringLiteral("one"));

@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QContextMenuEvent>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -89,7 +90,8 @@ class TextBoxTest : public QObject {
   void undecodableNoteIsReadOnlyAndNeverSaved();
   void unencodableTextIsNotSaved();
   void reloadsOnFocusWithoutUnsavedChanges();
-  void reloadAsksBeforeDiscardingUnsavedChanges();
+  void aSaveOverAChangedFileAsksFirst();
+  void aChangeOnDiskUnderUnsavedTextWaitsInTheBar();
   void ownSaveIsNotReloaded();
   void aKeptTextStaysModifiedWhateverIsUndone();
   void changesOnDiskAreToldByTheFilesIdentity_data();
@@ -352,7 +354,9 @@ void TextBoxTest::reloadsOnFocusWithoutUnsavedChanges() {
   QCOMPARE(Shown(box), QString("new"));
 }
 
-void TextBoxTest::reloadAsksBeforeDiscardingUnsavedChanges() {
+// Unsaved text is never replaced and nothing asks: the bar above the text
+// says what happened and waits; keys typed meanwhile stay in the box.
+void TextBoxTest::aChangeOnDiskUnderUnsavedTextWaitsInTheBar() {
   TempDir dir;
   std::string path = dir.Write("n.txt", "old");
   CQLTextBox box;
@@ -362,33 +366,77 @@ void TextBoxTest::reloadAsksBeforeDiscardingUnsavedChanges() {
   Touch(path, 10);
 
   PromptScript script;
-  script.Answer(Prompt::IDNO);
   SendFocusIn(box);
-  QCOMPARE(script.Asked().size(), std::size_t(1));
-  QCOMPARE(script.Asked()[0].caption, std::string("ファイルの再読み込み"));
-  QCOMPARE(script.Asked()[0].text,
-           std::string("ファイル n.txt はほかのプログラムで変更されています。"
-                       "保存していない変更を破棄して読み込み直しますか？"));
-  QCOMPARE(script.Asked()[0].buttons, int(Prompt::YesNo));
-  QCOMPARE(Shown(box), QString("mine old"));
+  QVERIFY(script.Asked().empty());
+  QVERIFY(box.Bar().IsShown());
+  QCOMPARE(box.Bar().Message(),
+           QStringLiteral("ファイル n.txt はほかのプログラムで変更されています。保存していない変更を破棄"
+                          "して読み込み直すか、このまま編集を続けるかを選んでください。"));
+  QStringList buttons;
+  for (QPushButton* b : box.Bar().Buttons()) buttons << b->text();
+  QCOMPARE(buttons, (QStringList{"読み込み直す", "このまま編集を続ける"}));
+  for (QPushButton* b : box.Bar().Buttons()) QVERIFY(!b->hasFocus() && !b->isDefault());
+  QTest::keyClicks(&box, "y n");
+  QTest::keyClick(&box, Qt::Key_Return);
+  QCOMPARE(Shown(box), QString("mine y n\nold"));
   QVERIFY(box.IsModified());
+  QVERIFY(box.Bar().IsShown());
 
-  // Not asked again until the file changes again.
+  // Kept: the bar goes; the file's state is known, and the text saves over it
+  // without another word.
+  box.Bar().Buttons()[1]->click();
+  QVERIFY(!box.Bar().IsShown());
   SendFocusIn(box);
-  QCOMPARE(script.Asked().size(), std::size_t(1));
+  QVERIFY(!box.Bar().IsShown());
+  QVERIFY(box.SaveIfModifiedSilently());
+  QCOMPARE(TempDir::Read(path), std::string("mine y n\r\nold"));
+  QVERIFY(script.Asked().empty());
 
-  Touch(path, 10);
-  script.Answer(Prompt::IDYES);
+  // Changed again, and reloaded by choice.
+  box.InsertText("more ");
+  dir.Write("n.txt", "theirs again");
+  Touch(path, 20);
   SendFocusIn(box);
-  QCOMPARE(script.Asked().size(), std::size_t(2));
-  QCOMPARE(Shown(box), QString("theirs"));
+  QVERIFY(box.Bar().IsShown());
+  box.Bar().Buttons()[0]->click();
+  QCOMPARE(Shown(box), QString("theirs again"));
   QVERIFY(!box.IsModified());
-  QCOMPARE(script.Unanswered(), 0);
+  QVERIFY(!box.Bar().IsShown());
+  QVERIFY(script.Asked().empty());
 }
 
-// No to the reload keeps the user's text, which is then no longer the file's:
-// undoing every edit must not make the box count as saved (it would close
-// without a question, showing a text the file no longer holds).
+// While the bar is up, a save asks before it writes over the other
+// program's text; No keeps both.
+void TextBoxTest::aSaveOverAChangedFileAsksFirst() {
+  TempDir dir;
+  std::string path = dir.Write("n.txt", "old");
+  CQLTextBox box;
+  box.LoadFile(path);
+  box.InsertText("mine ");
+  dir.Write("n.txt", "theirs");
+  Touch(path, 10);
+  SendFocusIn(box);
+  QVERIFY(box.Bar().IsShown());
+  PromptScript script;
+  script.Answer(Prompt::IDNO).Answer(Prompt::IDYES);
+  QVERIFY(!box.SaveIfModifiedSilently());
+  QCOMPARE(script.Asked().size(), std::size_t(1));
+  QCOMPARE(script.Asked()[0].caption, std::string("ファイルの上書き"));
+  QCOMPARE(script.Asked()[0].text,
+           std::string("ファイル n.txt はほかのプログラムで変更されています。その変更に上書きして保存しますか？"));
+  QCOMPARE(script.Asked()[0].buttons, int(Prompt::YesNo));
+  QCOMPARE(TempDir::Read(path), std::string("theirs"));
+  QVERIFY(box.IsModified());
+  QVERIFY(box.Bar().IsShown());
+  QVERIFY(box.SaveIfModifiedSilently());
+  QCOMPARE(TempDir::Read(path), std::string("mine old"));
+  QVERIFY(!box.Bar().IsShown());
+}
+
+// Keeping the text over a changed file: it is no longer the file's at any
+// step of its undo, so undoing every edit must not make the box count as
+// saved (it would close without a question, showing a text the file no
+// longer holds).
 void TextBoxTest::aKeptTextStaysModifiedWhateverIsUndone() {
   TempDir dir;
   std::string path = dir.Write("n.txt", "old");
@@ -397,9 +445,9 @@ void TextBoxTest::aKeptTextStaysModifiedWhateverIsUndone() {
   box.insertPlainText("mine ");
   dir.Write("n.txt", "theirs");
   Touch(path, 10);
-  PromptScript script;
-  script.Answer(Prompt::IDNO);
   SendFocusIn(box);
+  QVERIFY(box.Bar().IsShown());
+  box.Bar().Buttons()[1]->click();
   while (box.CanUndo()) box.Undo();
   QCOMPARE(Shown(box), QString("old"));
   QVERIFY(box.IsModified());

@@ -40,9 +40,11 @@ class OpsTestHost : public OpsHost, public TreeOwnerFrame, public TextOwnerFrame
   TextBoxRef textBox1() override { return TextBoxRef(box1); }
   TextBoxRef textBox2() override { return TextBoxRef(box2); }
   void ShowDefaultDocument() override;
+  void SelectFromDisk(const TreeNode& node) override { tree->SelectNode(node); }
   std::string RootDirectory() const override { return root; }
   std::string DefaultDocumentPath() const override { return root + "/default.txt"; }
   bool ShowLinks() const override { return linksShown; }
+  void ShowStatus(const std::string& text) override { statusTexts.push_back(text); }
 
   // TreeOwnerFrame
   void OnTreeSelectionChanged(TreeNode node) override;
@@ -70,6 +72,7 @@ class OpsTestHost : public OpsHost, public TreeOwnerFrame, public TextOwnerFrame
   std::string root;
   bool linksShown = false;
   std::vector<std::string> selections;  // every selection change, as full paths
+  std::vector<std::string> statusTexts;
 };
 
 // Answers the program's modal dialogs (ModalDialog::Run) with steps given in

@@ -1,0 +1,42 @@
+#pragma once
+// The bar at the top of a text box that tells what happened to its note on
+// disk (another program changed it, moved it away, or its folder went; a
+// reload opened it read-only) and offers what can be done, as editors do for
+// files changed on disk. It is never modal and never takes the keyboard: keys
+// typed in the box stay in the box, and the bar waits, as long as need be,
+// for a click on one of its buttons (or for the keyboard to be moved to it).
+#include <QFrame>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+class NoteBar : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit NoteBar(QWidget* parent);
+
+  struct Action {
+    QString text;
+    std::function<void()> run;  // after the bar has gone
+  };
+  // Shows message with these buttons, in place of what the bar showed.
+  void Show(const QString& message, std::vector<Action> actions);
+  void Dismiss();
+  bool IsShown() const { return shown_; }
+  QString Message() const;
+  QList<QPushButton*> Buttons() const;
+
+ signals:
+  // The bar came or went: the box makes room for it.
+  void changed();
+
+ private:
+  QLabel* label_;
+  QHBoxLayout* buttons_;
+  bool shown_ = false;
+};
