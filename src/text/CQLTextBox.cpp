@@ -1000,6 +1000,12 @@ void CQLTextBox::UpdateVisibleMarks() {
     QTextCharFormat look;
     look.setFontUnderline(true);
     look.setForeground(palette().color(QPalette::Link));
+    // A clear background: Qt draws a coloured text of a selection only where
+    // no other one was drawn, and on a view scrolled to a fraction of a pixel
+    // the areas of two marks on neighbouring lines of one paragraph overlap,
+    // so every mark after the first of a wrapped paragraph would be dropped.
+    // A selection with a background is always drawn.
+    look.setBackground(Qt::transparent);
     for (std::size_t i = links.FirstEndingAfter(from); i < links.Size(); ++i) {
       const auto r = links.At(i);
       if (r.first >= to) break;

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QClipboard>
 #include <QScrollBar>
+#include <QImage>
 #include <QTest>
 #include <QTextBlock>
 #include <string>
@@ -57,6 +58,32 @@ void Select(CQLTextBox& box, int anchor, int position) {
   c.setPosition(anchor);
   c.setPosition(position, QTextCursor::KeepAnchor);
   box.setTextCursor(c);
+}
+
+// The marks on screen that are not drawn: for each, the box as drawn is
+// looked at where the mark's second character is, for the link colour.
+int MarksNotDrawn(CQLTextBox& box) {
+  QApplication::processEvents();
+  const QImage shown = box.viewport()->grab().toImage();
+  const QColor link = box.palette().color(QPalette::Link);
+  int missing = 0;
+  int seen = 0;
+  for (const QTextEdit::ExtraSelection& mark : box.extraSelections()) {
+    QTextCursor c(box.document());
+    c.setPosition(mark.cursor.selectionStart() + 1);
+    const QRect at = box.cursorRect(c).adjusted(0, 0, 8, 0).intersected(shown.rect());
+    if (at.height() < 4) continue;  // out of sight
+    ++seen;
+    bool drawn = false;
+    for (int y = at.top(); y <= at.bottom() && !drawn; ++y)
+      for (int x = at.left(); x <= at.right() && !drawn; ++x) {
+        const QColor pixel = shown.pixelColor(x, y);
+        drawn = std::abs(pixel.red() - link.red()) < 60 && std::abs(pixel.green() - link.green()) < 60 &&
+                std::abs(pixel.blue() - link.blue()) < 60;
+      }
+    missing += drawn ? 0 : 1;
+  }
+  return seen == 0 ? -1 : missing;
 }
 
 }  // namespace
@@ -398,10 +425,9 @@ void LongNoteTest::linkMarksFollowTheTextThroughASplit() {
   // Long lines, a link every hundred bytes or so, a few megabytes.
   std::string note;
   for (int i = 0; i < kLines; ++i) {
-    for (int j = 0; j < 2; ++j)
-      note += "word " + std::to_string(i) + " http://example.com/" + std::to_string(i) + "/" +
-              std::to_string(j) + " more text here and there; ";
-    note += "\r\n";
+    note += "word " + std::to_string(i) + " http://example.com/" + std::to_string(i) +
+            "/a more text here and there; word " + std::to_string(i) + " http://example.com/" +
+            std::to_string(i) + "/b tail; \r\n";
   }
   const std::string path = dir.Write("links.txt", note);
   CQLTextBox box, reference;
@@ -415,9 +441,10 @@ void LongNoteTest::linkMarksFollowTheTextThroughASplit() {
   QVERIFY(box.LinkRanges() == reference.LinkRanges());
   QCOMPARE(box.LinkRanges().size(), std::size_t(kLines * 2));
 
-  for (const double where : {0.5, 0.999}) {
-    const int at = int(box.toPlainText().indexOf(QStringLiteral("word"),
-                                                 int(box.document()->characterCount() * where)));
+  for (const double where : {0.5, 1.0}) {
+    const int at = where < 1.0 ? int(box.toPlainText().indexOf(
+                                     QStringLiteral("word"), int(box.document()->characterCount() * where)))
+                               : box.document()->characterCount() - 1;
     for (CQLTextBox* b : {&box, &reference}) {
       QTextCursor c(b->document());
       c.setPosition(at);
@@ -428,8 +455,11 @@ void LongNoteTest::linkMarksFollowTheTextThroughASplit() {
     }
     QApplication::processEvents();
     QVERIFY2(box.LinkRanges() == reference.LinkRanges(), where == 0.5 ? "middle" : "end");
+    // Every mark in view is drawn, wrapped lines included.
+    QCOMPARE(MarksNotDrawn(box), 0);
     // A link in view is still one where it was: a double-click there opens it.
-    const int link = int(box.toPlainText().indexOf(QStringLiteral("http://"), at));
+    const int link = where < 1.0 ? int(box.toPlainText().indexOf(QStringLiteral("http://"), at))
+                                 : int(box.toPlainText().lastIndexOf(QStringLiteral("http://")));
     QCOMPARE(box.LinkAt(link + 3).first, link);
   }
   // Undo takes the key and the split back: the marks stay too.
@@ -437,4 +467,5 @@ void LongNoteTest::linkMarksFollowTheTextThroughASplit() {
   QApplication::processEvents();
   QCOMPARE(box.toPlainText(), reference.toPlainText());
   QVERIFY(box.LinkRanges() == reference.LinkRanges());
+  QCOMPARE(MarksNotDrawn(box), 0);
 }
