@@ -116,6 +116,29 @@ saved charlie.txt ""
 step="Edit > undo"
 menu e u
 saved charlie.txt "typedtyped"
+step="Edit > search the notebook"
+menu e s
+type_text "dtyp"
+keys Return
+sleep 1
+keys Return Escape Escape
+focus=tree
+focus_pane box1
+type_text "X"
+saved charlie.txt "typeXed"
+menu e u
+step="Edit > find next, find previous"
+keys ctrl+End
+menu e b
+type_text "Y"
+saved charlie.txt "typeYed"
+menu e u
+keys ctrl+Home
+menu e n
+type_text "Z"
+saved charlie.txt "typeZed"
+menu e u
+saved charlie.txt "typedtyped"
 step="Edit > copy to the manuscript"
 menu e a
 focus_pane box2
