@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "fs/Path.h"
+#include "ops/PatternFault.h"
 #include "platform/QtBytes.h"
 #include "tree/TreeLabel.h"
 
@@ -202,7 +203,7 @@ void SearchPanel::Run() {
                                             QRegularExpression::UseUnicodePropertiesOption |
                                             QRegularExpression::MultilineOption);
     if (!expression.isValid()) {
-      if (status) status(QStringLiteral("正規表現が正しくありません: ") + expression.errorString());
+      if (status) status(PatternFault::Describe(expression));
       return;
     }
     expression.optimize();

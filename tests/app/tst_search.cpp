@@ -149,9 +149,20 @@ void SearchTest::patternsAndABadPattern() {
 
   Search(*frame, QStringLiteral("(["));
   QCOMPARE(bar->Results()->count(), 0);
-  QVERIFY2(Message(*frame).startsWith(QStringLiteral("正規表現が正しくありません: ")),
-           qPrintable(Message(*frame)));
+  QCOMPARE(Message(*frame),
+           QStringLiteral("正規表現が正しくありません: 文字クラスを閉じる ] がありません (パターンの末尾)"));
   QVERIFY(!bar->Running());
+  Search(*frame, QStringLiteral("灯台)"));
+  QCOMPARE(Message(*frame),
+           QStringLiteral("正規表現が正しくありません: 対応する開きかっこのない ) があります (3 文字目)"));
+  // F3 in a box says so too, instead of finding nothing.
+  CQLTextBox* box1 = frame->textBox1().Box();
+  box1->Focus();
+  QTRY_VERIFY(box1->IsFocused());
+  frame->StatusBar()->clearMessage();
+  QTest::keyClick(box1, Qt::Key_F3);
+  QCOMPARE(Message(*frame),
+           QStringLiteral("正規表現が正しくありません: 対応する開きかっこのない ) があります (3 文字目)"));
 }
 
 void SearchTest::oddNamesAreShownAsTheTreeShowsThemAndOpen() {
