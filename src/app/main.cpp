@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QIcon>
+#include <QScreen>
 #include <QSessionManager>
 
 #include "app/CMainFrame.h"
@@ -56,6 +57,12 @@ int main(int argc, char** argv) {
 
   DesktopSeams seams;
   CMainFrame frame(path, currentDirectory, &seams);
+  // Two notebooks never moved keep the same place: a window of another
+  // notebook just there moves this one a step down and right.
+  if (const QScreen* screen = frame.screen())
+    frame.move(SingleWindow::ClearOf(frame.frameGeometry(), single.OtherWindows(),
+                                     screen->availableGeometry()));
+  single.place = [&frame] { return frame.frameGeometry(); };
   QObject::connect(&single, &SingleWindow::raiseRequested, &frame, &CMainFrame::BringToFront);
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &frame,
                    [&frame](QSessionManager& manager) { frame.OnCommitData(manager); });
@@ -64,5 +71,7 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &CQuilleryApp::terminationRequested, &frame,
                    [&frame] { frame.CloseWithoutQuestions(); });
   frame.show();
-  return app.exec();
+  const int status = app.exec();
+  single.place = nullptr;  // the window goes before the socket does
+  return status;
 }
