@@ -2,6 +2,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QSessionManager>
+#include <QSettings>
 
 #include "app/CMainFrame.h"
 #include "app/CQuilleryApp.h"
@@ -30,6 +31,11 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QString::fromUtf8(GetProductVersion().c_str()));
   QApplication::setWindowIcon(QIcon(QString::fromUtf8(Resources::ProgramIconPath())));
   QApplication::setDesktopFileName(QStringLiteral("quillery"));
+  // Qt's file dialogs keep their history in Qt's own settings file in the
+  // user's configuration folder. The program writes nothing but the notebook
+  // and its data folder: Qt's settings go where no file can be made.
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
 
   const std::string currentDirectory = CQuilleryApp::CurrentDirectory();
   std::string path = app.commandLinePath;

@@ -15,6 +15,10 @@ e2e_screen=1280x1024
 source "$(dirname "$0")/e2e_lib.sh"
 enter_xvfb "$0" "$@"
 
+# A home of its own: what the program writes there is seen.
+export HOME=$root.home
+mkdir -p "$HOME"
+
 # What the program hands the desktop to open is written down instead.
 opened=$root.opened
 mkdir -p "$root.bin"
@@ -100,6 +104,8 @@ type_text "$root/copy.txt"
 keys Return
 answered
 expect copy.txt "manuscript"$'\r\n'
+# Qt's file dialog keeps its history in a settings file of its own: not here.
+[ ! -e "$HOME/.config" ] || fail "the save dialog wrote $(find "$HOME/.config")"
 
 # --- Edit menu, on the note above
 step="Edit > select all, copy, paste"

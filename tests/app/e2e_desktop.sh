@@ -122,12 +122,13 @@ other_ended 0
 kill -CONT "$pid"
 
 step="--choose, cancelled"
+# Nothing at all: no notebook's files, and not Qt's file dialog's history.
+before=$(cd "$HOME" && find . | sort)
 (cd "$HOME" && exec "$program" --choose) & other=$!
 answer "ノートのフォルダを選択" Escape
 other_ended 0
-for name in default.txt main.txt Quillery.qli; do
-  [ ! -e "$HOME/$name" ] || fail "a cancelled --choose wrote $name"
-done
+[ "$(cd "$HOME" && find . | sort)" = "$before" ] ||
+  fail "a cancelled --choose wrote $(cd "$HOME" && find . | sort | grep -vxF "$before")"
 
 step="--choose, a folder chosen"
 mkdir "$data/chosen"
