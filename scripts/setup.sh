@@ -21,7 +21,10 @@ QUILLERY_PACKAGES=(
 # valgrind, which checks what the uninstrumented Qt does with our memory, what
 # the package tests use: dpkg-shlibdeps (dpkg-dev) and lintian, and ImageMagick,
 # whose screenshots tell the end-to-end tests where the tree's selected row is.
-QUILLERY_TEST_PACKAGES=(libclang-rt-dev valgrind dpkg-dev lintian imagemagick)
+# Reading what a screen reader reads takes a D-Bus session of its own
+# (dbus-daemon), the accessibility bus (at-spi2-core) and pyatspi.
+QUILLERY_TEST_PACKAGES=(libclang-rt-dev valgrind dpkg-dev lintian imagemagick
+  dbus-daemon at-spi2-core python3-pyatspi)
 
 # What the built program needs at run time beyond the libraries it links, in
 # Debian's relation syntax: run.sh installs these and the package depends on

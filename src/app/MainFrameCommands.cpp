@@ -166,6 +166,8 @@ void CMainFrame::UpdateCommandStates() {
 void CMainFrame::UpdateModifiedIndicator() {
   const bool modified = textBox1().Box()->IsModified() || textBox2().Box()->IsModified();
   modifiedPane->setText(modified ? QStringLiteral("変更") : QString());
+  modifiedPane->setAccessibleName(modified ? QStringLiteral("未保存の変更あり")
+                                           : QStringLiteral("未保存の変更なし"));
 }
 
 void CMainFrame::ConnectCommandUpdates() {

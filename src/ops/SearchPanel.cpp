@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "fs/Path.h"
@@ -169,15 +170,21 @@ QString Seconds(std::chrono::steady_clock::duration d) {
 }  // namespace
 
 SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent) {
+  setAccessibleName(QStringLiteral("ノートの検索"));
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("searchField"));
+  field_->setAccessibleName(QStringLiteral("検索語"));
   field_->setPlaceholderText(QStringLiteral("ノートを検索"));
   field_->setClearButtonEnabled(true);
+  // The field's one button, its clear button.
+  for (QToolButton* button : field_->findChildren<QToolButton*>())
+    button->setAccessibleName(QStringLiteral("検索語を消去"));
   pattern_ = new QCheckBox(QStringLiteral("正規表現(&R)"), this);
   pattern_->setObjectName(QStringLiteral("searchPattern"));
   pattern_->setFocusPolicy(Qt::NoFocus);
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("searchResults"));
+  list_->setAccessibleName(QStringLiteral("検索結果"));
   list_->setItemDelegate(new RowDelegate(list_));
   list_->setUniformItemSizes(true);
   list_->setTextElideMode(Qt::ElideNone);

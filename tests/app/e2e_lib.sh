@@ -114,3 +114,30 @@ drag() {
   [ "${3:-}" = ctrl ] && xdotool keyup ctrl
   sleep 0.3
 }
+
+# Under the virtual X server: runs the script ($1, then its arguments) again
+# in a D-Bus session of its own (dbus-run-session), where an input method and
+# the accessibility bus meet the program.
+enter_session_bus() {
+  [ -z "${QUILLERY_E2E_BUS:-}" ] || return 0
+  QUILLERY_E2E_BUS=1 exec dbus-run-session -- "$@"
+}
+
+# The session's accessibility bus (at-spi2-core), which the program joins and
+# a11y.py reads; it goes when the session does.
+a11y_launcher=/usr/libexec/at-spi-bus-launcher
+a11y() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/a11y.py" "$@"; }
+start_a11y_bus() {
+  "$a11y_launcher" --launch-immediately >"$root.a11y.log" 2>&1 &
+  a11y_bus=$!
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  timeout 10 /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/a11y.py" ready ||
+    fail "the accessibility bus did not start"
+}
+# Skips the test (before enter_xvfb) where a11y.py cannot run.
+need_a11y() {
+  if [ ! -x "$a11y_launcher" ] || ! /usr/bin/python3 -c "import pyatspi" 2>/dev/null; then
+    echo "e2e: at-spi2-core or python3-pyatspi is not installed; skipped" >&2
+    exit 77
+  fi
+}
