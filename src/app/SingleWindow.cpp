@@ -22,8 +22,18 @@ namespace {
 
 constexpr char kRequest[] = "raise\n";
 constexpr char kAnswer[] = "ok\n";
-constexpr char kWhere[] = "where\n";  // answered "left top width height\n"
+// Answered "left top width height display\n": the display the window is on
+// (one user may have several: another login, a virtual one), whose windows
+// alone can cover each other.
+constexpr char kWhere[] = "where\n";
 constexpr char kSocketPrefix[] = "notebook-";
+
+QByteArray Display() {
+  QByteArray display = qgetenv("WAYLAND_DISPLAY");
+  if (display.isEmpty()) display = qgetenv("DISPLAY");
+  display.replace(' ', '_').replace('\n', '_');
+  return display.isEmpty() ? QByteArrayLiteral("-") : display;
+}
 
 bool IsPrivateFolder(const std::string& path) {
   struct stat st {};
@@ -45,7 +55,8 @@ std::string SingleWindow::PrivateSocketFolder() {
 }
 
 SingleWindow::SingleWindow(const std::string& root, const std::string& currentDirectory,
-                           const std::string& socketFolder) {
+                           const std::string& socketFolder)
+    : display_(Display()) {
   std::string absolute =
       root.empty() || root[0] != '/' ? Path::Combine(currentDirectory, root) : root;
   // One notebook, one name, however it was reached (a link, "..", a
@@ -109,7 +120,8 @@ void SingleWindow::OnNewConnection() {
       if (request == kWhere && place) {
         const QRect at = place();
         socket->write(QByteArray::number(at.left()) + ' ' + QByteArray::number(at.top()) + ' ' +
-                      QByteArray::number(at.width()) + ' ' + QByteArray::number(at.height()) + '\n');
+                      QByteArray::number(at.width()) + ' ' + QByteArray::number(at.height()) + ' ' +
+                      display_ + '\n');
         socket->flush();
         socket->disconnectFromServer();
         return;
@@ -152,7 +164,7 @@ QList<QRect> SingleWindow::OtherWindows(int timeoutMs) const {
     while (!answer.contains('\n') && socket->waitForReadyRead(int(deadline.remainingTime())))
       answer += socket->readAll();
     const QList<QByteArray> numbers = answer.trimmed().split(' ');
-    if (!answer.endsWith('\n') || numbers.size() != 4) continue;
+    if (!answer.endsWith('\n') || numbers.size() != 5 || numbers[4] != display_) continue;
     bool ok[4];
     const QRect at(numbers[0].toInt(&ok[0]), numbers[1].toInt(&ok[1]), numbers[2].toInt(&ok[2]),
                    numbers[3].toInt(&ok[3]));

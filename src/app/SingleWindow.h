@@ -4,6 +4,7 @@
 // enter; a second start on the same folder asks that window to come to the
 // front and ends. A start on another notebook asks the windows there where
 // they lie, so as not to open exactly on top of one.
+#include <QByteArray>
 #include <QList>
 #include <QLocalServer>
 #include <QObject>
@@ -39,8 +40,8 @@ class SingleWindow : public QObject {
   // Where this window lies on the screen (its outer rectangle), told to a
   // start that asks; unset, such a start is told nothing.
   std::function<QRect()> place;
-  // The outer rectangles of the other notebooks' windows that answered within
-  // timeoutMs altogether.
+  // The outer rectangles of the other notebooks' windows on this display
+  // that answered within timeoutMs altogether.
   QList<QRect> OtherWindows(int timeoutMs = 300) const;
   // Where a window wanted at `wanted` opens: a step down and right while
   // another window has its corner there (within a few pixels), starting again
@@ -59,6 +60,7 @@ class SingleWindow : public QObject {
   void Listen();
   void OnNewConnection();
 
+  QByteArray display_;  // the display this start is on
   QString socketFolder_;
   QString socketPath_;
   QLocalServer server_;

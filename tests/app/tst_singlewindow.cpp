@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -184,6 +185,13 @@ void SingleWindowTest::socketsLiveInAFolderOnlyTheUserCanEnter() {
 // window of an older start, a hung one and a stranger's socket tell nothing,
 // within the time.
 void SingleWindowTest::otherNotebooksTellWhereTheirWindowsLie() {
+  const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
+  const auto restore = qScopeGuard([&] {
+    for (const auto& [name, value] : {std::pair{"DISPLAY", display}, std::pair{"WAYLAND_DISPLAY", wayland}})
+      value.isNull() ? qunsetenv(name) : qputenv(name, value);
+  });
+  qunsetenv("WAYLAND_DISPLAY");
+  qputenv("DISPLAY", ":70");
   TempDir dir, sockets;
   dir.MakeDir("one");
   dir.MakeDir("two");
@@ -193,6 +201,12 @@ void SingleWindowTest::otherNotebooksTellWhereTheirWindowsLie() {
   QCOMPARE(one.Claim(), SingleWindow::Outcome::First);
   SingleWindow two(dir / "two", "/", sockets.Path());  // no place to tell
   QCOMPARE(two.Claim(), SingleWindow::Outcome::First);
+  // A window on another display (it answers as it was started there).
+  qputenv("DISPLAY", ":71");
+  SingleWindow elsewhere(dir / "elsewhere", "/", sockets.Path());
+  elsewhere.place = [] { return QRect(0, 0, 800, 600); };
+  QCOMPARE(elsewhere.Claim(), SingleWindow::Outcome::First);
+  qputenv("DISPLAY", ":70");
   const int hung = BoundSocket(QString::fromStdString(sockets / "notebook-0123456789abcdef0123456789abcdef"), true);
 
   std::atomic<bool> done = false;
