@@ -117,16 +117,21 @@ link_colour() {
       END { if (l != "") print l, r, t, b }'
 }
 # The link's place while and after composing before it: moved right by the
-# composition, as long as it was.
+# composition, as long as it was (waited for: the input method answers in
+# its own time).
 link_moved_right() {
-  local now
-  now=($(link_colour "255 ${line[2]} 600 $((line[3] - line[2] + 1))"))
+  local now=() was=$((line[1] - line[0])) is
+  for _ in $(seq 1 50); do
+    now=($(link_colour "255 ${line[2]} 600 $((line[3] - line[2] + 1))"))
+    if [ ${#now[@]} = 4 ]; then
+      is=$((now[1] - now[0]))
+      [ "${now[0]}" -ge $((line[0] + 20)) ] && [ "$is" -ge $((was - 3)) ] &&
+        [ "$is" -le $((was + 3)) ] && return 0
+    fi
+    sleep 0.1
+  done
   [ ${#now[@]} = 4 ] || fail "the link is not drawn as a link $1"
-  [ "${now[0]}" -ge $((line[0] + 20)) ] ||
-    fail "the link's mark starts at $((now[0])), not after the text $1 (was ${line[0]})"
-  local was=$((line[1] - line[0])) is=$((now[1] - now[0]))
-  [ "$is" -ge $((was - 3)) ] && [ "$is" -le $((was + 3)) ] ||
-    fail "the link's mark is $is pixels long $1, not $was"
+  fail "the link's mark lies at ${now[0]}..${now[1]} $1, not moved right of ${line[0]}..${line[1]}"
 }
 
 printf 'http://example.com/\r\nsecond\r\n' >"$root/links.txt"
@@ -182,11 +187,10 @@ step="the search field"
 keys ctrl+shift+f
 compose desu
 commit
-sleep 0.5
-[ "$(focused)" = $'text\t検索語\tです' ] || fail "after the committing Enter: $(focused)"
+wait_for '[ "$(focused)" = $'"'"'text\t検索語\tです'"'"' ]' || fail "after the committing Enter: $(focused)"
 keys Return
-sleep 1
-[ "$(focused | cut -f1,2)" = $'list\t検索結果' ] || fail "the second Enter did not search: $(focused)"
+wait_for '[ "$(focused | cut -f1,2)" = $'"'"'list\t検索結果'"'"' ]' ||
+  fail "the second Enter did not search: $(focused)"
 keys Return
 keys Escape Escape ctrl+t
 direct
