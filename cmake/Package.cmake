@@ -23,6 +23,7 @@ function(quillery_setup_list var array)
 endfunction()
 quillery_setup_list(quillery_runtime_depends QUILLERY_RUNTIME_PACKAGES)
 quillery_setup_list(quillery_runtime_recommends QUILLERY_RUNTIME_RECOMMENDS)
+quillery_setup_list(quillery_runtime_suggests QUILLERY_RUNTIME_SUGGESTS)
 
 # The release of this version in the AppStream record dates the changelog, and
 # a record that does not name this version is stale.
@@ -77,6 +78,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${quillery_runtime_depends}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${quillery_runtime_recommends}")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "${quillery_runtime_suggests}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -20,8 +20,14 @@ QUILLERY_PACKAGES=(
 # (libFuzzer and its sanitizers; g++'s own sanitizer runtime comes with g++),
 # valgrind, which checks what the uninstrumented Qt does with our memory, what
 # the package tests use: dpkg-shlibdeps (dpkg-dev) and lintian, and ImageMagick,
-# whose screenshots tell the end-to-end tests where the tree's selected row is.
-QUILLERY_TEST_PACKAGES=(libclang-rt-dev valgrind dpkg-dev lintian imagemagick)
+# whose screenshots tell the end-to-end tests where the tree's selected row is
+# and where a link is drawn. Typing through a real input method takes fcitx5
+# with mozc and Qt's frontend for it, in a D-Bus session of its own
+# (dbus-daemon, dbus-bin) under a window manager (openbox); reading what a
+# screen reader reads takes the accessibility bus (at-spi2-core) and pyatspi.
+QUILLERY_TEST_PACKAGES=(libclang-rt-dev valgrind dpkg-dev lintian imagemagick
+  fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon dbus-bin openbox
+  at-spi2-core python3-pyatspi)
 
 # What the built program needs at run time beyond the libraries it links, in
 # Debian's relation syntax: run.sh installs these and the package depends on
@@ -36,6 +42,9 @@ QUILLERY_RUNTIME_PACKAGES=(
 )
 # Recommended with the package: the desktop's "open" for links and documents.
 QUILLERY_RUNTIME_RECOMMENDS=(xdg-utils)
+# Suggested: Qt's frontend of the input method fcitx5, for typing Japanese
+# (Qt's own plugin for ibus comes with libqt6gui6).
+QUILLERY_RUNTIME_SUGGESTS=(fcitx5-frontend-qt6)
 
 # quillery_install_packages package...: installs those not installed yet. An
 # argument "a | b" is met by either; when neither is there the first is

@@ -8,15 +8,19 @@
 
 CTextFrame::CTextFrame(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("textFrame"));
+  setAccessibleName(QStringLiteral("テキスト ペイン"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   textSplitter = new QSplitter(Qt::Vertical, this);
   textSplitter->setObjectName(QStringLiteral("textSplitter"));
+  textSplitter->setAccessibleName(QStringLiteral("ノートと原稿"));
   textSplitter->setChildrenCollapsible(false);
   auto* box1 = new CQLTextBox(textSplitter);
   box1->setObjectName(QStringLiteral("textBox1"));
+  box1->setAccessibleName(QStringLiteral("ノート"));
   auto* box2 = new CQLTextBox(textSplitter);
   box2->setObjectName(QStringLiteral("textBox2"));
+  box2->setAccessibleName(QStringLiteral("原稿"));
   textSplitter->addWidget(box1);
   textSplitter->addWidget(box2);
   // Growing the window gives the room to the manuscript; the note box keeps the

@@ -112,14 +112,17 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::CreateClient() {
   mainSplitter = new QSplitter(Qt::Horizontal, this);
   mainSplitter->setObjectName(QStringLiteral("mainSplitter"));
+  mainSplitter->setAccessibleName(QStringLiteral("ツリーとテキスト"));
   mainSplitter->setChildrenCollapsible(false);
   // The tree pane: the search bar (hidden until asked for) above the tree.
   auto* treePane = new QWidget(mainSplitter);
   treePane->setObjectName(QStringLiteral("treePane"));
+  treePane->setAccessibleName(QStringLiteral("ツリー ペイン"));
   auto* search = new SearchPanel(treePane);
   search->setObjectName(QStringLiteral("searchPanel"));
   auto* tree = new CQLTreeView(treePane);
   tree->setObjectName(QStringLiteral("treeView"));
+  tree->setAccessibleName(QStringLiteral("ノートのツリー"));
   auto* paneLayout = new QVBoxLayout(treePane);
   paneLayout->setContentsMargins(0, 0, 0, 0);
   paneLayout->setSpacing(2);
@@ -138,7 +141,7 @@ void CMainFrame::CreateClient() {
 void CMainFrame::CreateBars() {
   BuildMenuBar(menuBar(), *actions);
 
-  toolBar = new QToolBar(QStringLiteral("toolBar"), this);
+  toolBar = new QToolBar(QStringLiteral("ツール バー"), this);
   toolBar->setObjectName(QStringLiteral("toolBar"));
   BuildToolBar(toolBar, *actions);
   // The bar stays where it is: it neither floats nor docks elsewhere, and the
@@ -152,6 +155,7 @@ void CMainFrame::CreateBars() {
 
   statusBarWidget = new QStatusBar(this);
   statusBarWidget->setObjectName(QStringLiteral("statusBar"));
+  statusBarWidget->setAccessibleName(QStringLiteral("ステータス バー"));
   messagePane = new QLabel(StringEntry(57345), statusBarWidget);
   messagePane->setObjectName(QStringLiteral("messagePane"));
   messagePane->setMinimumWidth(1);
@@ -159,6 +163,7 @@ void CMainFrame::CreateBars() {
   // 変更 while either box holds unsaved changes; the title stays as it is.
   modifiedPane = new QLabel(statusBarWidget);
   modifiedPane->setObjectName(QStringLiteral("modifiedIndicator"));
+  modifiedPane->setAccessibleName(QStringLiteral("未保存の変更なし"));
   modifiedPane->setAlignment(Qt::AlignCenter);
   modifiedPane->setFrameShape(QFrame::Panel);
   modifiedPane->setFrameShadow(QFrame::Sunken);

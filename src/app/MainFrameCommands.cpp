@@ -158,9 +158,12 @@ void CMainFrame::RegisterCommands() {
   // panes and nothing runs.
   Register(ID_NEXT_PANE, [this] { FocusNextPane(true); });
   Register(ID_PREV_PANE, [this] { FocusNextPane(false); });
+
+  // Search, at the end of the Edit menu.
   Register(ID_FIND_IN_NOTEBOOK, [this] { SearchBar()->OpenBar(); });
-  Register(ID_FIND_NEXT, [this] { FindInTextBox(false); });
-  Register(ID_FIND_PREVIOUS, [this] { FindInTextBox(true); });
+  // They look in the focused text box: greyed in the menu while none has it.
+  Register(ID_FIND_NEXT, [this] { FindInTextBox(false); }, textFocused);
+  Register(ID_FIND_PREVIOUS, [this] { FindInTextBox(true); }, textFocused);
 }
 
 void CMainFrame::ScheduleCommandUpdate() {
@@ -181,6 +184,8 @@ void CMainFrame::UpdateCommandStates() {
 void CMainFrame::UpdateModifiedIndicator() {
   const bool modified = textBox1().Box()->IsModified() || textBox2().Box()->IsModified();
   modifiedPane->setText(modified ? QStringLiteral("変更") : QString());
+  modifiedPane->setAccessibleName(modified ? QStringLiteral("未保存の変更あり")
+                                           : QStringLiteral("未保存の変更なし"));
 }
 
 void CMainFrame::ConnectCommandUpdates() {

@@ -74,7 +74,11 @@ void BuildToolBar(QToolBar* bar, ActionRegistry& actions) {
     if (button.command == ID_NONE) {
       bar->addSeparator();
     } else {
-      bar->addAction(actions.Action(button.command));
+      QAction* action = actions.Action(button.command);
+      bar->addAction(action);
+      // A screen reader says the button's tooltip, not the menu text with its
+      // key and mnemonic.
+      bar->widgetForAction(action)->setAccessibleName(action->toolTip());
     }
   }
 }

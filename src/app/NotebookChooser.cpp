@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "platform/AccessibleNames.h"
 #include "platform/ModalDialog.h"
 #include "platform/QtBytes.h"
 #include "prompts/StringTable.h"
@@ -17,6 +18,7 @@ std::string NotebookChooser::Ask(QWidget* parent, const std::string& startFolder
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  AccessibleNames::OfFileDialog(dialog);
   if (ModalDialog::Run(dialog) != QDialog::Accepted) return {};
   const QStringList chosen = dialog.selectedFiles();
   return chosen.isEmpty() ? std::string() : qtbytes::ToPath(chosen.front());

@@ -1,9 +1,11 @@
 // The search bar of the tree pane and the find keys of the text boxes: what the
 // window does with a result opened and with a term found or not.
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 #include "app/CMainFrame.h"
+#include "ops/PatternFault.h"
 #include "ops/SearchPanel.h"
 #include "text/CQLTextBox.h"
 
@@ -44,6 +46,15 @@ void CMainFrame::FindInTextBox(bool backward) {
     panel->SetTerm(selected);
   }
   const QString term = panel->Term();
+  if (panel->PatternMode()) {
+    // A pattern that cannot be read is said as the search bar says it, not
+    // taken for one that found nothing.
+    const QRegularExpression expression(term);
+    if (!expression.isValid()) {
+      statusBarWidget->showMessage(PatternFault::Describe(expression));
+      return;
+    }
+  }
   switch (box.Box()->FindNext(term, panel->PatternMode(), backward)) {
     case CQLTextBox::FindResult::Found:
       statusBarWidget->clearMessage();

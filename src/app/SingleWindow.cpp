@@ -8,10 +8,13 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QLocalSocket>
 #include <QScopeGuard>
 #include <climits>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "fs/FileOps.h"
 #include "fs/Path.h"
@@ -21,6 +24,18 @@ namespace {
 
 constexpr char kRequest[] = "raise\n";
 constexpr char kAnswer[] = "ok\n";
+// Answered "left top width height display\n": the display the window is on
+// (one user may have several: another login, a virtual one), whose windows
+// alone can cover each other.
+constexpr char kWhere[] = "where\n";
+constexpr char kSocketPrefix[] = "notebook-";
+
+QByteArray Display() {
+  QByteArray display = qgetenv("WAYLAND_DISPLAY");
+  if (display.isEmpty()) display = qgetenv("DISPLAY");
+  display.replace(' ', '_').replace('\n', '_');
+  return display.isEmpty() ? QByteArrayLiteral("-") : display;
+}
 
 // "/notebook-" and 32 hexadecimal digits.
 constexpr std::size_t kSocketNameLength = 42;
@@ -52,7 +67,8 @@ std::string SingleWindow::PrivateSocketFolder() {
 }
 
 SingleWindow::SingleWindow(const std::string& root, const std::string& currentDirectory,
-                           const std::string& socketFolder) {
+                           const std::string& socketFolder)
+    : display_(Display()) {
   std::string absolute =
       root.empty() || root[0] != '/' ? Path::Combine(currentDirectory, root) : root;
   // One notebook, one name, however it was reached (a link, "..", a
@@ -63,7 +79,8 @@ SingleWindow::SingleWindow(const std::string& root, const std::string& currentDi
   if (folder.empty()) return;
   const QByteArray hash =
       QCryptographicHash::hash(QByteArray::fromStdString(absolute), QCryptographicHash::Sha256);
-  socketPath_ = qtbytes::FromPath(folder) + QStringLiteral("/notebook-") +
+  socketFolder_ = qtbytes::FromPath(folder);
+  socketPath_ = socketFolder_ + QLatin1Char('/') + QLatin1String(kSocketPrefix) +
                 QString::fromLatin1(hash.toHex().left(32));
   server_.setSocketOptions(QLocalServer::UserAccessOption);
   connect(&server_, &QLocalServer::newConnection, this, &SingleWindow::OnNewConnection);
@@ -136,6 +153,15 @@ void SingleWindow::OnNewConnection() {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
       const QByteArray request = socket->read(64);
+      if (request == kWhere && place) {
+        const QRect at = place();
+        socket->write(QByteArray::number(at.left()) + ' ' + QByteArray::number(at.top()) + ' ' +
+                      QByteArray::number(at.width()) + ' ' + QByteArray::number(at.height()) + ' ' +
+                      display_ + '\n');
+        socket->flush();
+        socket->disconnectFromServer();
+        return;
+      }
       if (request != kRequest) {
         socket->disconnectFromServer();
         return;
@@ -146,4 +172,61 @@ void SingleWindow::OnNewConnection() {
       socket->disconnectFromServer();
     });
   }
+}
+
+QList<QRect> SingleWindow::OtherWindows(int timeoutMs) const {
+  QList<QRect> found;
+  if (socketFolder_.isEmpty()) return found;
+  const QDeadlineTimer deadline(timeoutMs);
+  // Every window is asked first and then heard: one that does not answer
+  // (stopped, busy) costs the time once, and the others' answers wait meanwhile.
+  std::vector<std::unique_ptr<QLocalSocket>> asked;
+  const QStringList names =
+      QDir(socketFolder_).entryList({QLatin1String(kSocketPrefix) + QLatin1Char('*')}, QDir::System);
+  for (const QString& name : names) {
+    const QString path = socketFolder_ + QLatin1Char('/') + name;
+    struct stat st {};
+    if (path == socketPath_ || lstat(qtbytes::ToPath(path).c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
+      continue;
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(path);
+    if (!socket->waitForConnected(int(deadline.remainingTime()))) continue;
+    socket->write(kWhere);
+    socket->flush();
+    asked.push_back(std::move(socket));
+  }
+  for (const auto& socket : asked) {
+    QByteArray answer = socket->readAll();
+    while (!answer.contains('\n') && socket->waitForReadyRead(int(deadline.remainingTime())))
+      answer += socket->readAll();
+    const QList<QByteArray> numbers = answer.trimmed().split(' ');
+    if (!answer.endsWith('\n') || numbers.size() != 5 || numbers[4] != display_) continue;
+    bool ok[4];
+    const QRect at(numbers[0].toInt(&ok[0]), numbers[1].toInt(&ok[1]), numbers[2].toInt(&ok[2]),
+                   numbers[3].toInt(&ok[3]));
+    if (ok[0] && ok[1] && ok[2] && ok[3]) found.append(at);
+  }
+  return found;
+}
+
+QPoint SingleWindow::ClearOf(const QRect& wanted, const QList<QRect>& others, const QRect& available) {
+  // About a title bar's height, as window managers step the windows they place.
+  constexpr int kStep = 32;
+  constexpr int kNear = 4;
+  auto taken = [&others](const QPoint& corner) {
+    for (const QRect& other : others)
+      if (std::abs(other.left() - corner.x()) <= kNear && std::abs(other.top() - corner.y()) <= kNear)
+        return true;
+    return false;
+  };
+  // A window smaller than the screen that a step would take off it begins
+  // again at the screen's corner; one as large as the screen steps anyway.
+  const bool fits = !available.isEmpty() && wanted.width() < available.width() &&
+                    wanted.height() < available.height();
+  QPoint corner = wanted.topLeft();
+  for (int tries = 0; tries < 64 && taken(corner); ++tries) {
+    corner += QPoint(kStep, kStep);
+    if (fits && !available.contains(QRect(corner, wanted.size()))) corner = available.topLeft();
+  }
+  return corner;
 }

@@ -2,10 +2,16 @@
 // One window per notebook. The first start on a folder listens on a local
 // socket named after the folder's real path, in a folder only this user can
 // enter; a second start on the same folder asks that window to come to the
-// front and ends. Different notebooks do not meet.
+// front and ends. A start on another notebook asks the windows there where
+// they lie, so as not to open exactly on top of one.
+#include <QByteArray>
+#include <QList>
 #include <QLocalServer>
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <QString>
+#include <functional>
 #include <string>
 
 class SingleWindow : public QObject {
@@ -34,6 +40,17 @@ class SingleWindow : public QObject {
   void TakeOver();
   const QString& SocketPath() const { return socketPath_; }
 
+  // Where this window lies on the screen (its outer rectangle), told to a
+  // start that asks; unset, such a start is told nothing.
+  std::function<QRect()> place;
+  // The outer rectangles of the other notebooks' windows on this display
+  // that answered within timeoutMs altogether.
+  QList<QRect> OtherWindows(int timeoutMs = 300) const;
+  // Where a window wanted at `wanted` opens: a step down and right while
+  // another window has its corner there (within a few pixels), starting again
+  // at the top left of `available` when a step would leave it.
+  static QPoint ClearOf(const QRect& wanted, const QList<QRect>& others, const QRect& available);
+
   // $XDG_RUNTIME_DIR when it is the user's own private folder, else a private
   // folder of ours in the temporary folder, else one in the data folder;
   // empty when none can be had.
@@ -53,6 +70,8 @@ class SingleWindow : public QObject {
   // cannot be had.
   int Lock() const;
 
+  QByteArray display_;  // the display this start is on
+  QString socketFolder_;
   QString socketPath_;
   QLocalServer server_;
 };

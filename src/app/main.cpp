@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QIcon>
+#include <QScreen>
 #include <QSessionManager>
+#include <QSettings>
 #include <QStatusBar>
 
 #include "app/CMainFrame.h"
@@ -32,6 +34,11 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QString::fromUtf8(GetProductVersion().c_str()));
   QApplication::setWindowIcon(QIcon(QString::fromUtf8(Resources::ProgramIconPath())));
   QApplication::setDesktopFileName(QStringLiteral("quillery"));
+  // Qt's file dialogs keep their history in Qt's own settings file in the
+  // user's configuration folder. The program writes nothing but the notebook
+  // and its data folder: Qt's settings go where no file can be made.
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
 
   const std::string currentDirectory = CQuilleryApp::CurrentDirectory();
   std::string path = app.commandLinePath;
@@ -61,6 +68,12 @@ int main(int argc, char** argv) {
 
   DesktopSeams seams;
   CMainFrame frame(path, currentDirectory, &seams);
+  // Two notebooks never moved keep the same place: a window of another
+  // notebook just there moves this one a step down and right.
+  if (const QScreen* screen = frame.screen())
+    frame.move(SingleWindow::ClearOf(frame.frameGeometry(), single.OtherWindows(),
+                                     screen->availableGeometry()));
+  single.place = [&frame] { return frame.frameGeometry(); };
   QObject::connect(&single, &SingleWindow::raiseRequested, &frame, &CMainFrame::BringToFront);
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &frame,
                    [&frame](QSessionManager& manager) { frame.OnCommitData(manager); });
@@ -72,5 +85,7 @@ int main(int argc, char** argv) {
   // Nowhere private to meet another start: a second window on this notebook
   // cannot be kept away, and the user is told so.
   if (!single.Guarded()) frame.statusBar()->showMessage(QString::fromUtf8(LoadString(kUnguarded).c_str()));
-  return app.exec();
+  const int status = app.exec();
+  single.place = nullptr;  // the window goes before the socket does
+  return status;
 }

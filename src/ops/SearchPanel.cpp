@@ -9,9 +9,11 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "fs/Path.h"
+#include "ops/PatternFault.h"
 #include "platform/QtBytes.h"
 #include "tree/TreeLabel.h"
 
@@ -20,6 +22,8 @@ namespace {
 enum Role {
   kMatchBegin = Qt::UserRole,  // the match within the row's text (UTF-16)
   kMatchLength,
+  kPrefixLength,               // "folder/note:line: " at the row's start
+  kNameStart,                  // where the note's own name begins in it
   kNote,                       // QByteArray: the note's path relative to the root
   kPosition,                   // the match in the note, as a box counts
   kLength,
@@ -72,10 +76,20 @@ class PatternMatcher : public search::Matcher {
   QRegularExpression expression_;
 };
 
-// A row: "note:line: text", the match drawn as selected text is.
+// A row: "note:line: text", the match drawn as selected text is. A row wider
+// than the list is shortened so that the match stays in sight: first the
+// folders of the note's path go ("…/note:line: "), then the line loses text
+// before the match (a third of the room at most while text follows it) and
+// after it. The row's text itself, which a screen reader reads and a tooltip
+// shows, stays whole.
 class RowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
+  // As wide as the list, whatever the text: the row fits itself to the width.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QSize(1, QStyledItemDelegate::sizeHint(option, index).height());
+  }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
@@ -89,20 +103,48 @@ class RowDelegate : public QStyledItemDelegate {
                            .adjusted(2, 0, -2, 0);
     const int begin = index.data(kMatchBegin).toInt();
     const int length = index.data(kMatchLength).toInt();
+    const int prefixLength = index.data(kPrefixLength).toInt();
     const bool selected = (opt.state & QStyle::State_Selected) != 0;
     const QPalette::ColorRole textRole = selected ? QPalette::HighlightedText : QPalette::Text;
-    painter->save();
-    painter->setClipRect(area);
     const QFontMetrics plain(opt.font);
     QFont boldFont = opt.font;
     boldFont.setBold(true);
     const QFontMetrics bold(boldFont);
+
+    QString prefix = text.left(prefixLength);
+    QString before = text.mid(prefixLength, begin - prefixLength);
+    QString match = text.mid(begin, length);
+    QString after = text.mid(begin + length);
+    auto width = [&] {
+      return plain.horizontalAdvance(prefix + before) + bold.horizontalAdvance(match) +
+             plain.horizontalAdvance(after);
+    };
+    if (width() > area.width()) {
+      if (const int name = index.data(kNameStart).toInt(); name > 0)
+        prefix = QStringLiteral("…/") + prefix.mid(name);
+      const int room =
+          area.width() - plain.horizontalAdvance(prefix) - bold.horizontalAdvance(match);
+      if (room <= 0) {
+        before.clear();
+        after.clear();
+        match = bold.elidedText(match, Qt::ElideRight, area.width() - plain.horizontalAdvance(prefix));
+      } else if (width() > area.width()) {
+        const int afterWidth = plain.horizontalAdvance(after);
+        const int beforeRoom =
+            std::min(plain.horizontalAdvance(before), std::max(room / 3, room - afterWidth));
+        before = plain.elidedText(before, Qt::ElideLeft, beforeRoom);
+        after = plain.elidedText(after, Qt::ElideRight, room - plain.horizontalAdvance(before));
+      }
+    }
+
+    painter->save();
+    painter->setClipRect(area);
     int x = area.left();
     const int baseline = area.top() + (area.height() - plain.height()) / 2 + plain.ascent();
-    auto draw = [&](const QString& piece, bool match) {
-      const QFontMetrics& fm = match ? bold : plain;
+    auto draw = [&](const QString& piece, bool isMatch) {
+      const QFontMetrics& fm = isMatch ? bold : plain;
       const int w = fm.horizontalAdvance(piece);
-      if (match) {
+      if (isMatch) {
         painter->fillRect(QRect(x, area.top() + 1, w, area.height() - 2),
                           opt.palette.color(selected ? QPalette::Base : QPalette::Highlight));
         painter->setPen(opt.palette.color(selected ? QPalette::Text : QPalette::HighlightedText));
@@ -114,9 +156,9 @@ class RowDelegate : public QStyledItemDelegate {
       painter->drawText(x, baseline, piece);
       x += w;
     };
-    draw(text.left(begin), false);
-    draw(text.mid(begin, length), true);
-    draw(text.mid(begin + length), false);
+    draw(prefix + before, false);
+    draw(match, true);
+    draw(after, false);
     painter->restore();
   }
 };
@@ -128,18 +170,25 @@ QString Seconds(std::chrono::steady_clock::duration d) {
 }  // namespace
 
 SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent) {
+  setAccessibleName(QStringLiteral("ノートの検索"));
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("searchField"));
+  field_->setAccessibleName(QStringLiteral("検索語"));
   field_->setPlaceholderText(QStringLiteral("ノートを検索"));
   field_->setClearButtonEnabled(true);
+  // The field's one button, its clear button.
+  for (QToolButton* button : field_->findChildren<QToolButton*>())
+    button->setAccessibleName(QStringLiteral("検索語を消去"));
   pattern_ = new QCheckBox(QStringLiteral("正規表現(&R)"), this);
   pattern_->setObjectName(QStringLiteral("searchPattern"));
   pattern_->setFocusPolicy(Qt::NoFocus);
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("searchResults"));
+  list_->setAccessibleName(QStringLiteral("検索結果"));
   list_->setItemDelegate(new RowDelegate(list_));
   list_->setUniformItemSizes(true);
   list_->setTextElideMode(Qt::ElideNone);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
   row->addWidget(field_, 1);
@@ -202,7 +251,7 @@ void SearchPanel::Run() {
                                             QRegularExpression::UseUnicodePropertiesOption |
                                             QRegularExpression::MultilineOption);
     if (!expression.isValid()) {
-      if (status) status(QStringLiteral("正規表現が正しくありません: ") + expression.errorString());
+      if (status) status(PatternFault::Describe(expression));
       return;
     }
     expression.optimize();
@@ -233,21 +282,31 @@ void SearchPanel::Run() {
 void SearchPanel::Add(const std::vector<search::Hit>& hits, const search::Counts& counts) {
   const bool first = list_->count() == 0;
   list_->setUpdatesEnabled(false);
+  // Paths as the tree shows its names (an undecodable byte as \xNN), on one line.
+  const auto oneLine = [](QString shown) {
+    return shown.replace(QLatin1Char('\n'), QChar(0x21B5)).replace(QLatin1Char('\r'), QChar(0x21B5));
+  };
   for (const search::Hit& hit : hits) {
-    // The path as the tree shows its names (an undecodable byte as \xNN),
-    // on one line.
-    QString path = TreeLabel::Display(hit.note);
-    path.replace(QLatin1Char('\n'), QChar(0x21B5)).replace(QLatin1Char('\r'), QChar(0x21B5));
+    const QString path = oneLine(TreeLabel::Display(hit.note));
     const QString prefix = path + QLatin1Char(':') + QString::number(hit.line) + QStringLiteral(": ");
     const std::string_view line(hit.text);
     const QString before = qtbytes::FromUtf8(line.substr(0, hit.inText.begin));
     const QString match = qtbytes::FromUtf8(line.substr(hit.inText.begin, hit.inText.size));
     const QString after = qtbytes::FromUtf8(line.substr(hit.inText.begin + hit.inText.size));
     const QString lead = hit.cutBefore ? QStringLiteral("…") : QString();
-    auto* item = new QListWidgetItem(prefix + lead + before + match + after +
-                                     (hit.cutAfter ? QStringLiteral("…") : QString()));
+    const QString shown =
+        lead + before + match + after + (hit.cutAfter ? QStringLiteral("…") : QString());
+    auto* item = new QListWidgetItem(prefix + shown);
     item->setData(kMatchBegin, int(prefix.size() + lead.size() + before.size()));
     item->setData(kMatchLength, int(match.size()));
+    item->setData(kPrefixLength, int(prefix.size()));
+    item->setData(kNameStart, int(path.lastIndexOf(QLatin1Char('/')) + 1));
+    // The whole of it where the row is shortened: the note's full path and
+    // the line's number, then the line. Escaped: a line of a note is never
+    // taken for markup.
+    const QString where = oneLine(TreeLabel::Display(Path::Combine(root_, hit.note))) +
+                          QLatin1Char(':') + QString::number(hit.line);
+    item->setToolTip(QStringLiteral("<p>%1<br>%2</p>").arg(where.toHtmlEscaped(), shown.toHtmlEscaped()));
     item->setData(kNote, QByteArray(hit.note.data(), qsizetype(hit.note.size())));
     item->setData(kPosition, qlonglong(hit.position));
     item->setData(kLength, qlonglong(hit.length));

@@ -11,6 +11,7 @@
 TreePickerDialog::TreePickerDialog(const QString& title, QWidget* parent) : QDialog(parent) {
   setWindowTitle(title);
   treeCtrl = new ClassQLTreeCtrl(this);
+  treeCtrl->setAccessibleName(QStringLiteral("ノートのツリー"));
   treeCtrl->SetImageList(TreeIcons::ImageList());
   buttons = new QDialogButtonBox(this);
   okButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

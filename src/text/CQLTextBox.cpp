@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QPlainTextDocumentLayout>
 #include <QRegularExpression>
@@ -997,18 +998,15 @@ void CQLTextBox::UpdateVisibleMarks() {
     const QRect view = viewport()->rect();
     const int from = std::max(0, cursorForPosition(view.topLeft()).position() - kMargin);
     const int to = cursorForPosition(view.bottomRight()).position() + kMargin;
-    QTextCharFormat look;
-    look.setFontUnderline(true);
-    look.setForeground(palette().color(QPalette::Link));
-    // A clear background: Qt draws a coloured text of a selection only where
-    // no other one was drawn, and on a view scrolled to a fraction of a pixel
-    // the areas of two marks on neighbouring lines of one paragraph overlap,
-    // so every mark after the first of a wrapped paragraph would be dropped.
-    // A selection with a background is always drawn.
-    look.setBackground(Qt::transparent);
+    const QTextCharFormat look = LinkLook();
+    // The paragraph of a composition draws its marks itself (paintEvent).
+    const QTextBlock composing = ComposingBlock();
+    const int composingFrom = composing.isValid() ? composing.position() : -1;
+    const int composingTo = composing.isValid() ? composingFrom + composing.length() : -1;
     for (std::size_t i = links.FirstEndingAfter(from); i < links.Size(); ++i) {
       const auto r = links.At(i);
       if (r.first >= to) break;
+      if (r.first < composingTo && r.second > composingFrom) continue;
       QTextEdit::ExtraSelection mark;
       mark.cursor = QTextCursor(document());
       mark.cursor.setPosition(r.first);
@@ -1026,8 +1024,12 @@ void CQLTextBox::UpdateVisibleMarks() {
 void CQLTextBox::OnContentsChange(int position, int removed, int added) {
   if (splittingLines) return;
   // The marks on screen moved with the text; they are matched to the list
-  // again when the edit is drawn (updateRequest).
-  links.Changed(position, removed, added);
+  // again when the edit is drawn (updateRequest). An input method's event in
+  // this box or in the peer that shows the same text moves them when it ends.
+  if (inputMethodChanges != nullptr)
+    inputMethodChanges->push_back({position, removed, added});
+  else if (!SharesTextWith(peer) || peer->inputMethodChanges == nullptr)
+    links.Changed(position, removed, added);
   // A marking under way goes on from a change in what it had done already
   // (paragraphs scanned twice give the same marks).
   if (markFrom >= 0 && position < markFrom) markFrom = position;
@@ -1079,6 +1081,72 @@ void CQLTextBox::paintEvent(QPaintEvent* event) {
   // Marks asked for since the last paint are drawn with it, not a frame later.
   if (marksPending) UpdateVisibleMarks();
   QPlainTextEdit::paintEvent(event);
+  PaintMarksBesideComposition(event->region());
+}
+
+QTextCharFormat CQLTextBox::LinkLook() const {
+  QTextCharFormat look;
+  look.setFontUnderline(true);
+  look.setForeground(palette().color(QPalette::Link));
+  // A clear background: Qt draws a coloured text of a selection only where
+  // no other one was drawn, and on a view scrolled to a fraction of a pixel
+  // the areas of two marks on neighbouring lines of one paragraph overlap,
+  // so every mark after the first of a wrapped paragraph would be dropped.
+  // A selection with a background is always drawn.
+  look.setBackground(Qt::transparent);
+  return look;
+}
+
+QTextBlock CQLTextBox::ComposingBlock() const {
+  const QTextBlock block = textCursor().block();
+  const QTextLayout* layout = block.layout();
+  return layout != nullptr && !layout->preeditAreaText().isEmpty() ? block : QTextBlock();
+}
+
+void CQLTextBox::PaintMarksBesideComposition(const QRegion& exposed) {
+  // An input method's composition lies in its paragraph's layout, not in the
+  // text. Qt draws extra selections there as if it were not, so a mark after
+  // it would be drawn on the composition and the characters before the mark.
+  // That paragraph's marks are drawn here instead, counted as the layout
+  // counts: those after the composition move on by its length.
+  const QTextBlock block = ComposingBlock();
+  if (!block.isValid() || links.Empty()) return;
+  QTextLayout* layout = block.layout();
+  const int start = block.position(), end = start + block.length() - 1;
+  const int at = layout->preeditAreaPosition();
+  const int extra = int(layout->preeditAreaText().size());
+  const QTextCharFormat look = LinkLook();
+  QList<QTextLayout::FormatRange> ranges;
+  for (std::size_t i = links.FirstEndingAfter(start); i < links.Size(); ++i) {
+    const auto r = links.At(i);
+    if (r.first >= end) break;
+    int from = std::max(r.first, start) - start, to = std::min(r.second, end) - start;
+    if (from >= at) from += extra;
+    if (to > at) to += extra;  // a composition inside a link is part of it
+    ranges.append(QTextLayout::FormatRange{from, to - from, look});
+  }
+  if (ranges.isEmpty()) return;
+  const QPointF offset = blockBoundingGeometry(block).translated(contentOffset()).topLeft();
+  QRegion area;
+  for (const QTextLayout::FormatRange& range : ranges) {
+    for (int n = 0; n < layout->lineCount(); ++n) {
+      const QTextLine line = layout->lineAt(n);
+      const int from = std::max(range.start, line.textStart());
+      const int to = std::min(range.start + range.length, line.textStart() + line.textLength());
+      if (from >= to) continue;
+      const qreal x1 = line.cursorToX(from), x2 = line.cursorToX(to);
+      area += QRectF(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height())
+                  .translated(offset)
+                  .toAlignedRect();
+    }
+  }
+  area &= exposed;
+  if (area.isEmpty()) return;
+  // The mark's characters anew, in the link's look, over the plain ones.
+  QPainter painter(viewport());
+  painter.setClipRegion(area);
+  for (const QRect& rect : area) painter.fillRect(rect, palette().color(QPalette::Base));
+  layout->draw(&painter, offset, ranges, area.boundingRect());
 }
 
 void CQLTextBox::insertFromMimeData(const QMimeData* source) {
@@ -1254,10 +1322,62 @@ void CQLTextBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void CQLTextBox::inputMethodEvent(QInputMethodEvent* event) {
+  const auto handle = [this, event] {
+    FollowInputMethod([this, event] { QPlainTextEdit::inputMethodEvent(event); });
+  };
   if (!event->commitString().isEmpty() || event->replacementLength() != 0)
-    EditSplittingJoined([this, event] { QPlainTextEdit::inputMethodEvent(event); });
+    EditSplittingJoined(handle);
   else
-    QPlainTextEdit::inputMethodEvent(event);
+    handle();
+}
+
+void CQLTextBox::FollowInputMethod(const std::function<void()>& handle) {
+  // Qt reports every event of an input method as a change of the whole
+  // paragraph the composition is laid out in, even when only the composition
+  // changed: the marks of the links there would go at the first key of a
+  // composition. They follow what the text itself did instead, found by
+  // comparing the paragraph before and after.
+  const QTextBlock block = textCursor().block();
+  const int start = block.position();
+  const QString before = block.text();
+  const int caret = textCursor().position() - start;
+  const int count = document()->characterCount();
+  std::vector<std::array<int, 3>> reported;
+  inputMethodChanges = &reported;
+  handle();
+  inputMethodChanges = nullptr;
+  if (reported.empty()) return;
+
+  const int length = int(before.size()) + document()->characterCount() - count;
+  bool inBlock = length >= 0;
+  for (const auto& [position, removed, added] : reported)
+    inBlock = inBlock && position >= start && position + removed <= start + int(before.size()) + 1;
+  if (!inBlock) {
+    // Text changed beyond the paragraph: the marks follow Qt's account.
+    for (const auto& [position, removed, added] : reported) MoveMarks(position, removed, added);
+    return;
+  }
+  QTextCursor c(document());
+  c.setPosition(start);
+  c.setPosition(start + length, QTextCursor::KeepAnchor);
+  const QString after = c.selectedText();
+  // The change begins at the caret at the latest (text typed in "aa" after
+  // the first a is not taken for typed after the second).
+  qsizetype same = 0;
+  const qsizetype shorter = std::min(before.size(), after.size());
+  while (same < shorter && same < caret && before[same] == after[same]) ++same;
+  qsizetype tail = 0;
+  while (tail < shorter - same && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+    ++tail;
+  const int removed = int(before.size() - same - tail), added = int(after.size() - same - tail);
+  if (removed != 0 || added != 0) MoveMarks(start + int(same), removed, added);
+}
+
+void CQLTextBox::MoveMarks(int position, int removed, int added) {
+  links.Changed(position, removed, added);
+  if (SharesTextWith(peer)) peer->links.Changed(position, removed, added);
+  ScheduleMarksUpdate();
+  if (SharesTextWith(peer)) peer->ScheduleMarksUpdate();
 }
 
 bool CQLTextBox::ShiftDown() {

@@ -9,6 +9,7 @@
 // paragraph end counting one).
 #include <QElapsedTimer>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <memory>
 #include <QPlainTextEdit>
@@ -167,6 +168,11 @@ class CQLTextBox : public QPlainTextEdit {
 
  private:
   void OnContentsChange(int position, int removed, int added);
+  // Runs an input method's event with the link marks following the text.
+  void FollowInputMethod(const std::function<void()>& handle);
+  // The change (position, removed, added) applied to the marks of this box and
+  // of the peer that shows the same text.
+  void MoveMarks(int position, int removed, int added);
   // Scans the paragraphs from markFrom on, at least about chars characters
   // and through paragraph lastBlock; marks what it finds.
   void MarkSlice(int chars, int lastBlock);
@@ -177,6 +183,10 @@ class CQLTextBox : public QPlainTextEdit {
   // the next paint, whichever comes first.
   void UpdateVisibleMarks();
   void ScheduleMarksUpdate();
+  QTextCharFormat LinkLook() const;
+  // The paragraph holding an input method's composition, else an invalid one.
+  QTextBlock ComposingBlock() const;
+  void PaintMarksBesideComposition(const QRegion& exposed);
   // The document and the note state this box shows: its own, or its peer's.
   void UseDocument(QTextDocument* doc);
   void TakeOwnText();
@@ -247,6 +257,8 @@ class CQLTextBox : public QPlainTextEdit {
   bool marksOnScreen = false;   // some extra selections are set
   bool marksPending = false;    // a rebuild of the marks is asked for
   ::LinkRanges links;  // the marked ranges
+  // While an input method's event runs: the changes Qt reported meanwhile.
+  std::vector<std::array<int, 3>>* inputMethodChanges = nullptr;
   int markFrom = -1;   // where the marking under way goes on (a character position), -1 when done
   QTimer* markTimer = nullptr;  // the next slice of it
 };

@@ -1,4 +1,5 @@
 #include "text/FontChooser.h"
+#include "platform/AccessibleNames.h"
 #include "platform/QtBytes.h"
 
 #include <QComboBox>
@@ -101,6 +102,8 @@ FontChooser::FontChooser(const CharFormat& format, QWidget* parent)
     fonts_->setVisible(true);
     done(result);
   });
+  fonts_->setAccessibleName(QStringLiteral("フォント"));
+  AccessibleNames::FromLabels(fonts_);
   // The sample shows the program's own language along with Latin letters.
   for (QLineEdit* edit : fonts_->findChildren<QLineEdit*>())
     if (qobject_cast<QGroupBox*>(edit->parentWidget()) != nullptr)

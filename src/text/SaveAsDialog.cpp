@@ -6,6 +6,7 @@
 
 #include "fs/FileOps.h"
 #include "fs/Path.h"
+#include "platform/AccessibleNames.h"
 #include "platform/ModalDialog.h"
 #include "platform/QtBytes.h"
 #include "prompts/Prompt.h"
@@ -21,6 +22,7 @@ std::string SaveAsDialog::Ask(QWidget* parent, const std::string& proposal,
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  AccessibleNames::OfFileDialog(dialog);
   dialog.setDefaultSuffix(QStringLiteral("txt"));
   const QString allFiles = QStringLiteral("すべてのファイル (*.*)");
   dialog.setNameFilters({allFiles, QStringLiteral("テキスト ファイル (*.txt)")});

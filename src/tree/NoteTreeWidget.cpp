@@ -12,6 +12,8 @@
 NoteTreeWidget::NoteTreeWidget(QWidget* parent) : QTreeWidget(parent) {
   setColumnCount(1);
   setHeaderHidden(true);
+  // Hidden, but a screen reader still reads the column's name.
+  setHeaderLabels({QStringLiteral("名前")});
   setRootIsDecorated(true);
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::SingleSelection);

@@ -15,6 +15,10 @@ e2e_screen=1280x1024
 source "$(dirname "$0")/e2e_lib.sh"
 enter_xvfb "$0" "$@"
 
+# A home of its own: what the program writes there is seen.
+export HOME=$root.home
+mkdir -p "$HOME"
+
 # What the program hands the desktop to open is written down instead.
 opened=$root.opened
 mkdir -p "$root.bin"
@@ -100,6 +104,8 @@ type_text "$root/copy.txt"
 keys Return
 answered
 expect copy.txt "manuscript"$'\r\n'
+# Qt's file dialog keeps its history in a settings file of its own: not here.
+[ ! -e "$HOME/.config" ] || fail "the save dialog wrote $(find "$HOME/.config")"
 
 # --- Edit menu, on the note above
 step="Edit > select all, copy, paste"
@@ -114,6 +120,29 @@ menu e a
 menu e t
 saved charlie.txt ""
 step="Edit > undo"
+menu e u
+saved charlie.txt "typedtyped"
+step="Edit > search the notebook"
+menu e s
+type_text "dtyp"
+keys Return
+sleep 1
+keys Return Escape Escape
+focus=tree
+focus_pane box1
+type_text "X"
+saved charlie.txt "typeXed"
+menu e u
+step="Edit > find next, find previous"
+keys ctrl+End
+menu e b
+type_text "Y"
+saved charlie.txt "typeYed"
+menu e u
+keys ctrl+Home
+menu e n
+type_text "Z"
+saved charlie.txt "typeZed"
 menu e u
 saved charlie.txt "typedtyped"
 step="Edit > copy to the manuscript"

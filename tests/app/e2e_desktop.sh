@@ -92,9 +92,19 @@ kill -0 "$pid" || fail "the first window is gone"
 [ "$(windows)" = 1 ] || fail "a second window opened"
 
 step="another notebook opens beside it"
+# Neither has ever been moved: both would open at the same place. The second
+# opens a step down and right of the first.
 mkdir "$data/other"
 start_other "$data/other"
 wait_for '[ "$(windows)" = 2 ]' || fail "the other notebook did not open"
+corner() {
+  local id
+  id=$(xdotool search --onlyvisible --name "^Quillery - $1\$" | head -n1)
+  xdotool getwindowgeometry "$id" | sed -n 's/^ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'
+}
+first=($(corner "$root")) second=($(corner "$data/other"))
+[ "${second[0]}" -ge $((first[0] + 16)) ] && [ "${second[1]}" -ge $((first[1] + 16)) ] ||
+  fail "the second window opened at ${second[*]}, on top of the first at ${first[*]}"
 kill -TERM "$other"
 other_ended 0
 
@@ -112,12 +122,13 @@ other_ended 0
 kill -CONT "$pid"
 
 step="--choose, cancelled"
+# Nothing at all: no notebook's files, and not Qt's file dialog's history.
+before=$(cd "$HOME" && find . | sort)
 (cd "$HOME" && exec "$program" --choose) & other=$!
 answer "ノートのフォルダを選択" Escape
 other_ended 0
-for name in default.txt main.txt Quillery.qli; do
-  [ ! -e "$HOME/$name" ] || fail "a cancelled --choose wrote $name"
-done
+[ "$(cd "$HOME" && find . | sort)" = "$before" ] ||
+  fail "a cancelled --choose wrote $(cd "$HOME" && find . | sort | grep -vxF "$before")"
 
 step="--choose, a folder chosen"
 mkdir "$data/chosen"

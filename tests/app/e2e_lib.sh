@@ -114,3 +114,71 @@ drag() {
   [ "${3:-}" = ctrl ] && xdotool keyup ctrl
   sleep 0.3
 }
+
+# Programs that refuse to run as root (an input method): when the tests run as
+# root, the first call runs the script ($1, the program $2, then the rest)
+# again as the user nobody (setpriv, else runuser), from copies of the program
+# and of these scripts in a fresh folder nobody can read, with a home folder of
+# its own; the build tree may lie where nobody cannot enter. As any other user
+# it does nothing. Skipped where no other user can be had.
+enter_unprivileged() {
+  [ "$(id -u)" = 0 ] || return 0
+  local uid gid drop=() dir status=0 script=$1 copy=$2
+  shift 2
+  uid=$(id -u nobody 2>/dev/null) && gid=$(id -g nobody 2>/dev/null) || {
+    echo "e2e: runs as root and there is no user nobody to run as; skipped" >&2
+    exit 77
+  }
+  if command -v setpriv >/dev/null; then
+    drop=(setpriv --reuid="$uid" --regid="$gid" --clear-groups)
+  elif command -v runuser >/dev/null; then
+    drop=(runuser -u nobody --)
+  else
+    echo "e2e: runs as root, and neither setpriv nor runuser can run it as nobody; skipped" >&2
+    exit 77
+  fi
+  dir=$(mktemp -d)
+  mkdir "$dir/bin" "$dir/tests" "$dir/home"
+  cp "$copy" "$dir/bin/"
+  cp "$(dirname "$script")"/e2e_lib.sh "$(dirname "$script")"/a11y.py "$script" "$dir/tests/"
+  chown "$uid:$gid" "$dir/home"
+  chmod 0700 "$dir/home"
+  chmod 0755 "$dir" "$dir/bin" "$dir/tests"
+  if ! "${drop[@]}" test -x "$dir/bin/$(basename "$copy")"; then
+    echo "e2e: nobody cannot reach $dir (is a folder above it closed to others?)" >&2
+    rm -rf "$dir"
+    exit 1
+  fi
+  "${drop[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin LANG=C.UTF-8 \
+    HOME="$dir/home" ${QUILLERY_E2E_SHOT:+QUILLERY_E2E_SHOT="$QUILLERY_E2E_SHOT"} \
+    "$dir/tests/$(basename "$script")" "$dir/bin/$(basename "$copy")" "$@" || status=$?
+  rm -rf "$dir"
+  exit "$status"
+}
+
+# Under the virtual X server: runs the script ($1, then its arguments) again
+# in a D-Bus session of its own (dbus-run-session), where an input method and
+# the accessibility bus meet the program.
+enter_session_bus() {
+  [ -z "${QUILLERY_E2E_BUS:-}" ] || return 0
+  QUILLERY_E2E_BUS=1 exec dbus-run-session -- "$@"
+}
+
+# The session's accessibility bus (at-spi2-core), which the program joins and
+# a11y.py reads; it goes when the session does.
+a11y_launcher=/usr/libexec/at-spi-bus-launcher
+a11y() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/a11y.py" "$@"; }
+start_a11y_bus() {
+  "$a11y_launcher" --launch-immediately >"$root.a11y.log" 2>&1 &
+  a11y_bus=$!
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  timeout 10 /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/a11y.py" ready ||
+    fail "the accessibility bus did not start"
+}
+# Skips the test (before enter_xvfb) where a11y.py cannot run.
+need_a11y() {
+  if [ ! -x "$a11y_launcher" ] || ! /usr/bin/python3 -c "import pyatspi" 2>/dev/null; then
+    echo "e2e: at-spi2-core or python3-pyatspi is not installed; skipped" >&2
+    exit 77
+  fi
+}

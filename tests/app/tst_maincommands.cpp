@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -17,6 +18,7 @@
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CommandTable.h"
+#include "ops/SearchPanel.h"
 #include "platform/ModalDialog.h"
 #include "platform/Shell.h"
 #include "prompts/CommandIds.h"
@@ -82,6 +84,7 @@ class MainCommandsTest : public QObject {
   void focusCyclingDoesNothingWithoutAPaneFocused();
   void deleteKeyOnTheRootDoesNothing();
   void copyKeyWithTheTreeFocusedDoesNothing();
+  void searchItemsAtTheEndOfTheEditMenu();
   void keysWithoutHandlerNeverReachATextBox();
   void newFolderKeyWorksFromATextBox();
   void linkSwitchCheckMarkInBothMenus();
@@ -194,6 +197,43 @@ void MainCommandsTest::copyKeyWithTheTreeFocusedDoesNothing() {
   frame->textBox1().Box()->selectAll();
   Press(Qt::Key_C);
   QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("alpha")));
+}
+
+void MainCommandsTest::searchItemsAtTheEndOfTheEditMenu() {
+  // After the items every notebook user knows, with what they do in the
+  // status bar; find next and previous look in the focused box, greyed while
+  // the tree has the keys.
+  QMenu* edit = frame->menuBar()->actions()[1]->menu();
+  const QList<QAction*> items = edit->actions();
+  QVERIFY(items.size() >= 4);
+  QVERIFY(items[items.size() - 4]->isSeparator());
+  const int ids[] = {ID_FIND_IN_NOTEBOOK, ID_FIND_NEXT, ID_FIND_PREVIOUS};
+  const char* tips[] = {"ノートの中を検索し、語を含む行を一覧にする",
+                        "検索語の次の箇所を、フォーカスのあるテキスト ボックスで探す",
+                        "検索語の前の箇所を、フォーカスのあるテキスト ボックスで探す"};
+  for (int i = 0; i < 3; ++i) {
+    QAction* item = items[items.size() - 3 + i];
+    QCOMPARE(item->data().toInt(), ids[i]);
+    QCOMPARE(item->statusTip(), QString::fromUtf8(tips[i]));
+    emit edit->hovered(item);
+    QCOMPARE(frame->StatusBar()->currentMessage(), QString::fromUtf8(tips[i]));
+  }
+  frame->treeView().View()->setFocus();
+  QTRY_VERIFY(frame->treeView().HasFocus());
+  emit edit->aboutToShow();
+  QVERIFY(items[items.size() - 3]->isEnabled());
+  QVERIFY(!items[items.size() - 2]->isEnabled());
+  QVERIFY(!items[items.size() - 1]->isEnabled());
+  frame->textBox1().Focus();
+  QTRY_VERIFY(frame->textBox1().IsFocused());
+  emit edit->aboutToShow();
+  QVERIFY(items[items.size() - 2]->isEnabled());
+  QVERIFY(items[items.size() - 1]->isEnabled());
+
+  // The item opens the search bar as its key does.
+  items[items.size() - 3]->trigger();
+  QVERIFY(frame->SearchBar()->isVisible());
+  QTRY_VERIFY(frame->SearchBar()->Field()->hasFocus());
 }
 
 void MainCommandsTest::keysWithoutHandlerNeverReachATextBox() {

@@ -59,6 +59,7 @@ class SearchTest : public QObject {
   void openingAResultAsksAboutTheUnsavedNoteFirst();
   void patternsAndABadPattern();
   void oddNamesAreShownAsTheTreeShowsThemAndOpen();
+  void aLongRowKeepsItsMatchInSight();
   void escapeStopsThenGoesBackThenCloses();
   void aStoppedSearchAddsNothingMore();
   void findNextAndPreviousWrapAround_data();
@@ -149,9 +150,20 @@ void SearchTest::patternsAndABadPattern() {
 
   Search(*frame, QStringLiteral("(["));
   QCOMPARE(bar->Results()->count(), 0);
-  QVERIFY2(Message(*frame).startsWith(QStringLiteral("正規表現が正しくありません: ")),
-           qPrintable(Message(*frame)));
+  QCOMPARE(Message(*frame),
+           QStringLiteral("正規表現が正しくありません: 文字クラスを閉じる ] がありません (パターンの末尾)"));
   QVERIFY(!bar->Running());
+  Search(*frame, QStringLiteral("灯台)"));
+  QCOMPARE(Message(*frame),
+           QStringLiteral("正規表現が正しくありません: 対応する開きかっこのない ) があります (3 文字目)"));
+  // F3 in a box says so too, instead of finding nothing.
+  CQLTextBox* box1 = frame->textBox1().Box();
+  box1->Focus();
+  QTRY_VERIFY(box1->IsFocused());
+  frame->StatusBar()->clearMessage();
+  QTest::keyClick(box1, Qt::Key_F3);
+  QCOMPARE(Message(*frame),
+           QStringLiteral("正規表現が正しくありません: 対応する開きかっこのない ) があります (3 文字目)"));
 }
 
 void SearchTest::oddNamesAreShownAsTheTreeShowsThemAndOpen() {
@@ -174,6 +186,42 @@ void SearchTest::oddNamesAreShownAsTheTreeShowsThemAndOpen() {
     QCOMPARE(box1->FilePath(), dir / (row == 0 ? "bad\x80name.txt" : "two\nlines.txt"));
     QCOMPARE(Selected(box1), QStringLiteral("needle"));
   }
+}
+
+// In the window as it starts (800 x 600, the tree 250 pixels wide) a row far
+// wider than the list still shows its match; the row's text, which a screen
+// reader reads, stays whole, and its tooltip gives the note's full path and
+// line number and the line.
+void SearchTest::aLongRowKeepsItsMatchInSight() {
+  TempDir dir;
+  dir.Write("default.txt", "");
+  const std::string filler(150, 'x');
+  dir.Write("a.txt", filler + " needle " + filler + "\n");
+  dir.Write("sub/deeper/folders/b.txt", "first\n" + filler + " <needle> " + filler + "\n");
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir.Path(), seams);
+  Search(*frame, QStringLiteral("needle"));
+  SearchPanel* bar = frame->SearchBar();
+  QTRY_VERIFY(!bar->Running());
+  QListWidget* list = bar->Results();
+  QCOMPARE(list->count(), 2);
+  QVERIFY(list->width() < 260);
+  QListWidgetItem* row = list->item(1);
+  const QString line = QString::fromStdString(filler + " <needle> " + filler);
+  QCOMPARE(row->text(), QStringLiteral("sub/deeper/folders/b.txt:2: ") + line);
+  QCOMPARE(row->toolTip(), QStringLiteral("<p>%1:2<br>%2</p>")
+                               .arg(QString::fromStdString(dir / "sub/deeper/folders/b.txt").toHtmlEscaped(),
+                                    line.toHtmlEscaped()));
+
+  // The match of a row not chosen is drawn on the selection's colour: it
+  // must lie within the list's width.
+  const QImage shot = list->viewport()->grab().toImage();
+  const QRect rect = list->visualItemRect(row);
+  const QColor highlight = list->palette().color(QPalette::Highlight);
+  int matchPixels = 0;
+  for (int x = rect.left(); x < std::min(rect.right(), shot.width()); ++x)
+    for (int y = rect.top(); y <= rect.bottom(); ++y) matchPixels += shot.pixelColor(x, y) == highlight;
+  QVERIFY2(matchPixels > 100, qPrintable(QString::number(matchPixels)));
 }
 
 void SearchTest::escapeStopsThenGoesBackThenCloses() {

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -71,6 +72,9 @@ class SingleWindowTest : public QObject {
   void aStrangerCannotRaiseIt();
   void socketsLiveInAFolderOnlyTheUserCanEnter();
   void aClosedWindowLeavesNothingBehind();
+  void otherNotebooksTellWhereTheirWindowsLie();
+  void aWindowOpensClearOfTheOthers_data();
+  void aWindowOpensClearOfTheOthers();
 };
 
 // However the notebook is spelled, it is one notebook.
@@ -218,6 +222,81 @@ void SingleWindowTest::aClosedWindowLeavesNothingBehind() {
   QVERIFY(!QFileInfo::exists(socketPath));
   QVERIFY(!QFileInfo::exists(socketPath + ".lock"));
   QCOMPARE(ClaimElsewhere(notebook.Path(), sockets.Path()), SingleWindow::Outcome::First);
+}
+
+// A start on another notebook asks the windows there where they lie; a
+// window of an older start, a hung one and a stranger's socket tell nothing,
+// within the time.
+void SingleWindowTest::otherNotebooksTellWhereTheirWindowsLie() {
+  const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
+  const auto restore = qScopeGuard([&] {
+    for (const auto& [name, value] : {std::pair{"DISPLAY", display}, std::pair{"WAYLAND_DISPLAY", wayland}})
+      value.isNull() ? qunsetenv(name) : qputenv(name, value);
+  });
+  qunsetenv("WAYLAND_DISPLAY");
+  qputenv("DISPLAY", ":70");
+  TempDir dir, sockets;
+  dir.MakeDir("one");
+  dir.MakeDir("two");
+  dir.MakeDir("three");
+  SingleWindow one(dir / "one", "/", sockets.Path());
+  one.place = [] { return QRect(10, 20, 800, 600); };
+  QCOMPARE(one.Claim(), SingleWindow::Outcome::First);
+  SingleWindow two(dir / "two", "/", sockets.Path());  // no place to tell
+  QCOMPARE(two.Claim(), SingleWindow::Outcome::First);
+  // A window on another display (it answers as it was started there).
+  qputenv("DISPLAY", ":71");
+  SingleWindow elsewhere(dir / "elsewhere", "/", sockets.Path());
+  elsewhere.place = [] { return QRect(0, 0, 800, 600); };
+  QCOMPARE(elsewhere.Claim(), SingleWindow::Outcome::First);
+  qputenv("DISPLAY", ":70");
+  const int hung = BoundSocket(QString::fromStdString(sockets / "notebook-0123456789abcdef0123456789abcdef"), true);
+
+  std::atomic<bool> done = false;
+  QList<QRect> found;
+  qint64 took = 0;
+  std::thread third([&] {
+    SingleWindow window(dir / "three", "/", sockets.Path());
+    QElapsedTimer timer;
+    timer.start();
+    found = window.OtherWindows(500);
+    took = timer.elapsed();
+    done = true;
+  });
+  while (!done) QTest::qWait(10);
+  third.join();
+  QCOMPARE(found, QList<QRect>{QRect(10, 20, 800, 600)});
+  QVERIFY2(took < 1500, qPrintable(QString::number(took)));
+  ::close(hung);
+}
+
+void SingleWindowTest::aWindowOpensClearOfTheOthers_data() {
+  QTest::addColumn<QRect>("wanted");
+  QTest::addColumn<QList<QRect>>("others");
+  QTest::addColumn<QPoint>("opens");
+  const QSize size(800, 600);
+  QTest::newRow("nobody there") << QRect({0, 0}, size) << QList<QRect>{} << QPoint(0, 0);
+  QTest::newRow("elsewhere") << QRect({0, 0}, size) << QList<QRect>{QRect({300, 200}, size)}
+                             << QPoint(0, 0);
+  QTest::newRow("just there") << QRect({0, 0}, size) << QList<QRect>{QRect({0, 0}, size)}
+                              << QPoint(32, 32);
+  // A window manager's frame moves a window by a pixel or two.
+  QTest::newRow("nearly there") << QRect({100, 50}, size) << QList<QRect>{QRect({102, 49}, size)}
+                                << QPoint(132, 82);
+  QTest::newRow("two there, one a step on")
+      << QRect({0, 0}, size) << QList<QRect>{QRect({32, 32}, size), QRect({0, 0}, size)}
+      << QPoint(64, 64);
+  QTest::newRow("off the screen a step on: back to its corner")
+      << QRect({480, 200}, size) << QList<QRect>{QRect({480, 200}, size)} << QPoint(0, 0);
+  QTest::newRow("as large as the screen: a step anyway")
+      << QRect(0, 0, 1280, 800) << QList<QRect>{QRect(0, 0, 1280, 800)} << QPoint(32, 32);
+}
+
+void SingleWindowTest::aWindowOpensClearOfTheOthers() {
+  QFETCH(QRect, wanted);
+  QFETCH(QList<QRect>, others);
+  QFETCH(QPoint, opens);
+  QCOMPARE(SingleWindow::ClearOf(wanted, others, QRect(0, 0, 1280, 800)), opens);
 }
 
 QTEST_MAIN(SingleWindowTest)

@@ -64,6 +64,10 @@ EOF
   [ "$(relations Recommends)" = "$(printf '%s\n' "${QUILLERY_RUNTIME_RECOMMENDS[@]}")" ] ||
     fail "Recommends is '$(dpkg-deb -f "$deb" Recommends)', not setup.sh's list"
   has_relation Recommends xdg-utils || fail "Recommends lacks xdg-utils"
+  # Qt's frontend of the input method fcitx5, without which no Japanese is typed there.
+  [ "$(relations Suggests)" = "$(printf '%s\n' "${QUILLERY_RUNTIME_SUGGESTS[@]}")" ] ||
+    fail "Suggests is '$(dpkg-deb -f "$deb" Suggests)', not setup.sh's list"
+  has_relation Suggests fcitx5-frontend-qt6 || fail "Suggests lacks fcitx5-frontend-qt6"
   # The libraries the program links, computed by dpkg-shlibdeps with the
   # versions they must have at least.
   local library

@@ -1,6 +1,7 @@
 // Links in a text box: where the marks fall, that marking leaves the text's
 // state alone, that marks follow edits, and what clicks on them do.
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -68,6 +69,7 @@ class TextLinksTest : public QObject {
   void showingAndHidingKeepTheModifiedFlagAndUndo();
   void marksFollowEdits();
   void marksFollowEditsAnywhere();
+  void marksStayOnTheirTextThroughAComposition();
   void onlyLinksOnScreenAreDrawn();
   void refreshFindsNewLinks();
   void notesReplaceEachOtherWithLinksShown();
@@ -216,6 +218,68 @@ void TextLinksTest::marksFollowEditsAnywhere() {
     QCOMPARE(box.LinkRanges(), model);
     for (const auto& r : model) QCOMPARE(box.LinkAt(r.first), r);
   }
+}
+
+// An input method's composition lies in the layout, not the text: while it
+// lasts the marks stay where they are in the text and are drawn beside it,
+// and what it commits moves them as typing does.
+void TextLinksTest::marksStayOnTheirTextThroughAComposition() {
+  CQLTextBox box;
+  box.resize(400, 200);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.setPlainText("see http://x/y here\nnext http://a/b\n");
+  box.ShowLinks(true);
+  const Ranges before = box.LinkRanges();
+  QCOMPARE(before, Ranges({RangeOf(box, "http://x/y"), RangeOf(box, "http://a/b")}));
+  QTextCursor c(box.document());
+  c.setPosition(4);  // just before the first address
+  box.setTextCursor(c);
+
+  // Where the link's colour is drawn on the first line, between two of the
+  // layout's positions (the composition counted in).
+  const QColor link = box.palette().color(QPalette::Link);
+  auto linkColourBetween = [&](int from, int to) {
+    QCoreApplication::processEvents();
+    const QImage shot = box.viewport()->grab().toImage();
+    const QTextLine line = box.document()->firstBlock().layout()->lineAt(0);
+    const QRect start = box.cursorRect(QTextCursor(box.document()));
+    const qreal left = start.left() - line.cursorToX(0);
+    for (int x = int(left + line.cursorToX(from)) + 1; x < int(left + line.cursorToX(to)) - 1; ++x)
+      for (int y = start.top(); y <= start.bottom() + 2; ++y)
+        if (shot.pixelColor(x, y) == link) return true;
+    return false;
+  };
+  QVERIFY(linkColourBetween(4, 14));
+
+  QInputMethodEvent compose(QStringLiteral("にほんご"), {});
+  QApplication::sendEvent(&box, &compose);
+  QCOMPARE(box.LinkRanges(), before);
+  QCOMPARE(box.toPlainText(), QStringLiteral("see http://x/y here\nnext http://a/b\n"));
+  QVERIFY2(!linkColourBetween(4, 8), "the composition is drawn as a link");
+  QVERIFY2(linkColourBetween(8, 18), "the address is not drawn as a link");
+  QCOMPARE(Drawn(box), Ranges({before[1]}));  // the other paragraph's as ever
+
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("日本語"));
+  QApplication::sendEvent(&box, &commit);
+  QCOMPARE(box.toPlainText(), QStringLiteral("see 日本語http://x/y here\nnext http://a/b\n"));
+  QCOMPARE(box.LinkRanges(), Ranges({RangeOf(box, "http://x/y"), RangeOf(box, "http://a/b")}));
+  QCOMPARE(Drawn(box), box.LinkRanges());
+  QVERIFY(!linkColourBetween(4, 7));
+  QVERIFY(linkColourBetween(7, 17));
+
+  // A composition in the address takes it into the mark, as typed text does.
+  c.setPosition(RangeOf(box, "http://x/y").first + 4);
+  box.setTextCursor(c);
+  QInputMethodEvent inside(QStringLiteral("あ"), {});
+  QApplication::sendEvent(&box, &inside);
+  QCOMPARE(box.LinkRanges(), Ranges({RangeOf(box, "http://x/y"), RangeOf(box, "http://a/b")}));
+  QVERIFY(linkColourBetween(7, 18));
+  QInputMethodEvent cancelled;  // the composition given up: nothing changes
+  QApplication::sendEvent(&box, &cancelled);
+  QCOMPARE(box.LinkRanges(), Ranges({RangeOf(box, "http://x/y"), RangeOf(box, "http://a/b")}));
+  QCOMPARE(Drawn(box), box.LinkRanges());
 }
 
 void TextLinksTest::onlyLinksOnScreenAreDrawn() {
