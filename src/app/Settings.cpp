@@ -176,6 +176,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::BringToFront() {
+  // A start that asked while the window was closing finds it gone: showing
+  // it again would keep the program running with no one to end it.
+  if (closed) return;
   setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();

@@ -51,6 +51,15 @@ bool EntryExists(const std::string& path) {
 void RemoveAndSelect(OpsHost& host, const std::string& removedPath, const TreeNode& next,
                      bool defaultDocumentForFolder) {
   TreeViewRef tree = host.treeView();
+  // The note shown above went with the delete: its text was saved or let go
+  // at the save question, and the selection that follows asks nothing again
+  // (a Yes there would bring the deleted note back).
+  CQLTextBox* above = host.textBox1().Box();
+  const std::string shown = above->FilePath();
+  if (!shown.empty() && !above->SharesTextWith(host.textBox2().Box()) &&
+      (Path::Equals(shown, removedPath, false) || Path::IsUnder(shown, removedPath, false)) &&
+      !File::Exists(shown))
+    above->SetModified(false);
   if (next.IsValid()) tree.SelectNode(next);
   tree.RootNode().RemoveByPath(removedPath);
   if (!next.IsValid() || !defaultDocumentForFolder) return;

@@ -404,6 +404,13 @@ void MainFrameTest::broughtToTheFrontAsItWas() {
   frame->BringToFront();
   QVERIFY(frame->isVisible());
   QVERIFY(!frame->isMinimized());
+  // Starts that asked while the program was ending (it was stopped, then sent
+  // SIGTERM) do not bring the closed window back: it would keep the program
+  // running with no one to end it.
+  frame->CloseWithoutQuestions();
+  QVERIFY(!frame->isVisible());
+  frame->BringToFront();
+  QVERIFY(!frame->isVisible());
 }
 
 QTEST_MAIN(MainFrameTest)

@@ -64,6 +64,8 @@ class DeleteTest : public QObject {
   void aDocumentNotSelectedLeavesTheSelectionAndShowsTheDefaultDocument();
   void nothingHappensWithTheFocusInATextBoxOrOutsideTheTree();
   void cancelDeletesNothingAfterTheSaveQuestion();
+  void theShownNoteIsAskedAboutOnce_data();
+  void theShownNoteIsAskedAboutOnce();
   void theTopItemIsNeverDeleted();
   void aFileThatCannotBeDeletedIsReportedByName();
   void aLongDeleteShowsThatItIsBusy();
@@ -287,6 +289,34 @@ void DeleteTest::cancelDeletesNothingAfterTheSaveQuestion() {
   QCOMPARE(TempDir::Read(dir / "a.txt"), std::string("a"));
   QVERIFY(host.Node(dir / "a.txt").IsValid());
   QCOMPARE(host.SelectedPath(), dir / "a.txt");
+}
+
+// Yes or No at the save question, then OK: the shown note is deleted, the
+// next one is shown, and nothing is asked again: a second save question after
+// the delete would bring the deleted note back with a Yes.
+void DeleteTest::theShownNoteIsAskedAboutOnce_data() {
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<QString>("inTrash");
+  QTest::newRow("saved first") << int(Prompt::IDYES) << "edited a";
+  QTest::newRow("let go") << int(Prompt::IDNO) << "a";
+}
+
+void DeleteTest::theShownNoteIsAskedAboutOnce() {
+  QFETCH(int, answer);
+  QFETCH(QString, inTrash);
+  TempDir dir;
+  MakeNotebook(dir);
+  OpsTestHost host(dir.Path(), dir / "a.txt");
+  host.box1->insertPlainText("edited ");
+  QVERIFY(host.FocusTree());
+  PromptScript prompts;
+  prompts.Answer(answer).Answer(Prompt::IDOK).Answer(Prompt::IDYES);
+  NoteOps::OnDelete(host);
+  QCOMPARE(int(prompts.Asked().size()), 2);
+  QVERIFY(!File::Exists(dir / "a.txt"));
+  QCOMPARE(TempDir::Read(*data_ / "Trash/files/a.txt"), inTrash.toStdString());
+  QVERIFY(host.box1->FilePath() != dir / "a.txt");
+  QVERIFY(!host.box1->IsModified());
 }
 
 void DeleteTest::theTopItemIsNeverDeleted() {
