@@ -98,6 +98,7 @@ class DataSafetyTest : public QObject {
   void aRenameFollowsOnlyTheSameNote_data();
   void aRenameFollowsOnlyTheSameNote();
   void theSettingsFileIsNeverWrittenThroughALink();
+  void aSaveNeverFollowsALinkPlantedAfterTheLoad();
   void namedPipesNeverHangTheProgram();
   void aTransferTheManuscriptCannotTakeCutsNothing();
   void yesNoQuestionsHaveNoThirdAnswer();
@@ -339,6 +340,37 @@ void DataSafetyTest::aRenameFollowsOnlyTheSameNote() {
   const std::string moved = renamed.endsWith(".txt") ? dir / "Renamed.txt" : dir / "Renamed/x.txt";
   QCOMPARE(TempDir::Read(moved), std::string("other"));
   QVERIFY(!fs::exists(other));
+}
+
+// Another user replaces the open note with a link to the user's own file;
+// the user keeps the text (the bar) and saves: nothing reaches the link's
+// target, the save says why and offers another name, and the text stays.
+void DataSafetyTest::aSaveNeverFollowsALinkPlantedAfterTheLoad() {
+  TempDir dir, home;
+  const std::string bashrc = home.Write(".bashrc", "export PATH=/usr/bin\n");
+  const std::string a = dir.Write("a.txt", "note");
+  dir.Write("Quillery.qli", SelectionSettings(a));
+  ScriptedSeams prompts;
+  auto frame = StartFrame(dir.Path(), prompts);
+  CQLTextBox* box1 = frame->textBox1().Box();
+  Replace(box1, QStringLiteral("my words"));
+  fs::remove(a);
+  fs::create_symlink(bashrc, a);
+  box1->ReloadIfChanged();
+  QVERIFY(box1->Bar().IsShown());
+  box1->Bar().Buttons()[1]->click();  // keep the text
+  prompts.Answer(Prompt::IDNO);
+  QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
+  QCOMPARE(int(prompts.Asked().size()), 1);
+  QCOMPARE(prompts.Asked()[0].caption, std::string("ファイルの保存"));
+  QCOMPARE(prompts.Asked()[0].text,
+           std::string("ファイル a.txt は開いたあとでシンボリックリンクなど別のものに置き換えられたため、"
+                       "そこには保存しません。別の名前で保存しますか？"));
+  QCOMPARE(prompts.Asked()[0].buttons, int(Prompt::YesNo));
+  QCOMPARE(TempDir::Read(bashrc), std::string("export PATH=/usr/bin\n"));
+  QVERIFY(fs::is_symlink(a));
+  QVERIFY(box1->IsModified());
+  QCOMPARE(Shown(box1), QStringLiteral("my words"));
 }
 
 void DataSafetyTest::theSettingsFileIsNeverWrittenThroughALink() {
