@@ -18,6 +18,8 @@
 
 #include "app/CMainFrame.h"
 #include "text/CQLTextBox.h"
+#include "tree/CQLTreeView.h"
+#include "text/CQLTextBox.h"
 #include "tree/TreeNode.h"
 
 namespace fs = std::filesystem;
@@ -96,9 +98,9 @@ void BM_StartUp(benchmark::State& state, bool large) {
     frame->show();
     QApplication::processEvents();
     state.PauseTiming();
-    if (frame->treeView().SelectedNode().FullPath() != book.selected ||
-        frame->textBox1().Box()->document()->isEmpty() ||
-        frame->textBox2().Box()->document()->isEmpty())
+    if (frame->treeView()->SelectedNode().FullPath() != book.selected ||
+        frame->textBox1()->document()->isEmpty() ||
+        frame->textBox2()->document()->isEmpty())
       state.SkipWithError("not started on the remembered note");
     frame.reset();
     QApplication::processEvents();

@@ -21,6 +21,8 @@
 
 #include "fs/AtomicFile.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteDocument.h"
+#include "text/NoteActions.h"
 #include "note/NoteFile.h"
 
 namespace {
@@ -63,22 +65,22 @@ std::unique_ptr<CQLTextBox> ShownBox(std::size_t bytes, bool oneParagraph = fals
   std::ofstream(path, std::ios::binary) << text;
   box->LoadFile(path);
   box->ShowLinks(true);
-  box->FinishMarking();
+  box->Document().FinishMarking();
   QApplication::processEvents();
   return box;
 }
 
 void BM_MarkLinks(benchmark::State& state) {
   auto box = ShownBox(std::size_t(state.range(0)));
-  const auto links = box->LinkRanges().size();
+  const auto links = box->Document().Links().All().size();
   for (auto _ : state) {
     state.PauseTiming();
-    box->UnmarkLinks();
+    box->Document().SetLinksShown(false);
     state.ResumeTiming();
-    box->MarkLinks();
-    box->FinishMarking();
+    box->Document().SetLinksShown(true);
+    box->Document().FinishMarking();
   }
-  if (box->LinkRanges().size() != links) state.SkipWithError("marks differ between runs");
+  if (box->Document().Links().All().size() != links) state.SkipWithError("marks differ between runs");
   state.counters["links"] = double(links);
   state.counters["per_link"] =
       benchmark::Counter(double(links) * double(state.iterations()),
@@ -103,7 +105,7 @@ void BM_KeyPress(benchmark::State& state) {
     QApplication::processEvents();
     typed = !typed;
   }
-  state.counters["links"] = double(box->LinkRanges().size());
+  state.counters["links"] = double(box->Document().Links().All().size());
 }
 // Second argument: links shown (1) or not (0), for the baseline. Third: the
 // note is one paragraph (1); a key press lays out and redraws the paragraph
@@ -195,7 +197,7 @@ BENCHMARK(BM_ReadDecode)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<CQLTextBox> EmptyBox() {
   auto box = std::make_unique<CQLTextBox>();
-  box->Attach(nullptr, "textBox1");
+  box->Attach("textBox1", "/");
   box->resize(800, 600);
   box->show();
   QApplication::processEvents();
@@ -254,7 +256,7 @@ void BM_SaveNote(benchmark::State& state) {
   box->setTextCursor(c);
   QTest::keyClicks(box.get(), "word");
   const std::string target = OtherPath("saved.txt");
-  for (auto _ : state) box->SaveFile(target);
+  for (auto _ : state) NoteActions::SaveFile(*box, target);
   // The note's line ends are CR LF, as the box gives its text.
   if (ReadWhole(target) != box->GetText()) state.SkipWithError("saved bytes differ");
   SetBytes(state);

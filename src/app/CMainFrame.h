@@ -2,9 +2,9 @@
 // The main window: the note tree on the left, the two text boxes on the right
 // (CTextFrame), the toolbar, the status bar and the menus. It owns the facts of
 // the run (root directory, settings file, default document, link switch) and
-// every command; the panes reach it through the owner-frame interfaces and the
-// note operations through OpsHost. It keeps no pointers to its panes: each use
-// makes a fresh handle from the splitters.
+// every command. It calls its panes and the note operations; they tell it what
+// happened with signals (a selection, a menu asked for, a link, a change on
+// disk), and call nothing above them.
 //
 // The class is spread over several files by concern: MainFrame.cpp (windows,
 // accessors, menus, focus, start-up), MainFrameCommands.cpp (command table and
@@ -14,15 +14,17 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
-#include "ops/OpsHost.h"
-#include "text/TextBoxRef.h"
-#include "text/TextOwnerFrame.h"
-#include "tree/TreeOwnerFrame.h"
-#include "tree/TreeViewRef.h"
+#include "links/LinkScanner.h"
+#include "ops/OpsPanes.h"
+#include "tree/TreeNode.h"
 
 class ActionRegistry;
+class CQLTextBox;
+class CQLTreeView;
+class TextDocuments;
 class CommandTable;
 class CTextFrame;
 class QLabel;
@@ -35,10 +37,7 @@ class Seams;
 class SearchPanel;
 class ShortcutRouter;
 
-class CMainFrame : public QMainWindow,
-                   public TreeOwnerFrame,
-                   public TextOwnerFrame,
-                   public OpsHost {
+class CMainFrame : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -54,13 +53,18 @@ class CMainFrame : public QMainWindow,
              Seams* seams = nullptr, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
-  // --- Panes (fresh handles for each use)
-  TreeViewRef treeView() override;
-  TextBoxRef textBox1() override;
-  TextBoxRef textBox2() override;
+  // --- Panes
+  CQLTreeView* treeView() const;
+  CQLTextBox* textBox1() const;
+  CQLTextBox* textBox2() const;
+  // What the note operations work on.
+  OpsPanes Panes() const;
   QSplitter* MainSplitter() const { return mainSplitter; }
   CTextFrame* TextFrame() const;
   SearchPanel* SearchBar() const;
+  // The text box with the keyboard focus (kept while a menu has it), or null.
+  CQLTextBox* FocusedTextBox() const;
+  bool TextFocused() const { return FocusedTextBox() != nullptr; }
   QToolBar* ToolBar() const { return toolBar; }
   QStatusBar* StatusBar() const { return statusBarWidget; }
   QMenu* TreeMenu() const { return treeMenu; }
@@ -81,7 +85,7 @@ class CMainFrame : public QMainWindow,
   Verb FolderVerb() const { return folderVerb; }
 
   // --- Start-up
-  void ShowDefaultDocument() override;
+  void ShowDefaultDocument();
 
   // --- Settings and closing
   // Path to select, manuscript file name, default document file name.
@@ -110,8 +114,7 @@ class CMainFrame : public QMainWindow,
   void BringToFront();
 
   // --- Documents
-  void OnTreeSelectionChanged(TreeNode node) override;
-  void SelectFromDisk(const TreeNode& node) override;
+  void OnTreeSelectionChanged(TreeNode node, bool fromDisk);
   void OverwriteSave();
   void OpenTarget();
 
@@ -119,23 +122,21 @@ class CMainFrame : public QMainWindow,
   void FocusNextPane(bool forward);
 
   // --- Menus
-  int ShowTreeMenuAndPost(int x, int y) override;
-  void ShowTreeMenu(int x, int y) override;
-  void ShowTextMenu(const QPoint& globalPos) override;
-  void ShowTextMenu(int x, int y);
-  void OnTreeLabelEdited(TreeNode node, const std::string& oldLabel,
-                         const std::string& newName) override;
+  // The tree's menu at a point of the screen: of the item under the mouse
+  // (fromMouse: a command chosen runs after the menu has closed, while the
+  // tree still knows the item), or of the selected one.
+  void ShowTreeMenu(const QPoint& globalPos, bool fromMouse);
+  void ShowTextMenu(const QPoint& globalPos);
+  void OnTreeLabelEdited(TreeNode node, const std::string& oldLabel, const std::string& newName);
 
   // --- Links
-  void OpenLink(const std::string& link, const std::string& documentPath,
-                links::LinkKind kind) override;
+  void OpenLink(const std::string& link, const std::string& documentPath, links::LinkKind kind);
 
-  // --- OpsHost
-  QWidget* Window() override { return this; }
-  std::string RootDirectory() const override { return rootDirectory; }
-  std::string DefaultDocumentPath() const override { return defaultDocumentPath; }
-  bool ShowLinks() const override { return showLinks; }
-  void ShowStatus(const std::string& text) override;
+  std::string RootDirectory() const { return rootDirectory; }
+  std::string DefaultDocumentPath() const { return defaultDocumentPath; }
+  bool ShowLinks() const { return showLinks; }
+  // A word in the status bar.
+  void ShowStatus(const std::string& text);
 
   // Refreshes the enable rules of the toolbar's commands (and the action
   // states they share with the menus). Coalesced: many triggers in one pass of
@@ -166,14 +167,26 @@ class CMainFrame : public QMainWindow,
                           const std::string& currentDirectory);
   void UpdateFrameTitle();
   void ConnectCommandUpdates();
+  void ConnectPanes();
   void UpdateModifiedIndicator();
+  // Every change on disk reaches the boxes here: reloaded, or told in a bar.
+  void OnChangedOnDisk();
 
-  // MainFrameCommands.cpp
+  // MainFrameCommands.cpp: the command table. A new command is a row there
+  // (with its id in prompts/CommandIds.h and its texts, key and button in res/).
+  struct CommandRow {
+    int id;
+    void (*run)(CMainFrame&);
+    bool (*enabled)(const CMainFrame&) = nullptr;  // null: always enabled
+    bool (*checked)(const CMainFrame&) = nullptr;  // null: no check mark
+  };
+  static std::span<const CommandRow> CommandRows();
   void RegisterCommands();
+  void ChooseFont();
+  // Help's contents, or (forWhereTheUserIs) the page of the focused pane.
+  void ShowHelp(bool forWhereTheUserIs);
   void Register(int id, std::function<void()> handler, std::function<bool()> enabled = {},
                 std::function<bool()> checked = {});
-  bool TextFocused() const;
-  TextBoxRef FocusedTextBox();
 
   // Settings.cpp
   void PlaceFrame(int left, int top, int width, int height);
@@ -224,6 +237,6 @@ class CMainFrame : public QMainWindow,
   // The path of the node selected last: where the tree goes back to after a
   // save failed.
   std::string selectedPath;
-  // The selection is being moved because the disk changed (SelectFromDisk).
-  bool selectingFromDisk = false;
+  // The documents the two boxes share (main.txt shown in both).
+  std::unique_ptr<TextDocuments> documents;
 };

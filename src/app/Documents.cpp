@@ -6,7 +6,11 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuilleryApp.h"
+#include "fs/FileOps.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteActions.h"
+#include "text/NoteDocument.h"
+#include "tree/CQLTreeView.h"
 #include "ops/LinkOps.h"
 #include "platform/Shell.h"
 #include "prompts/Prompt.h"
@@ -16,57 +20,63 @@ namespace {
 constexpr int kCannotOpenFile = 251;
 }  // namespace
 
-void CMainFrame::OnTreeSelectionChanged(TreeNode node) {
+void CMainFrame::OnTreeSelectionChanged(TreeNode node, bool fromDisk) {
   if (!node.IsValid()) return;
-  // A folder leaves the note box as it is (the tree has read it again).
+  CQLTextBox* box1 = textBox1();
+  const bool shared = &box1->Document() == &textBox2()->Document();
   bool kept = false;
-  if (node.IsDocument() && selectingFromDisk) {
-    // No question: nothing unsaved is above (SelectFromDisk), and nothing the
-    // load says may take the keyboard.
-    textBox1().Box()->LoadFile(node.FullPath(), true);
+  if (fromDisk) {
+    // The disk moved the selection; nothing asks, and what a load says goes to
+    // the box's bar. Unsaved text above is never there to be replaced (the
+    // watching then leaves the selection on the folder, which keeps the box):
+    // a note that went shows the default document, or, edited, its bar.
+    if (node.IsDocument() && (shared || !box1->IsModified())) {
+      box1->LoadFile(node.FullPath(), true);
+    } else if (node.IsFolder() && !box1->FilePath().empty() && !File::Exists(box1->FilePath())) {
+      if (!box1->IsModified()) {
+        if (!File::Exists(defaultDocumentPath)) File::CreateNew(defaultDocumentPath);
+        box1->LoadFile(defaultDocumentPath, true);
+      } else {
+        NoteActions::ReloadIfChanged(*box1);
+      }
+    }
   } else if (node.IsDocument()) {
-    Prompt::Guarded(this, [this, &node, &kept] {
+    // A folder leaves the note box as it is (the tree has read it again).
+    Prompt::Guarded(this, [this, box1, shared, &node, &kept] {
       // A save that failed or was cancelled keeps the text, and the tree goes
       // back to where it was: the note is never replaced by the one clicked.
       // The manuscript shown above as well keeps its text below: no question.
-      TextBoxRef box1 = textBox1();
-      if (!box1.Box()->SharesTextWith(textBox2().Box()) && !box1.SaveIfModifiedAsk()) {
+      if (!shared && !NoteActions::SaveIfModifiedAsk(*box1)) {
         kept = true;
         return;
       }
-      box1.LoadFile(node.FullPath());
+      box1->LoadFile(node.FullPath());
     });
   }
   if (kept)
     RevertSelection();
   else
-    selectedPath = treeView().SelectedNode().FullPath();
-}
-
-void CMainFrame::SelectFromDisk(const TreeNode& node) {
-  selectingFromDisk = true;
-  treeView().SelectNode(node);
-  selectingFromDisk = false;
+    selectedPath = treeView()->SelectedNode().FullPath();
 }
 
 void CMainFrame::RevertSelection() {
   // After the selection change has run its course: the tree is in the middle
   // of it now.
   QTimer::singleShot(0, this, [this] {
-    const TreeNode back = treeView().RootNode().FindByPath(selectedPath);
-    if (back.IsValid()) treeView().RestoreSelection(back);
+    const TreeNode back = treeView()->RootNode().FindByPath(selectedPath);
+    if (back.IsValid()) treeView()->RestoreSelection(back);
   });
 }
 
 void CMainFrame::OverwriteSave() {
-  textBox1().SaveIfModifiedSilently();
-  textBox2().SaveIfModifiedSilently();
+  NoteActions::SaveIfModifiedSilently(*textBox1());
+  NoteActions::SaveIfModifiedSilently(*textBox2());
 }
 
 void CMainFrame::OpenTarget() {
   // The target as the command was given, before the save question.
-  const TreeNode target = treeView().TargetNode();
-  if (!textBox1().SaveIfModifiedAsk()) return;
+  const TreeNode target = treeView()->TargetNode();
+  if (!NoteActions::SaveIfModifiedAsk(*textBox1())) return;
   if (!target.IsValid()) return;
   if (target.IsFolder()) {
     // The folder verb is "open tree": the tree opens the folder itself.
@@ -94,5 +104,5 @@ void CMainFrame::ShowStatus(const std::string& text) {
 
 void CMainFrame::OpenLink(const std::string& link, const std::string& documentPath,
                           links::LinkKind kind) {
-  Prompt::Guarded(this, [&] { LinkOps::OpenLink(*this, link, documentPath, kind); });
+  Prompt::Guarded(this, [&] { LinkOps::OpenLink(Panes(), link, documentPath, kind); });
 }

@@ -19,7 +19,6 @@
 #include "app/CTextFrame.h"
 #include "app/CommandTable.h"
 #include "app/MenuBuilder.h"
-#include "app/DiskWatch.h"
 #include "app/ResolveRoot.h"
 #include "app/Resources.h"
 #include "app/ShortcutRouter.h"
@@ -34,8 +33,12 @@
 #include "prompts/Prompt.h"
 #include "prompts/StringTable.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteActions.h"
+#include "text/NoteDocument.h"
+#include "text/TextDocuments.h"
 #include "text/Recovery.h"
 #include "tree/CQLTreeView.h"
+#include "tree/TreeWatch.h"
 #include "tree/TreeIcons.h"
 
 namespace {
@@ -79,13 +82,13 @@ CMainFrame::CMainFrame(const std::string& commandLinePath, const std::string& cu
 
   router = new ShortcutRouter(*commands, this, this);
   router->SetLineEditing(
-      [this] { return treeView().IsEditingLabel() || SearchBar()->Field()->hasFocus(); });
+      [this] { return treeView()->IsEditingLabel() || SearchBar()->Field()->hasFocus(); });
   qApp->installEventFilter(router);
 
   ConnectCommandUpdates();
   UpdateCommandStates();
   // The tree is the window's active pane: it has the keyboard first.
-  treeView().View()->setFocus(Qt::OtherFocusReason);
+  treeView()->setFocus(Qt::OtherFocusReason);
   // Once the window is up: what the user must know before working.
   QTimer::singleShot(0, this, [this] {
     TellAboutSettingsFile();
@@ -103,10 +106,9 @@ CMainFrame::~CMainFrame() {
   if (router != nullptr) qApp->removeEventFilter(router);
   disconnect(qApp, nullptr, this, nullptr);
   disconnect(QApplication::clipboard(), nullptr, this, nullptr);
-  treeView().SetOwnerFrame(nullptr);
-  treeView().View()->disconnect(this);
-  textBox1().Box()->disconnect(this);
-  textBox2().Box()->disconnect(this);
+  treeView()->disconnect(this);
+  textBox1()->disconnect(this);
+  textBox2()->disconnect(this);
 }
 
 void CMainFrame::CreateClient() {
@@ -202,8 +204,8 @@ void CMainFrame::CreateBars() {
 
 // --- Accessors
 
-TreeViewRef CMainFrame::treeView() {
-  return TreeViewRef(
+CQLTreeView* CMainFrame::treeView() const {
+  return (
       mainSplitter->widget(0)->findChild<CQLTreeView*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
@@ -215,9 +217,23 @@ CTextFrame* CMainFrame::TextFrame() const {
   return qobject_cast<CTextFrame*>(mainSplitter->widget(1));
 }
 
-TextBoxRef CMainFrame::textBox1() { return TextBoxRef(TextFrame()->Box(0)); }
+CQLTextBox* CMainFrame::textBox1() const { return TextFrame()->Box(0); }
 
-TextBoxRef CMainFrame::textBox2() { return TextBoxRef(TextFrame()->Box(1)); }
+CQLTextBox* CMainFrame::textBox2() const { return TextFrame()->Box(1); }
+
+OpsPanes CMainFrame::Panes() const {
+  // The panes are the window's to change, whoever asks for them.
+  auto* self = const_cast<CMainFrame*>(this);
+  OpsPanes panes;
+  panes.window = self;
+  panes.tree = treeView();
+  panes.box1 = textBox1();
+  panes.box2 = textBox2();
+  panes.root = rootDirectory;
+  panes.defaultDocument = defaultDocumentPath;
+  panes.tellStatus = [self](const std::string& text) { self->ShowStatus(text); };
+  return panes;
+}
 
 int CMainFrame::GetUpperPaneHeight() const { return TextFrame()->GetUpperPaneHeight(); }
 
@@ -238,22 +254,21 @@ void CMainFrame::UpdateFrameTitle() {
 
 void CMainFrame::InitializeContents(const std::string& commandLinePath,
                                     const std::string& currentDirectory) {
-  treeView().SetOwnerFrame(this);
-  textBox1().Attach(this, "textBox1");
-  textBox2().Attach(this, "textBox2");
-  textBox1().Box()->SetPeer(textBox2().Box());
-  textBox2().Box()->SetPeer(textBox1().Box());
-  treeView().SetImageList(TreeIcons::ImageList());
-  // Before anything is loaded: the folders opened and the files shown from
-  // the start are watched too.
-  new DiskWatch(*this, this);
-
-  treeMenu = BuildMenu(IDR_TREE_MENU, 0, *actions, this);
-  textMenu = BuildMenu(IDR_TEXT_MENU, 0, *actions, this);
-
   const RootResolution root = ResolveRoot(commandLinePath, currentDirectory);
   rootDirectory = root.rootDirectory;
   settingsFileName = root.settingsFileName;
+
+  documents = std::make_unique<TextDocuments>();
+  textBox1()->Attach("textBox1", rootDirectory, documents.get());
+  textBox2()->Attach("textBox2", rootDirectory, documents.get());
+  treeView()->SetImageList(TreeIcons::ImageList());
+  // Before anything is loaded: the folders opened and the files shown from
+  // the start are watched too.
+  treeView()->SetWindowed(true);
+  ConnectPanes();
+
+  treeMenu = BuildMenu(IDR_TREE_MENU, 0, *actions, this);
+  textMenu = BuildMenu(IDR_TEXT_MENU, 0, *actions, this);
 
   const LoadedSettings settings = LoadSettings();
 
@@ -264,16 +279,16 @@ void CMainFrame::InitializeContents(const std::string& commandLinePath,
 
   const std::string manuscriptPath = Path::Combine(rootDirectory, settings.manuscriptFileName);
   if (!File::Exists(manuscriptPath)) File::CreateNew(manuscriptPath);
-  textBox2().LoadFile(manuscriptPath);
+  textBox2()->LoadFile(manuscriptPath);
 
-  treeView().LoadTree(rootDirectory, settings.pathToSelect, true);
-  const TreeNode selected = treeView().SelectedNode();
+  treeView()->LoadTree(rootDirectory, settings.pathToSelect, true);
+  const TreeNode selected = treeView()->SelectedNode();
   if (selected.IsValid() && selected.IsFolder()) ShowDefaultDocument();
 }
 
 void CMainFrame::ShowDefaultDocument() {
   if (!File::Exists(defaultDocumentPath)) File::CreateNew(defaultDocumentPath);
-  textBox1().LoadFile(defaultDocumentPath);
+  textBox1()->LoadFile(defaultDocumentPath);
 }
 
 void CMainFrame::TellAboutRecoveredTexts() {
@@ -286,40 +301,69 @@ void CMainFrame::TellAboutRecoveredTexts() {
 
 // --- Context menus
 
-int CMainFrame::ShowTreeMenuAndPost(int x, int y) {
-  if (ModalDialog::Ending()) return 0;
+void CMainFrame::ShowTreeMenu(const QPoint& globalPos, bool fromMouse) {
+  if (ModalDialog::Ending()) return;
+  if (!fromMouse) {
+    treeMenu->exec(globalPos);
+    return;
+  }
+  // A command chosen in the menu of a right-click runs after the menu has
+  // closed (it is queued), while the tree still names the right-clicked item.
   postMenuChoice = true;
   postedCommand = 0;
-  treeMenu->exec(QPoint(x, y));
+  treeMenu->exec(globalPos);
   postMenuChoice = false;
-  const int chosen = postedCommand;
+  if (postedCommand == 0) treeView()->ForgetPointer();
   postedCommand = 0;
-  return chosen;
-}
-
-void CMainFrame::ShowTreeMenu(int x, int y) {
-  if (!ModalDialog::Ending()) treeMenu->exec(QPoint(x, y));
 }
 
 void CMainFrame::ShowTextMenu(const QPoint& globalPos) {
   if (!ModalDialog::Ending()) textMenu->exec(globalPos);
 }
 
-void CMainFrame::ShowTextMenu(int x, int y) { ShowTextMenu(QPoint(x, y)); }
+// --- What the panes tell
+
+void CMainFrame::ConnectPanes() {
+  CQLTreeView* tree = treeView();
+  connect(tree, &CQLTreeView::selectionChanged, this, &CMainFrame::OnTreeSelectionChanged);
+  connect(tree, &CQLTreeView::contextMenuRequested, this, &CMainFrame::ShowTreeMenu);
+  connect(tree, &CQLTreeView::labelEdited, this, &CMainFrame::OnTreeLabelEdited);
+  TreeWatch* watch = tree->Watch();
+  // Unsaved text above stays when the selected note goes on disk.
+  watch->SetKeepsText([this] {
+    return textBox1()->IsModified() && &textBox1()->Document() != &textBox2()->Document();
+  });
+  connect(watch, &TreeWatch::changedOnDisk, this, &CMainFrame::OnChangedOnDisk);
+  for (CQLTextBox* box : {textBox1(), textBox2()}) {
+    connect(box, &CQLTextBox::linkActivated, this, &CMainFrame::OpenLink);
+    connect(box, &CQLTextBox::contextMenuRequested, this, &CMainFrame::ShowTextMenu);
+    // The files shown are watched, under their names of now.
+    connect(box, &CQLTextBox::notePathChanged, this, [this, watch] {
+      watch->WatchFiles({textBox1()->FilePath(), textBox2()->FilePath()});
+    });
+    // The program's own saves are no change made elsewhere.
+    connect(box, &CQLTextBox::noteWritten, this,
+            [this](const std::string& path) { treeView()->Expect(Path::GetDirectoryName(path)); });
+  }
+}
+
+void CMainFrame::OnChangedOnDisk() {
+  for (CQLTextBox* box : {textBox1(), textBox2()}) NoteActions::ReloadIfChanged(*box);
+}
 
 // --- Focus cycling
 
 void CMainFrame::FocusNextPane(bool forward) {
   // The panes' own focus flags decide, tested tree first.
-  const bool inTree = treeView().HasFocus();
-  const bool inBox1 = !inTree && textBox1().IsFocused();
-  const bool inBox2 = !inTree && !inBox1 && textBox2().IsFocused();
+  const bool inTree = treeView()->HasFocus();
+  const bool inBox1 = !inTree && textBox1()->IsFocused();
+  const bool inBox2 = !inTree && !inBox1 && textBox2()->IsFocused();
   if (inTree) {
-    forward ? textBox1().Focus() : textBox2().Focus();
+    forward ? textBox1()->Focus() : textBox2()->Focus();
   } else if (inBox1) {
-    forward ? textBox2().Focus() : treeView().View()->setFocus(Qt::ShortcutFocusReason);
+    forward ? textBox2()->Focus() : treeView()->setFocus(Qt::ShortcutFocusReason);
   } else if (inBox2) {
-    forward ? treeView().View()->setFocus(Qt::ShortcutFocusReason) : textBox1().Focus();
+    forward ? treeView()->setFocus(Qt::ShortcutFocusReason) : textBox1()->Focus();
   }
 }
 
@@ -332,8 +376,8 @@ void CMainFrame::OnTreeLabelEdited(TreeNode node, const std::string& oldLabel,
     // Both boxes follow a note that was renamed, or one in a renamed folder.
     const std::string oldPath =
         Path::Combine(Path::GetDirectoryName(node.FullPath()), oldLabel);
-    textBox1().RebaseFilePath(oldPath, newName);
-    if (!textBox2().Box()->SharesTextWith(textBox1().Box()))
-      textBox2().RebaseFilePath(oldPath, newName);
+    textBox1()->Document().Rebase(oldPath, newName);
+    if (&textBox2()->Document() != &textBox1()->Document())
+      textBox2()->Document().Rebase(oldPath, newName);
   }
 }

@@ -19,11 +19,12 @@
 #include "ops/Manuscript.h"
 #include "ops/NoteOps.h"
 #include "ops/SearchPanel.h"
+#include "platform/ModalDialog.h"
 #include "prompts/CommandIds.h"
 #include "prompts/Prompt.h"
 #include "prompts/StringTable.h"
 #include "text/CQLTextBox.h"
-#include "tree/CQLTreeView.h"
+#include "text/FontChooser.h"
 #include "tree/CQLTreeView.h"
 #include "tree/TreeCommands.h"
 
@@ -50,120 +51,119 @@ void CMainFrame::Register(int id, std::function<void()> handler, std::function<b
 
 bool CMainFrame::RunCommand(int id) { return commands->Execute(id); }
 
-bool CMainFrame::TextFocused() const {
-  auto* self = const_cast<CMainFrame*>(this);
-  return self->textBox1().IsFocused() || self->textBox2().IsFocused();
+CQLTextBox* CMainFrame::FocusedTextBox() const {
+  if (textBox1()->IsFocused()) return textBox1();
+  if (textBox2()->IsFocused()) return textBox2();
+  return nullptr;
 }
 
-TextBoxRef CMainFrame::FocusedTextBox() {
-  if (textBox1().IsFocused()) return textBox1();
-  if (textBox2().IsFocused()) return textBox2();
-  return TextBoxRef(nullptr);
+namespace {
+
+// The edit commands act on the text box with the focus, and are enabled by
+// its own rule.
+template <void (CQLTextBox::*operation)()>
+void OnFocusedBox(CMainFrame& frame) {
+  if (CQLTextBox* box = frame.FocusedTextBox()) (box->*operation)();
+}
+template <bool (CQLTextBox::*rule)() const>
+bool FocusedBoxCan(const CMainFrame& frame) {
+  const CQLTextBox* box = frame.FocusedTextBox();
+  return box != nullptr && (box->*rule)();
+}
+
+}  // namespace
+
+// The command table, one row a command: its id, what it does, when it is
+// enabled (none: always) and when its item is checked (none: no check mark).
+// The texts, keys and toolbar buttons are the resources' (res/), by id.
+std::span<const CMainFrame::CommandRow> CMainFrame::CommandRows() {
+  using F = CMainFrame;
+  static const auto targetNotRoot = [](const F& f) { return TreeCommands::CanActOnTarget(*f.treeView()); };
+  static const auto textFocused = [](const F& f) { return f.TextFocused(); };
+  static const auto canTransfer = [](const F& f) { return Manuscript::CanTransferSelection(f.Panes()); };
+  static const CommandRow rows[] = {
+      // File
+      {ID_FILE_OPEN, [](F& f) { f.OpenTarget(); }},
+      {ID_NEW_FOLDER, [](F& f) { TreeCommands::OnNewFolder(*f.treeView()); }},
+      {ID_NEW_DOCUMENT, [](F& f) { TreeCommands::OnNewDocument(*f.treeView()); }},
+      {ID_RENAME, [](F& f) { TreeCommands::OnRename(*f.treeView()); }, targetNotRoot},
+      {ID_OVERWRITE_SAVE, [](F& f) { f.OverwriteSave(); }},
+      {ID_SAVE_MANUSCRIPT_AS, [](F& f) { Manuscript::OnSaveManuscriptAs(f.Panes()); }},
+      {ID_APP_EXIT, [](F& f) { f.close(); }},
+      // Edit
+      {ID_EDIT_UNDO, OnFocusedBox<&CQLTextBox::Undo>, FocusedBoxCan<&CQLTextBox::CanUndo>},
+      {ID_EDIT_CUT, OnFocusedBox<&CQLTextBox::Cut>, FocusedBoxCan<&CQLTextBox::HasSelection>},
+      {ID_EDIT_COPY, OnFocusedBox<&CQLTextBox::Copy>, FocusedBoxCan<&CQLTextBox::HasSelection>},
+      {ID_EDIT_PASTE, OnFocusedBox<&CQLTextBox::Paste>, FocusedBoxCan<&CQLTextBox::CanPaste>},
+      {ID_EDIT_SELECT_ALL, OnFocusedBox<&CQLTextBox::SelectAll>, textFocused},
+      {ID_DELETE, [](F& f) { NoteOps::OnDelete(f.Panes()); }, targetNotRoot},
+      {ID_COPY_TO_FOLDER, [](F& f) { NoteOps::OnCopyToFolder(f.Panes()); }, targetNotRoot},
+      {ID_MOVE_TO_FOLDER, [](F& f) { NoteOps::OnMoveToFolder(f.Panes()); }, targetNotRoot},
+      {ID_COPY_TO_MANUSCRIPT, [](F& f) { Manuscript::OnCopyToManuscript(f.Panes()); }, canTransfer},
+      {ID_MOVE_TO_MANUSCRIPT, [](F& f) { Manuscript::OnMoveToManuscript(f.Panes()); }, canTransfer},
+      {ID_COPY_ALL_TO_MANUSCRIPT, [](F& f) { Manuscript::OnCopyAllToManuscript(f.Panes()); }},
+      {ID_INSERT_PATH, [](F& f) { LinkOps::OnInsertPath(f.Panes()); },
+       [](const F& f) { return LinkOps::CanInsertPath(f.Panes()); }},
+      // Search, at the end of the Edit menu; next and previous look in the
+      // focused text box, greyed while none has it.
+      {ID_FIND_IN_NOTEBOOK, [](F& f) { f.SearchBar()->OpenBar(); }},
+      {ID_FIND_NEXT, [](F& f) { f.FindInTextBox(false); }, textFocused},
+      {ID_FIND_PREVIOUS, [](F& f) { f.FindInTextBox(true); }, textFocused},
+      // View
+      {ID_VIEW_TOOLBAR, [](F& f) { f.toolBar->setVisible(f.toolBar->isHidden()); }, nullptr,
+       [](const F& f) { return f.toolBar != nullptr && !f.toolBar->isHidden(); }},
+      {ID_VIEW_STATUS_BAR, [](F& f) { f.statusBarWidget->setVisible(f.statusBarWidget->isHidden()); },
+       nullptr, [](const F& f) { return f.statusBarWidget != nullptr && !f.statusBarWidget->isHidden(); }},
+      {ID_FONT, [](F& f) { f.ChooseFont(); }},
+      {ID_SHOW_LINKS, [](F& f) { f.SetShowLinks(!f.showLinks); }, nullptr,
+       [](const F& f) { return f.showLinks; }},
+      {ID_REFRESH_LINKS, OnFocusedBox<&CQLTextBox::RefreshLinks>,
+       FocusedBoxCan<&CQLTextBox::CanRefreshLinks>},
+      {ID_OPEN_LINK, [](F& f) { LinkOps::OnOpenLink(f.Panes()); },
+       [](const F& f) { return LinkOps::CanOpenLink(f.Panes()); }},
+      // Help
+      {ID_HELP_FINDER, [](F& f) { f.ShowHelp(false); }},
+      {ID_HELP, [](F& f) { f.ShowHelp(true); }},
+      {ID_APP_ABOUT, [](F& f) { ShowAboutBox(&f); }},
+      // Keys without menu items. Ctrl+R, Ctrl+E, Ctrl+J, Ctrl+L and Ctrl+I are
+      // in the accelerator table with no row: the router takes them from the
+      // panes and nothing runs.
+      {ID_NEXT_PANE, [](F& f) { f.FocusNextPane(true); }},
+      {ID_PREV_PANE, [](F& f) { f.FocusNextPane(false); }},
+  };
+  return rows;
 }
 
 void CMainFrame::RegisterCommands() {
-  auto tree = [this] { return treeView(); };
-  auto targetNotRoot = [this] { return TreeCommands::CanActOnTarget(treeView()); };
-  auto textFocused = [this] { return TextFocused(); };
-  auto focused = [this](bool (TextBoxRef::*rule)() const) {
-    return [this, rule] {
-      const TextBoxRef box = FocusedTextBox();
-      return box.Box() != nullptr && (box.*rule)();
-    };
-  };
-  auto onFocused = [this](void (TextBoxRef::*operation)() const) {
-    return [this, operation] {
-      const TextBoxRef box = FocusedTextBox();
-      if (box.Box() != nullptr) (box.*operation)();
-    };
-  };
+  for (const CommandRow& row : CommandRows()) {
+    std::function<bool()> enabled, checked;
+    if (row.enabled != nullptr) enabled = [this, rule = row.enabled] { return rule(*this); };
+    if (row.checked != nullptr) checked = [this, rule = row.checked] { return rule(*this); };
+    Register(row.id, [this, run = row.run] { run(*this); }, std::move(enabled), std::move(checked));
+  }
+}
 
-  // File
-  Register(ID_FILE_OPEN, [this] { OpenTarget(); });
-  Register(ID_NEW_FOLDER, [tree] { TreeCommands::OnNewFolder(tree()); });
-  Register(ID_NEW_DOCUMENT, [tree] { TreeCommands::OnNewDocument(tree()); });
-  Register(ID_RENAME, [tree] { TreeCommands::OnRename(tree()); }, targetNotRoot);
-  Register(ID_OVERWRITE_SAVE, [this] { OverwriteSave(); });
-  Register(ID_SAVE_MANUSCRIPT_AS, [this] { Manuscript::OnSaveManuscriptAs(*this); });
-  Register(ID_APP_EXIT, [this] { close(); });
+void CMainFrame::ChooseFont() {
+  FontChooser dialog(textBox1()->Font().format, this);
+  if (ModalDialog::Run(dialog) != QDialog::Accepted) return;
+  const TextFont chosen{dialog.Format(), true};
+  textBox1()->SetTextFont(chosen);
+  textBox2()->SetTextFont(chosen);
+}
 
-  // Edit
-  Register(ID_EDIT_UNDO, onFocused(&TextBoxRef::Undo), focused(&TextBoxRef::CanUndo));
-  Register(ID_EDIT_CUT, onFocused(&TextBoxRef::Cut), focused(&TextBoxRef::HasSelection));
-  Register(ID_EDIT_COPY, onFocused(&TextBoxRef::Copy), focused(&TextBoxRef::HasSelection));
-  Register(ID_EDIT_PASTE, onFocused(&TextBoxRef::Paste), focused(&TextBoxRef::CanPaste));
-  Register(ID_EDIT_SELECT_ALL, onFocused(&TextBoxRef::SelectAll), textFocused);
-  Register(ID_DELETE, [this] { NoteOps::OnDelete(*this); }, targetNotRoot);
-  Register(ID_COPY_TO_FOLDER, [this] { NoteOps::OnCopyToFolder(*this); }, targetNotRoot);
-  Register(ID_MOVE_TO_FOLDER, [this] { NoteOps::OnMoveToFolder(*this); }, targetNotRoot);
-  // A drag in the tree is the same move or copy, onto the folder it was dropped on.
-  connect(treeView().View(), &CQLTreeView::entryDropped, this,
-          [this](const std::string& source, const std::string& folder, bool copy) {
-            NoteOps::DropOnFolder(*this, source, folder, copy);
-          });
-  auto canTransfer = [this] { return Manuscript::CanTransferSelection(*this); };
-  Register(ID_COPY_TO_MANUSCRIPT, [this] { Manuscript::OnCopyToManuscript(*this); }, canTransfer);
-  Register(ID_MOVE_TO_MANUSCRIPT, [this] { Manuscript::OnMoveToManuscript(*this); }, canTransfer);
-  Register(ID_COPY_ALL_TO_MANUSCRIPT, [this] { Manuscript::OnCopyAllToManuscript(*this); });
-  Register(ID_INSERT_PATH, [this] { LinkOps::OnInsertPath(*this); },
-           [this] { return LinkOps::CanInsertPath(*this); });
-
-  // View
-  Register(
-      ID_VIEW_TOOLBAR, [this] { toolBar->setVisible(toolBar->isHidden()); }, {},
-      [this] { return toolBar != nullptr && !toolBar->isHidden(); });
-  Register(
-      ID_VIEW_STATUS_BAR,
-      [this] { statusBarWidget->setVisible(statusBarWidget->isHidden()); }, {},
-      [this] { return statusBarWidget != nullptr && !statusBarWidget->isHidden(); });
-  Register(ID_FONT, [this] {
-    textBox1().ChooseFont();
-    textBox2().CopyFontFrom(textBox1());
-  });
-  Register(
-      ID_SHOW_LINKS, [this] { SetShowLinks(!showLinks); }, {}, [this] { return showLinks; });
-  Register(ID_REFRESH_LINKS, onFocused(&TextBoxRef::RefreshLinks),
-           focused(&TextBoxRef::CanRefreshLinks));
-  Register(ID_OPEN_LINK, [this] { LinkOps::OnOpenLink(*this); },
-           [this] { return LinkOps::CanOpenLink(*this); });
-
-  // Help
+void CMainFrame::ShowHelp(bool forWhereTheUserIs) {
   // Help the desktop cannot show (no help pages, no browser) is said in the
   // status bar, not only on the terminal.
-  const auto helpFailed = [this] {
-    const QPointer<CMainFrame> self = this;
-    return [self] {
-      if (self) self->ShowStatus(LoadString(kHelpCannotOpen));
-    };
+  const QPointer<CMainFrame> self = this;
+  const auto failed = [self] {
+    if (self) self->ShowStatus(LoadString(kHelpCannotOpen));
   };
-  Register(ID_HELP_FINDER, [this, helpFailed] {
-    if (!OpenHelp(this, HelpTopic::Contents, {}, helpFailed())) helpFailed()();
-  });
-  Register(ID_HELP, [this, helpFailed] {
-    // Help for where the user is: the pane with the focus, else the window.
-    HelpTopic topic = HelpTopic::Window;
-    if (treeView().HasFocus()) {
-      topic = HelpTopic::Tree;
-    } else if (TextFocused()) {
-      topic = HelpTopic::Text;
-    }
-    if (!OpenHelp(this, topic, {}, helpFailed()) &&
-        !OpenHelp(this, HelpTopic::Contents, {}, helpFailed()))
-      helpFailed()();
-  });
-  Register(ID_APP_ABOUT, [this] { ShowAboutBox(this); });
-
-  // Keys without menu items. Ctrl+R, Ctrl+E, Ctrl+J, Ctrl+L and Ctrl+I are in
-  // the accelerator table with no handler: the router takes them from the
-  // panes and nothing runs.
-  Register(ID_NEXT_PANE, [this] { FocusNextPane(true); });
-  Register(ID_PREV_PANE, [this] { FocusNextPane(false); });
-
-  // Search, at the end of the Edit menu.
-  Register(ID_FIND_IN_NOTEBOOK, [this] { SearchBar()->OpenBar(); });
-  // They look in the focused text box: greyed in the menu while none has it.
-  Register(ID_FIND_NEXT, [this] { FindInTextBox(false); }, textFocused);
-  Register(ID_FIND_PREVIOUS, [this] { FindInTextBox(true); }, textFocused);
+  // Help for where the user is: the pane with the focus, else the window.
+  HelpTopic topic = HelpTopic::Contents;
+  if (forWhereTheUserIs)
+    topic = treeView()->HasFocus() ? HelpTopic::Tree : TextFocused() ? HelpTopic::Text : HelpTopic::Window;
+  if (OpenHelp(this, topic, {}, failed)) return;
+  if (topic == HelpTopic::Contents || !OpenHelp(this, HelpTopic::Contents, {}, failed)) failed();
 }
 
 void CMainFrame::ScheduleCommandUpdate() {
@@ -182,7 +182,7 @@ void CMainFrame::UpdateCommandStates() {
 }
 
 void CMainFrame::UpdateModifiedIndicator() {
-  const bool modified = textBox1().Box()->IsModified() || textBox2().Box()->IsModified();
+  const bool modified = textBox1()->IsModified() || textBox2()->IsModified();
   modifiedPane->setText(modified ? QStringLiteral("変更") : QString());
   modifiedPane->setAccessibleName(modified ? QStringLiteral("未保存の変更あり")
                                            : QStringLiteral("未保存の変更なし"));
@@ -195,7 +195,7 @@ void CMainFrame::ConnectCommandUpdates() {
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     // A pane keeps its focus flag while a menu has the keyboard; when another
     // pane takes it, only that one has the focus.
-    QWidget* panes[] = {treeView().View(), textBox1().Box(), textBox2().Box()};
+    QWidget* panes[] = {treeView(), textBox1(), textBox2()};
     for (QWidget* pane : panes)
       if (now != nullptr && (now == pane || pane->isAncestorOf(now)))
         for (QWidget* other : panes) {
@@ -207,9 +207,9 @@ void CMainFrame::ConnectCommandUpdates() {
   });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
           [this] { ScheduleCommandUpdate(); });
-  connect(treeView().View(), &QTreeWidget::currentItemChanged, this,
+  connect(treeView(), &QTreeWidget::currentItemChanged, this,
           [this] { ScheduleCommandUpdate(); });
-  for (CQLTextBox* box : {textBox1().Box(), textBox2().Box()}) {
+  for (CQLTextBox* box : {textBox1(), textBox2()}) {
     connect(box, &QPlainTextEdit::selectionChanged, this, [this] { ScheduleCommandUpdate(); });
     connect(box, &QPlainTextEdit::copyAvailable, this, [this] { ScheduleCommandUpdate(); });
     connect(box, &QPlainTextEdit::undoAvailable, this, [this] { ScheduleCommandUpdate(); });

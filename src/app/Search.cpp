@@ -8,6 +8,7 @@
 #include "ops/PatternFault.h"
 #include "ops/SearchPanel.h"
 #include "text/CQLTextBox.h"
+#include "tree/CQLTreeView.h"
 
 void CMainFrame::ConnectSearch(SearchPanel& panel) {
   panel.root = [this] { return rootDirectory; };
@@ -15,30 +16,30 @@ void CMainFrame::ConnectSearch(SearchPanel& panel) {
   panel.open = [this](const std::string& path, int position, int length) {
     OpenSearchResult(path, position, length);
   };
-  panel.closed = [this] { treeView().View()->setFocus(Qt::OtherFocusReason); };
+  panel.closed = [this] { treeView()->setFocus(Qt::OtherFocusReason); };
 }
 
 void CMainFrame::OpenSearchResult(const std::string& path, int position, int length) {
   // Through the tree, as a click: the folders on the way are read, and the
   // note replaces the upper one after the usual save question.
-  treeView().ShowPath(path, true, false);
-  const TextBoxRef box = textBox1();
-  if (box.FilePath() != path) {
+  treeView()->ShowPath(path, true, false);
+  CQLTextBox* box = textBox1();
+  if (box->FilePath() != path) {
     // The question was cancelled, or the note is gone since the search.
-    if (treeView().SelectedNode().FullPath() != path)
+    if (treeView()->SelectedNode().FullPath() != path)
       statusBarWidget->showMessage(QStringLiteral("ノートを開けませんでした。"));
     return;
   }
-  box.SelectRange(position, length);
+  box->SelectRange(position, length);
 }
 
 void CMainFrame::FindInTextBox(bool backward) {
-  const TextBoxRef box = FocusedTextBox();
-  if (box.Box() == nullptr) return;
+  CQLTextBox* box = FocusedTextBox();
+  if (box == nullptr) return;
   SearchPanel* panel = SearchBar();
   // With no term yet, the box's selection becomes the term.
   if (panel->Term().isEmpty()) {
-    const QString selected = box.Box()->textCursor().selectedText();
+    const QString selected = box->textCursor().selectedText();
     // Within one line only (a long note's joined lines are apart by U+2028).
     if (selected.isEmpty() || selected.contains(QChar::ParagraphSeparator) ||
         selected.contains(QChar::LineSeparator))
@@ -55,7 +56,7 @@ void CMainFrame::FindInTextBox(bool backward) {
       return;
     }
   }
-  switch (box.Box()->FindNext(term, panel->PatternMode(), backward)) {
+  switch (box->FindNext(term, panel->PatternMode(), backward)) {
     case CQLTextBox::FindResult::Found:
       statusBarWidget->clearMessage();
       break;

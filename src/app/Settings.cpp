@@ -19,6 +19,9 @@
 #include "platform/ModalDialog.h"
 #include "platform/Profile.h"
 #include "text/CQLTextBox.h"
+#include "tree/CQLTreeView.h"
+#include "text/NoteActions.h"
+#include "text/NoteDocument.h"
 #include "prompts/Prompt.h"
 
 namespace {
@@ -59,8 +62,9 @@ CMainFrame::LoadedSettings CMainFrame::LoadSettings() {
   SplitterSize::SetFirst(mainSplitter, treeWidth);
   SetUpperPaneHeight(textHeight);
 
-  textBox1().LoadFont(path, kFont);
-  textBox2().CopyFontFrom(textBox1());
+  const TextFont font{textfont::Read(path, kFont), false};
+  textBox1()->SetTextFont(font);
+  textBox2()->SetTextFont(font);
 
   documentVerb = Verb::Open;
   folderVerb = Verb::OpenTree;
@@ -95,7 +99,7 @@ void CMainFrame::TellAboutSettingsFile() {
 
 void CMainFrame::SaveSettings() {
   // The root node's label is the root directory: the file that was read.
-  const TreeNode root = treeView().RootNode();
+  const TreeNode root = treeView()->RootNode();
   const std::string path =
       Path::Combine(root.IsValid() ? root.Text() : rootDirectory, settingsFileName);
   // Never through a link, never over something that is no file (told at
@@ -106,7 +110,7 @@ void CMainFrame::SaveSettings() {
   const QRect outer = frameGeometry();
   const int treeWidth = SplitterSize::First(mainSplitter);
   const int textHeight = GetUpperPaneHeight();
-  const std::string selected = treeView().SelectedNode().FullPath();
+  const std::string selected = treeView()->SelectedNode().FullPath();
 
   auto write = [&path](const char* section, const char* key, const std::string& value) {
     // A root that is missing or read-only: nothing is written, nothing said.
@@ -119,7 +123,7 @@ void CMainFrame::SaveSettings() {
   write(kTreeWindow, "Width", std::to_string(treeWidth));
   write(kTextWindow, "Height", std::to_string(textHeight));
   write(kDirectory, "Selected", selected);
-  textBox1().SaveFont(path, kFont);
+  if (textBox1()->Font().changed) textfont::Write(textBox1()->Font().format, path, kFont);
   write(kLink, "Show", showLinks ? "True" : "False");
 }
 
@@ -127,17 +131,17 @@ bool CMainFrame::SaveTexts() {
   // The closing question offers Cancel, which keeps the window with its texts;
   // so does a save that fails. The note shown above is asked about unless it
   // is the manuscript itself (one text, asked about once, as the manuscript).
-  TextBoxRef box1 = textBox1();
-  if (!box1.Box()->SharesTextWith(textBox2().Box()) &&
-      !box1.SaveIfModifiedOrCancel(Path::GetFileName(box1.FilePath())))
+  CQLTextBox* box1 = textBox1();
+  if (&box1->Document() != &textBox2()->Document() &&
+      !NoteActions::SaveIfModifiedOrCancel(*box1, Path::GetFileName(box1->FilePath())))
     return false;
-  return textBox2().SaveIfModifiedOrCancel(std::string(Prompt::kManuscriptName));
+  return NoteActions::SaveIfModifiedOrCancel(*textBox2(), std::string(Prompt::kManuscriptName));
 }
 
 void CMainFrame::SetShowLinks(bool on) {
   showLinks = on;
-  textBox1().ShowLinks(on);
-  textBox2().ShowLinks(on);
+  textBox1()->ShowLinks(on);
+  textBox2()->ShowLinks(on);
 }
 
 // --- Closing
@@ -151,8 +155,8 @@ bool CMainFrame::ClosingSequence(bool ask) {
     } else {
       // Nobody may be there to answer: no question, no message box; a text
       // its file cannot take goes to a recovery file.
-      textBox1().SaveUnattended();
-      textBox2().SaveUnattended();
+      NoteActions::SaveUnattended(*textBox1());
+      NoteActions::SaveUnattended(*textBox2());
     }
   });
   if (!saved) return false;

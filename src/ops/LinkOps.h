@@ -5,8 +5,8 @@
 
 #include "links/LinkScanner.h"
 
-class OpsHost;
-class TextBoxRef;
+class CQLTextBox;
+struct OpsPanes;
 
 namespace LinkOps {
 
@@ -14,19 +14,19 @@ namespace LinkOps {
 // path against the document's directory, puts "mailto:" before a bare mail
 // address, shows a target inside the root directory in the tree and hands
 // anything else to the desktop's "open".
-void OpenLink(OpsHost& host, const std::string& link, const std::string& documentPath,
+void OpenLink(const OpsPanes& panes, const std::string& link, const std::string& documentPath,
               links::LinkKind kind);
 
 // ID_OPEN_LINK on the focused box (textBox1, else textBox2); disabled when
 // neither box has the focus.
-void OnOpenLink(OpsHost& host);
-bool CanOpenLink(OpsHost& host);
+void OnOpenLink(const OpsPanes& panes);
+bool CanOpenLink(const OpsPanes& panes);
 
 // ID_INSERT_PATH: the path selection dialog, then the chosen path inserted at
 // the focused box's caret; enabled when either box has the focus.
-void OnInsertPath(OpsHost& host);
-bool CanInsertPath(OpsHost& host);
+void OnInsertPath(const OpsPanes& panes);
+bool CanInsertPath(const OpsPanes& panes);
 // The same for one box.
-void InsertPath(OpsHost& host, const TextBoxRef& box);
+void InsertPath(const OpsPanes& panes, CQLTextBox& box);
 
 }  // namespace LinkOps

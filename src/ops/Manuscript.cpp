@@ -6,12 +6,13 @@
 
 #include "fs/FileOps.h"
 #include "fs/Path.h"
-#include "ops/OpsHost.h"
+#include "ops/OpsPanes.h"
 #include "prompts/Prompt.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteDocument.h"
 #include "text/SaveAsDialog.h"
-#include "text/TextBoxRef.h"
-#include "tree/TreeViewRef.h"
+#include "text/NoteActions.h"
+#include "tree/CQLTreeView.h"
 
 namespace {
 
@@ -26,16 +27,16 @@ constexpr int kReservedText = 247;
 // under caption, before anything changes. A move also needs a manuscript that
 // can be saved: the text leaves the note, and must not live only in a box
 // whose file refuses it.
-bool ManuscriptTakes(OpsHost& host, int caption, bool moving) {
-  CQLTextBox* manuscript = host.textBox2().Box();
+bool ManuscriptTakes(const OpsPanes& panes, int caption, bool moving) {
+  CQLTextBox* manuscript = panes.box2;
   const std::string path = manuscript->FilePath();
   int why = 0;
   if (manuscript->IsReadOnlyNote())
-    why = manuscript->ReadOnlyReason() == notefile::Status::Reserved ? kReservedText : kUndecodableText;
+    why = manuscript->Document().File().ReadOnlyReason() == notefile::Status::Reserved ? kReservedText : kUndecodableText;
   else if (moving && !path.empty() && File::Exists(path) && ::access(path.c_str(), W_OK) != 0)
     why = kUnwritableText;
   if (why == 0) return true;
-  Prompt::Inform(host.Window(), caption, kManuscriptPrefix, path, why);
+  Prompt::Inform(panes.window, caption, kManuscriptPrefix, path, why);
   return false;
 }
 
@@ -43,34 +44,32 @@ bool ManuscriptTakes(OpsHost& host, int caption, bool moving) {
 
 namespace Manuscript {
 
-void OnCopyToManuscript(OpsHost& host) {
-  if (ManuscriptTakes(host, kCopyCaption, false))
-    host.textBox2().InsertText(host.textBox1().GetSelectedText());
+void OnCopyToManuscript(const OpsPanes& panes) {
+  if (ManuscriptTakes(panes, kCopyCaption, false))
+    panes.box2->InsertText(panes.box1->GetSelectedText());
 }
 
-void OnMoveToManuscript(OpsHost& host) {
-  TextBoxRef box1 = host.textBox1();
+void OnMoveToManuscript(const OpsPanes& panes) {
   // A manuscript that cannot take the text, or could not save it, leaves the
   // note as it is.
-  if (ManuscriptTakes(host, kMoveCaption, true) && host.textBox2().InsertText(box1.GetSelectedText()))
-    box1.InsertText(std::string());
+  if (ManuscriptTakes(panes, kMoveCaption, true) && panes.box2->InsertText(panes.box1->GetSelectedText()))
+    panes.box1->InsertText(std::string());
 }
 
-void OnCopyAllToManuscript(OpsHost& host) {
-  if (ManuscriptTakes(host, kCopyCaption, false)) host.textBox2().InsertText(host.textBox1().GetText());
+void OnCopyAllToManuscript(const OpsPanes& panes) {
+  if (ManuscriptTakes(panes, kCopyCaption, false)) panes.box2->InsertText(panes.box1->GetText());
 }
 
-bool CanTransferSelection(OpsHost& host) { return host.textBox1().HasSelection(); }
+bool CanTransferSelection(const OpsPanes& panes) { return panes.box1->HasSelection(); }
 
-void OnSaveManuscriptAs(OpsHost& host) {
-  const std::string proposal = host.treeView().MakeNewDocumentName(host.RootDirectory());
-  const std::string path = SaveAsDialog::Ask(host.Window(), proposal, host.RootDirectory());
+void OnSaveManuscriptAs(const OpsPanes& panes) {
+  const std::string proposal = CQLTreeView::MakeNewDocumentName(panes.root);
+  const std::string path = SaveAsDialog::Ask(panes.window, proposal, panes.root);
   if (path.empty()) return;
-  TextBoxRef box2 = host.textBox2();
   // The manuscript's own file first; the box keeps it as its file, and the one
   // written here is a copy.
-  box2.SaveIfModifiedSilently();
-  box2.SaveFile(path);
+  NoteActions::SaveIfModifiedSilently(*panes.box2);
+  NoteActions::SaveFile(*panes.box2, path);
 }
 
 }  // namespace Manuscript

@@ -10,15 +10,15 @@
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "fs/Trash.h"
-#include "ops/BusyIndicator.h"
+#include "platform/BusyIndicator.h"
 #include "ops/FormFolderSelect.h"
-#include "ops/OpsHost.h"
+#include "ops/OpsPanes.h"
 #include "platform/ModalDialog.h"
 #include "prompts/Prompt.h"
 #include "prompts/StringTable.h"
 #include "text/CQLTextBox.h"
-#include "text/TextBoxRef.h"
-#include "tree/TreeViewRef.h"
+#include "text/NoteActions.h"
+#include "tree/CQLTreeView.h"
 
 namespace {
 
@@ -38,8 +38,6 @@ constexpr int kHiddenLeftText = 224;
 constexpr int kCopyFailuresText = 225;
 constexpr int kCopyFailuresMore = 226;
 
-Prompt::Window Owner(OpsHost& host) { return host.Window(); }
-
 bool EntryExists(const std::string& path) {
   return File::Exists(path) || Directory::Exists(path);
 }
@@ -48,15 +46,16 @@ bool EntryExists(const std::string& path) {
 // made first, while every node involved still exists: the selection change may
 // refresh folders from disk, so the removed node is looked up by its path
 // afterwards rather than trusted as an item.
-void RemoveAndSelect(OpsHost& host, const std::string& removedPath, const TreeNode& next,
+void RemoveAndSelect(const OpsPanes& panes, const std::string& removedPath, const TreeNode& next,
                      bool defaultDocumentForFolder) {
-  TreeViewRef tree = host.treeView();
+  CQLTreeView& tree = *panes.tree;
+  tree.Expect(Path::GetDirectoryName(removedPath));
   // The note shown above went with the delete: its text was saved or let go
   // at the save question, and the selection that follows asks nothing again
   // (a Yes there would bring the deleted note back).
-  CQLTextBox* above = host.textBox1().Box();
+  CQLTextBox* above = panes.box1;
   const std::string shown = above->FilePath();
-  if (!shown.empty() && !above->SharesTextWith(host.textBox2().Box()) &&
+  if (!shown.empty() && &above->Document() != &panes.box2->Document() &&
       (Path::Equals(shown, removedPath, false) || Path::IsUnder(shown, removedPath, false)) &&
       !File::Exists(shown))
     above->SetModified(false);
@@ -64,7 +63,7 @@ void RemoveAndSelect(OpsHost& host, const std::string& removedPath, const TreeNo
   tree.RootNode().RemoveByPath(removedPath);
   if (!next.IsValid() || !defaultDocumentForFolder) return;
   const TreeNode selected = tree.SelectedNode();
-  if (selected.IsValid() && selected.IsFolder()) host.ShowDefaultDocument();
+  if (selected.IsValid() && selected.IsFolder()) ShowDefaultDocument(panes);
 }
 
 // Reads again every folder of the subtree that the tree has read, so it shows
@@ -80,7 +79,7 @@ enum class Disposal { Trashed, Kept, ForGood };
 // A confirmed delete moves the entry to the trash. Where no trash can take it,
 // the user is told that the delete would be for good and asked once more.
 // Raises what kept the entry from moving.
-Disposal MoveToTrashOrAsk(OpsHost& host, const std::string& path, bool folder) {
+Disposal MoveToTrashOrAsk(const OpsPanes& panes, const std::string& path, bool folder) {
   const Trash::Result trashed = Trash::MoveToTrash(path);
   switch (trashed.outcome) {
     case Trash::Outcome::Trashed:
@@ -90,7 +89,7 @@ Disposal MoveToTrashOrAsk(OpsHost& host, const std::string& path, bool folder) {
     case Trash::Outcome::NoTrash:
       break;
   }
-  return Prompt::ConfirmDeletePermanently(Owner(host), folder, path) == Prompt::IDOK
+  return Prompt::ConfirmDeletePermanently(panes.window, folder, path) == Prompt::IDOK
              ? Disposal::ForGood
              : Disposal::Kept;
 }
@@ -99,16 +98,16 @@ enum class Transfer { Copy, Move };
 
 // A failure on an entry that is in the way: a read-only note is not replaced,
 // and the box says so in the words of the save rule.
-bool ReportedReadOnlyTarget(OpsHost& host, const std::string& path, int err) {
+bool ReportedReadOnlyTarget(const OpsPanes& panes, const std::string& path, int err) {
   if ((err != EACCES && err != EPERM) || !File::Exists(path) || ::access(path.c_str(), W_OK) == 0)
     return false;
-  Prompt::ReportError(Owner(host), CFileException(CFileException::accessDenied, err, path));
+  Prompt::ReportError(panes.window, CFileException(CFileException::accessDenied, err, path));
   return true;
 }
 
 // What a folder copy could not copy, one line each (the first few), with the
 // system's reason.
-void ReportCopyFailures(OpsHost& host, const std::vector<Directory::CopyFailure>& failures) {
+void ReportCopyFailures(const OpsPanes& panes, const std::vector<Directory::CopyFailure>& failures) {
   constexpr std::size_t kShown = 10;
   std::string text = LoadString(kCopyFailuresText);
   for (std::size_t i = 0; i < failures.size() && i < kShown; ++i)
@@ -116,19 +115,19 @@ void ReportCopyFailures(OpsHost& host, const std::vector<Directory::CopyFailure>
                                                failures[i].path);
   if (failures.size() > kShown)
     text += "\n" + LoadString(kCopyFailuresMore) + " " + std::to_string(failures.size() - kShown);
-  Prompt::Show(Owner(host), text, LoadString(kCopyFolderCaption), Prompt::OK,
+  Prompt::Show(panes.window, text, LoadString(kCopyFolderCaption), Prompt::OK,
                Prompt::IconInformation);
 }
 
 // folder: where to, as a drop names it; null: asked with the folder dialog.
-void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& selected,
+void TransferToFolder(const OpsPanes& panes, const TreeNode& target, const TreeNode& selected,
                       Transfer transfer, const std::string* folder = nullptr) {
   // A note whose save failed keeps its text: the command goes no further.
-  if (!host.textBox1().SaveIfModifiedAsk()) return;
-  TreeViewRef tree = host.treeView();
+  if (!NoteActions::SaveIfModifiedAsk(*panes.box1)) return;
+  CQLTreeView& tree = *panes.tree;
   if (target == tree.RootNode()) return;
   if (!target.IsValid()) return;
-  Prompt::Guarded(Owner(host), [&] {
+  Prompt::Guarded(panes.window, [&] {
     const std::string source = target.FullPath();
     const std::string selectedPath = selected.FullPath();
     const bool isFolder = target.IsFolder();
@@ -139,7 +138,7 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
     if (folder != nullptr) {
       chosen = *folder;
     } else {
-      FormFolderSelect dialog(host.Window());
+      FormFolderSelect dialog(panes.window);
       dialog.SetSelectedPath(isFolder ? source : target.Parent().FullPath());
       dialog.SetRootPath(tree.RootNode().Text());
       if (ModalDialog::Run(dialog) != QDialog::Accepted) return;
@@ -151,9 +150,9 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
     // name (notes/a and notes/ab) is a valid destination.
     if (Path::IsUnder(chosen, source, false)) {
       if (transfer == Transfer::Copy)
-        Prompt::ReportCannotCopyFolder(Owner(host), source, chosen);
+        Prompt::ReportCannotCopyFolder(panes.window, source, chosen);
       else
-        Prompt::ReportCannotMoveFolder(Owner(host), source, chosen);
+        Prompt::ReportCannotMoveFolder(panes.window, source, chosen);
       return;
     }
 
@@ -168,11 +167,11 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
 
     int answer;
     if (transfer == Transfer::Copy)
-      answer = isFolder ? Prompt::ConfirmCopyFolder(Owner(host), name)
-                        : Prompt::ConfirmCopyFile(Owner(host), name);
+      answer = isFolder ? Prompt::ConfirmCopyFolder(panes.window, name)
+                        : Prompt::ConfirmCopyFile(panes.window, name);
     else
-      answer = isFolder ? Prompt::ConfirmMoveFolder(Owner(host), name)
-                        : Prompt::ConfirmMoveFile(Owner(host), name);
+      answer = isFolder ? Prompt::ConfirmMoveFolder(panes.window, name)
+                        : Prompt::ConfirmMoveFile(panes.window, name);
     if (answer != Prompt::IDOK) return;
 
     // Nothing of that name is replaced without asking: the disk decides, not only
@@ -180,8 +179,8 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
     // note).
     const bool shown = destination.RefreshAndFindChild(label).IsValid();
     if (shown || EntryExists(destinationPath)) {
-      answer = isFolder ? Prompt::AskOverwriteFolder(Owner(host), label)
-                        : Prompt::AskOverwriteFile(Owner(host), label);
+      answer = isFolder ? Prompt::AskOverwriteFolder(panes.window, label)
+                        : Prompt::AskOverwriteFile(panes.window, label);
       if (answer != Prompt::IDYES) return;
     }
 
@@ -194,9 +193,9 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
           // points to: nothing from outside the notebook comes in unasked.
           if (const int err = File::CopyLink(source, destinationPath, true); err != 0) {
             if (isFolder)
-              Prompt::ReportCannotCopyFolder(Owner(host), source, chosen);
+              Prompt::ReportCannotCopyFolder(panes.window, source, chosen);
             else
-              Prompt::InformPair(Owner(host), kCopyFileCaption, kFilePrefix, source,
+              Prompt::InformPair(panes.window, kCopyFileCaption, kFilePrefix, source,
                                  kCopyParticle, chosen, kCannotCopyText);
             return;
           }
@@ -205,26 +204,28 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
           // is told, not passed over in silence.
           if (!EntryExists(destinationPath)) Directory::CreateDirectory(destinationPath);
           if (!Directory::Exists(destinationPath)) {
-            Prompt::ReportCannotCopyFolder(Owner(host), source, chosen);
+            Prompt::ReportCannotCopyFolder(panes.window, source, chosen);
             return;
           }
           std::vector<Directory::CopyFailure> failures;
           {
-            BusyIndicator busy(host.Window(), LoadString(kCopyFolderCaption));
+            BusyIndicator busy(panes.window, LoadString(kCopyFolderCaption));
             failures = Directory::CopyContents(source, destinationPath, busy.Callback());
           }
           // What was copied shows; what was not is told.
           destination.AddNewEntries();
-          if (!failures.empty()) ReportCopyFailures(host, failures);
+          panes.tree->Expect(destination.FullPath());
+          if (!failures.empty()) ReportCopyFailures(panes, failures);
           return;
         } else if (const int err = File::Copy(source, destinationPath, true); err != 0) {
-          if (!ReportedReadOnlyTarget(host, destinationPath, err))
-            Prompt::InformPair(Owner(host), kCopyFileCaption, kFilePrefix, source,
+          if (!ReportedReadOnlyTarget(panes, destinationPath, err))
+            Prompt::InformPair(panes.window, kCopyFileCaption, kFilePrefix, source,
                                kCopyParticle, chosen, kCannotCopyText);
           return;
         }
       }
       destination.AddNewEntries();
+      panes.tree->Expect(destination.FullPath());
       return;
     }
 
@@ -234,18 +235,19 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
     // the place it already is), and the tree and the selection stay as they
     // were.
     if (EntryExists(source)) {
-      if (!isFolder && ReportedReadOnlyTarget(host, destinationPath, moveError)) return;
+      if (!isFolder && ReportedReadOnlyTarget(panes, destinationPath, moveError)) return;
       if (isFolder)
-        Prompt::ReportCannotMoveFolder(Owner(host), source, chosen);
+        Prompt::ReportCannotMoveFolder(panes.window, source, chosen);
       else
-        Prompt::InformPair(Owner(host), kMoveFileCaption, kFilePrefix, source, kMoveParticle,
+        Prompt::InformPair(panes.window, kMoveFileCaption, kFilePrefix, source, kMoveParticle,
                            chosen, kCannotMoveText);
       return;
     }
     // A note shown in a box that moved with it (itself or inside the folder):
     // the box follows, so its unsaved text is later saved to the moved file.
-    for (TextBoxRef box : {host.textBox1(), host.textBox2()}) box.RebaseFilePath(source, destinationPath);
+    for (CQLTextBox* box : {panes.box1, panes.box2}) box->Document().Rebase(source, destinationPath);
     destination.AddNewEntries();
+    panes.tree->Expect(destination.FullPath());
     // The tree was read from disk again since the command began (the dialog's
     // folder, the destination): the nodes are looked up afresh by their paths.
     root = tree.RootNode();
@@ -253,7 +255,7 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
     const TreeNode selectedNode = selectedPath.empty() ? TreeNode() : root.FindByPath(selectedPath);
     const TreeNode next =
         movedNode.IsValid() ? selectedNode.SelectionAfterRemoving(movedNode) : selectedNode;
-    RemoveAndSelect(host, source, next, isDocument);
+    RemoveAndSelect(panes, source, next, isDocument);
   });
 }
 
@@ -261,25 +263,25 @@ void TransferToFolder(OpsHost& host, const TreeNode& target, const TreeNode& sel
 
 namespace NoteOps {
 
-void OnDelete(OpsHost& host) {
-  TreeViewRef tree = host.treeView();
+void OnDelete(const OpsPanes& panes) {
+  CQLTreeView& tree = *panes.tree;
   // With the focus in a text box the command deletes nothing.
-  if (!host.textBox1().IsFocused() && !host.textBox2().IsFocused())
-    DeleteNode(host, tree.TargetNode(), tree.SelectedNode());
+  if (!panes.box1->IsFocused() && !panes.box2->IsFocused())
+    DeleteNode(panes, tree.TargetNode(), tree.SelectedNode());
   tree.ForgetPointer();
 }
 
-void DeleteNode(OpsHost& host, const TreeNode& target, const TreeNode& selected) {
-  TreeViewRef tree = host.treeView();
+void DeleteNode(const OpsPanes& panes, const TreeNode& target, const TreeNode& selected) {
+  CQLTreeView& tree = *panes.tree;
   // Whether the command applies is decided as it was given: the save
   // question takes the keyboard from the tree for a while, and an answered
   // question goes on with the delete.
   if (target == tree.RootNode() || !tree.HasFocus() || !target.IsValid()) return;
-  if (!host.textBox1().SaveIfModifiedAsk()) return;
-  Prompt::Guarded(Owner(host), [&] {
+  if (!NoteActions::SaveIfModifiedAsk(*panes.box1)) return;
+  Prompt::Guarded(panes.window, [&] {
     const std::string path = target.FullPath();
     if (target.IsFolder()) {
-      if (Prompt::ConfirmDeleteFolder(Owner(host), target.Text()) != Prompt::IDOK) return;
+      if (Prompt::ConfirmDeleteFolder(panes.window, target.Text()) != Prompt::IDOK) return;
       // A folder whose own folder is read-only cannot go: its contents are
       // not emptied for nothing, the refusal is told before anything changes.
       if (::access(Path::GetDirectoryName(path).c_str(), W_OK | X_OK) != 0) {
@@ -291,13 +293,13 @@ void DeleteNode(OpsHost& host, const TreeNode& target, const TreeNode& selected)
       if (const std::string readOnly = Directory::FirstReadOnlyNote(path); !readOnly.empty())
         throw CFileException(CFileException::accessDenied, EACCES, readOnly);
       const TreeNode next = selected.SelectionAfterRemoving(target);
-      if (const Disposal disposal = MoveToTrashOrAsk(host, path, true);
+      if (const Disposal disposal = MoveToTrashOrAsk(panes, path, true);
           disposal != Disposal::ForGood) {
-        if (disposal == Disposal::Trashed) RemoveAndSelect(host, path, next, false);
+        if (disposal == Disposal::Trashed) RemoveAndSelect(panes, path, next, false);
         return;
       }
       {
-        BusyIndicator busy(host.Window(), LoadString(kDeleteFolderCaption));
+        BusyIndicator busy(panes.window, LoadString(kDeleteFolderCaption));
         Directory::Delete(path, true, busy.Callback());
       }
       // A folder still there is told, and its node stays with what is left
@@ -306,53 +308,53 @@ void DeleteNode(OpsHost& host, const TreeNode& target, const TreeNode& selected)
       if (Directory::Exists(path)) {
         RefreshLoaded(target);
         if (Directory::HoldsHiddenEntries(path))
-          Prompt::Inform(Owner(host), kDeleteFolderCaption, kFolderPrefix, path, kHiddenLeftText);
+          Prompt::Inform(panes.window, kDeleteFolderCaption, kFolderPrefix, path, kHiddenLeftText);
         else
           throw CFileException(CFileException::accessDenied, EACCES, path);
         return;
       }
-      RemoveAndSelect(host, path, next, false);
+      RemoveAndSelect(panes, path, next, false);
     } else if (target.IsDocument()) {
-      if (Prompt::ConfirmDeleteFile(Owner(host), target.Text()) != Prompt::IDOK) return;
+      if (Prompt::ConfirmDeleteFile(panes.window, target.Text()) != Prompt::IDOK) return;
       const TreeNode next = selected.SelectionAfterRemoving(target);
       // A read-only note is not deleted, to the trash or for good: the rule
       // the saves keep.
       File::RefuseReadOnly(path);
-      const Disposal disposal = MoveToTrashOrAsk(host, path, false);
+      const Disposal disposal = MoveToTrashOrAsk(panes, path, false);
       if (disposal == Disposal::Kept) return;
       if (disposal == Disposal::ForGood) File::Delete(path);
-      RemoveAndSelect(host, path, next, true);
+      RemoveAndSelect(panes, path, next, true);
     }
   });
 }
 
-void OnCopyToFolder(OpsHost& host) {
-  TreeViewRef tree = host.treeView();
-  CopyToFolder(host, tree.TargetNode());
+void OnCopyToFolder(const OpsPanes& panes) {
+  CQLTreeView& tree = *panes.tree;
+  CopyToFolder(panes, tree.TargetNode());
   tree.ForgetPointer();
 }
 
-void OnMoveToFolder(OpsHost& host) {
-  TreeViewRef tree = host.treeView();
-  MoveToFolder(host, tree.TargetNode(), tree.SelectedNode());
+void OnMoveToFolder(const OpsPanes& panes) {
+  CQLTreeView& tree = *panes.tree;
+  MoveToFolder(panes, tree.TargetNode(), tree.SelectedNode());
   tree.ForgetPointer();
 }
 
-void CopyToFolder(OpsHost& host, const TreeNode& target) {
-  TransferToFolder(host, target, TreeNode(), Transfer::Copy);
+void CopyToFolder(const OpsPanes& panes, const TreeNode& target) {
+  TransferToFolder(panes, target, TreeNode(), Transfer::Copy);
 }
 
-void MoveToFolder(OpsHost& host, const TreeNode& target, const TreeNode& selected) {
-  TransferToFolder(host, target, selected, Transfer::Move);
+void MoveToFolder(const OpsPanes& panes, const TreeNode& target, const TreeNode& selected) {
+  TransferToFolder(panes, target, selected, Transfer::Move);
 }
 
-void DropOnFolder(OpsHost& host, const std::string& source, const std::string& folder,
+void DropOnFolder(const OpsPanes& panes, const std::string& source, const std::string& folder,
                   bool copy) {
-  TreeViewRef tree = host.treeView();
+  CQLTreeView& tree = *panes.tree;
   // The tree may have been read again since the drop: the node is looked up.
   const TreeNode target = tree.RootNode().FindByPath(source);
   if (target.IsNull()) return;
-  TransferToFolder(host, target, copy ? TreeNode() : tree.SelectedNode(),
+  TransferToFolder(panes, target, copy ? TreeNode() : tree.SelectedNode(),
                    copy ? Transfer::Copy : Transfer::Move, &folder);
 }
 

@@ -31,7 +31,8 @@ NoteBar::NoteBar(QWidget* parent) : QFrame(parent) {
   hide();
 }
 
-void NoteBar::Show(const QString& message, std::vector<Action> actions) {
+void NoteBar::Show(int kind, const QString& message, std::vector<Action> actions) {
+  kind_ = kind;
   for (QPushButton* button : Buttons()) {
     buttons_->removeWidget(button);
     button->deleteLater();

@@ -24,10 +24,12 @@ class NoteBar : public QFrame {
     QString text;
     std::function<void()> run;  // after the bar has gone
   };
-  // Shows message with these buttons, in place of what the bar showed.
-  void Show(const QString& message, std::vector<Action> actions);
+  // Shows message with these buttons, in place of what the bar showed; kind
+  // names what the bar tells (the caller's own numbers).
+  void Show(int kind, const QString& message, std::vector<Action> actions);
   void Dismiss();
   bool IsShown() const { return shown_; }
+  int Kind() const { return shown_ ? kind_ : 0; }
   QString Message() const;
   QList<QPushButton*> Buttons() const;
 
@@ -39,4 +41,5 @@ class NoteBar : public QFrame {
   QLabel* label_;
   QHBoxLayout* buttons_;
   bool shown_ = false;
+  int kind_ = 0;
 };

@@ -19,7 +19,7 @@
 #include "fs/Path.h"
 #include "prompts/Prompt.h"
 #include "tree/TreeLabel.h"
-#include "tree/TreeOwnerFrame.h"
+#include "tree/TreeWatch.h"
 
 namespace {
 
@@ -75,6 +75,21 @@ void CQLTreeView::RestoreSelection(const TreeNode& node) {
 
 void CQLTreeView::RemoveNode(const TreeNode& node) { delete node.Item(); }
 
+void CQLTreeView::SetWindowed(bool on) {
+  windowed_ = on;
+  if (on && watch_ == nullptr) watch_ = new TreeWatch(*this);
+}
+
+void CQLTreeView::Expect(const std::string& folder) const {
+  if (watch_ != nullptr) watch_->Expect(folder);
+}
+
+void CQLTreeView::SelectFromDisk(const TreeNode& node) {
+  selectingFromDisk_ = true;
+  SelectItem(node.Item());
+  selectingFromDisk_ = false;
+}
+
 TreeNode CQLTreeView::NodeAt(QPoint global) const {
   if (global.x() < 0 || global.y() < 0) return SelectedNode();
   return {const_cast<CQLTreeView*>(this), HitTest(ToViewport(global))};
@@ -118,11 +133,11 @@ void CQLTreeView::OnCurrentItemChanged(QTreeWidgetItem* current) {
     // is not taken for an item the user sees and chose.
     pointer_ = label.isEmpty() ? QPoint(-1, -1) : ToGlobal(label.topLeft());
   }
-  if (ownerFrame_ != nullptr && !selectionByCollapse_ && !restoringSelection_) {
+  if (windowed_ && !selectionByCollapse_ && !restoringSelection_) {
     const TreeNode node(this, current);
     if (node.IsFolder() && IsOnItem(pointer_))
       Prompt::Guarded(WindowOf(window()), [&] { node.Refresh(true, true); });
-    ownerFrame_->OnTreeSelectionChanged(node);
+    emit selectionChanged(node, selectingFromDisk_);
   }
   pointer_ = QPoint(-1, -1);
   selectionByCollapse_ = false;
@@ -136,15 +151,17 @@ void CQLTreeView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) {
     // The right button never selects: it opens the menu for the item under it.
     event->accept();
-    if (!IsOnItem(global) || ownerFrame_ == nullptr) return;
+    if (!IsOnItem(global) || !windowed_) return;
     Hit hit;
     QTreeWidgetItem* item = HitTest(point, &hit);
     if (item == nullptr || (hit != kOnIcon && hit != kOnLabel) || IsLabelEditing()) return;
     pointer_ = global;
     QPersistentModelIndex index(indexFromItem(item));
     item->setData(0, kDropHighlightRole, true);
-    int command = ownerFrame_->ShowTreeMenuAndPost(global.x(), global.y());
-    if (command == 0) pointer_ = QPoint(-1, -1);
+    // The window shows the menu; a command chosen there runs after this, with
+    // the pointer position still naming the item (the window forgets it when
+    // none was chosen).
+    emit contextMenuRequested(global, true);
     // The menu ran an event loop: the item may be gone.
     if (index.isValid())
       if (QTreeWidgetItem* still = itemFromIndex(index)) still->setData(0, kDropHighlightRole, QVariant());
@@ -157,7 +174,7 @@ void CQLTreeView::mousePressEvent(QMouseEvent* event) {
   }
   setFocus(Qt::MouseFocusReason);
   pressedIndex_ = QPersistentModelIndex();
-  if (event->button() == Qt::LeftButton && IsOnItem(global) && ownerFrame_ != nullptr) {
+  if (event->button() == Qt::LeftButton && IsOnItem(global) && windowed_) {
     pointer_ = global;
     // A press on an item's icon or label may become a drag of it.
     pressPoint_ = point;
@@ -292,7 +309,7 @@ void CQLTreeView::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
   // The mouse's menu is opened on the button press; only the key is handled here.
   if (event->reason() != QContextMenuEvent::Keyboard) return;
-  if (ownerFrame_ == nullptr) return;
+  if (!windowed_) return;
   QTreeWidgetItem* item = currentItem();
   if (item == nullptr || IsLabelEditing()) return;
   QRect label = LabelRect(item);
@@ -301,7 +318,7 @@ void CQLTreeView::contextMenuEvent(QContextMenuEvent* event) {
     label = LabelRect(item);
   }
   QPoint below = ToGlobal(QPoint(label.left(), label.bottom() + 1));
-  ownerFrame_->ShowTreeMenu(below.x(), below.y());
+  emit contextMenuRequested(below, false);
 }
 
 void CQLTreeView::focusInEvent(QFocusEvent* event) {
@@ -399,11 +416,11 @@ void CQLTreeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
 }
 
 void CQLTreeView::EndLabelEdit(QTreeWidgetItem* item, const QString* text) {
-  if (item != nullptr && ownerFrame_ != nullptr && text != nullptr && !text->isEmpty()) {
+  if (item != nullptr && windowed_ && text != nullptr && !text->isEmpty()) {
     TreeNode node(this, item);
     std::string oldLabel = node.Text();
     std::string newName = FinishLabelEdit(TreeLabel::Bytes(*text, oldLabel));
-    ownerFrame_->OnTreeLabelEdited(node, oldLabel, newName);
+    emit labelEdited(node, oldLabel, newName);
   }
   editedIndex_ = QPersistentModelIndex();
   pointer_ = QPoint(-1, -1);
@@ -438,6 +455,7 @@ std::string CQLTreeView::FinishLabelEdit(std::string_view text) {
       if (node.IsFolder()) {
         if (oldPath == newPath || Directory::Exists(newPath)) return;
         Directory::Move(oldPath, newPath);
+        Expect(Path::GetDirectoryName(oldPath));
         if (Directory::Exists(newPath)) {
           node.SetText(name);
           result = name;
@@ -453,6 +471,7 @@ std::string CQLTreeView::FinishLabelEdit(std::string_view text) {
         }
         if (oldPath == newPath || File::Exists(newPath)) return;
         Directory::Move(oldPath, newPath);
+        Expect(Path::GetDirectoryName(oldPath));
         if (File::Exists(newPath)) {
           node.SetText(name);
           result = name;
@@ -514,7 +533,9 @@ void CQLTreeView::NewItem(bool document) {
     const std::string extension = document ? Path::DocumentExtension() : std::string();
     auto create = [&](const TreeNode& folder) {
       std::string path = MakeNewName(folder.FullPath(), extension);
-      return document ? folder.CreateDocument(path) : folder.CreateFolder(path);
+      TreeNode made = document ? folder.CreateDocument(path) : folder.CreateFolder(path);
+      Expect(folder.FullPath());
+      return made;
     };
     if (target.IsFolder()) {
       TreeNode made = create(target);

@@ -25,8 +25,8 @@
 #include "tree/NoteTreeWidget.h"
 
 class QLineEdit;
+class TreeWatch;
 class QMimeData;
-class TreeOwnerFrame;
 
 class CQLTreeView : public NoteTreeWidget {
   Q_OBJECT
@@ -34,8 +34,19 @@ class CQLTreeView : public NoteTreeWidget {
  public:
   explicit CQLTreeView(QWidget* parent = nullptr);
 
-  void SetOwnerFrame(TreeOwnerFrame* frame) { ownerFrame_ = frame; }
-  TreeOwnerFrame* OwnerFrame() const { return ownerFrame_; }
+  // The main window's tree: selections, menus and label edits are told to it
+  // (the signals below), a selected folder is read again, items can be
+  // dragged and renamed. A tree of its own (a test's) does none of these.
+  // The main window's tree also follows the disk (TreeWatch).
+  void SetWindowed(bool on);
+  // Null until SetWindowed.
+  TreeWatch* Watch() const { return watch_; }
+  // The program's own change in folder (a note made, renamed, deleted, copied,
+  // moved or saved there): the watching does not read it back.
+  void Expect(const std::string& folder) const;
+  // Selects node because the disk changed, not the user: the selection change
+  // is told with fromDisk.
+  void SelectFromDisk(const TreeNode& node);
 
   // --- Lookups and selection
   // Selects node (null: no item selected), expanding its ancestors and scrolling
@@ -106,6 +117,18 @@ class CQLTreeView : public NoteTreeWidget {
   static void SetClock(Clock clock);
 
  signals:
+  // The selection moved to node (possibly the null node); a folder selected
+  // has been read again already. Not told when the selection moved because an
+  // ancestor of the selected item was collapsed, nor when it is restored.
+  // fromDisk: moved because an entry went on disk (SelectFromDisk).
+  void selectionChanged(TreeNode node, bool fromDisk);
+  // The context menu at this point of the screen: of the item under the mouse
+  // (fromMouse; the pointer position names it until ForgetPointer), or of the
+  // selected item (the menu key).
+  void contextMenuRequested(QPoint globalPos, bool fromMouse);
+  // A label edit ended with a rename: newName is the name now on disk; node's
+  // FullPath already ends in it.
+  void labelEdited(TreeNode node, std::string oldLabel, std::string newName);
   // Emitted after every finished label edit (whether or not anything changed).
   void labelEditFinished();
   // An entry was dropped on a folder (copy: Ctrl was held), emitted once the
@@ -146,7 +169,9 @@ class CQLTreeView : public NoteTreeWidget {
   QPoint ToViewport(QPoint global) const;
   void NewItem(bool document);
 
-  TreeOwnerFrame* ownerFrame_ = nullptr;
+  bool windowed_ = false;
+  TreeWatch* watch_ = nullptr;
+  bool selectingFromDisk_ = false;
   bool focus_ = false;
   QPoint pointer_{-1, -1};
   QPoint editPosition_{-1, -1};

@@ -1,41 +1,24 @@
 #include "tree/TreeCommands.h"
 
-#include "prompts/CommandIds.h"
+#include "tree/CQLTreeView.h"
 
 namespace TreeCommands {
 
-void OnNewFolder(TreeViewRef tree) {
+void OnNewFolder(CQLTreeView& tree) {
   tree.NewFolder();
   tree.ForgetPointer();
 }
 
-void OnNewDocument(TreeViewRef tree) {
+void OnNewDocument(CQLTreeView& tree) {
   tree.NewDocument();
   tree.ForgetPointer();
 }
 
-void OnRename(TreeViewRef tree) {
+void OnRename(CQLTreeView& tree) {
   // The pointer position stays: the edit that follows uses it.
   tree.Rename();
 }
 
-bool CanActOnTarget(TreeViewRef tree) { return !tree.IsTargetRoot(); }
-
-bool Handles(int commandId) {
-  return commandId == ID_NEW_FOLDER || commandId == ID_NEW_DOCUMENT || commandId == ID_RENAME;
-}
-
-bool HasTargetRule(int commandId) {
-  return commandId >= ID_RENAME && commandId <= ID_MOVE_TO_FOLDER;
-}
-
-bool Run(int commandId, TreeViewRef tree) {
-  switch (commandId) {
-    case ID_NEW_FOLDER: OnNewFolder(tree); return true;
-    case ID_NEW_DOCUMENT: OnNewDocument(tree); return true;
-    case ID_RENAME: OnRename(tree); return true;
-    default: return false;
-  }
-}
+bool CanActOnTarget(const CQLTreeView& tree) { return !tree.IsTargetRoot(); }
 
 }  // namespace TreeCommands

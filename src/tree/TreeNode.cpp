@@ -104,9 +104,11 @@ QTreeWidgetItem* Sibling(QTreeWidgetItem* item, int step) {
 TreeNode TreeNode::NextSibling() const { return {tree_, Sibling(item_, 1)}; }
 TreeNode TreeNode::PreviousSibling() const { return {tree_, Sibling(item_, -1)}; }
 
-TreeNode TreeNode::NearestNeighbour() const {
-  if (TreeNode next = NextSibling(); next.IsValid()) return next;
-  if (TreeNode previous = PreviousSibling(); previous.IsValid()) return previous;
+TreeNode TreeNode::NearestNeighbour(const std::function<bool(const TreeNode&)>& stays) const {
+  for (TreeNode next = NextSibling(); next.IsValid(); next = next.NextSibling())
+    if (!stays || stays(next)) return next;
+  for (TreeNode previous = PreviousSibling(); previous.IsValid(); previous = previous.PreviousSibling())
+    if (!stays || stays(previous)) return previous;
   return Parent();
 }
 
@@ -562,24 +564,29 @@ TreeNode TreeNode::Sync(std::string_view target, bool withDocuments, bool ignore
     }
   }
 
+  // A selection inside a child that goes moves by the one rule
+  // (NearestNeighbour), found while the children are still in their places
+  // and made once they are sorted, before the removal starts: the window hears
+  // of it then, not in the middle of it.
+  QTreeWidgetItem* moveTo = nullptr;
+  if (removals > 0 && tree_ != nullptr) {
+    for (QTreeWidgetItem* it = tree_->currentItem(); it != nullptr; it = it->parent()) {
+      if (it->parent() != item_) continue;
+      if (NodeItem* node = AsNode(it); node != nullptr && node->removeMark)
+        moveTo = TreeNode(tree_, it)
+                     .NearestNeighbour([](const TreeNode& n) {
+                       const NodeItem* other = AsNode(n.Item());
+                       return other == nullptr || !other->removeMark;
+                     })
+                     .Item();
+      break;
+    }
+  }
   // One sort puts the children in order and the ones to remove at the end. A
   // folder that had no children has only fresh ones, which went in in order.
   if (count > 0) OrderChildren(keepOrder ? count : 0);
   if (removals > 0) {
-    // A selection inside a child that goes moves first, to the last child that
-    // stays (or this node), while the children are still as sorted: the frame
-    // hears of it before the removal starts, not in the middle of it.
-    if (tree_ != nullptr) {
-      for (QTreeWidgetItem* it = tree_->currentItem(); it != nullptr; it = it->parent()) {
-        if (it->parent() != item_) continue;
-        NodeItem* node = AsNode(it);
-        if (node != nullptr && node->removeMark) {
-          int stays = item_->childCount() - removals;
-          tree_->setCurrentItem(stays > 0 ? item_->child(stays - 1) : item_);
-        }
-        break;
-      }
-    }
+    if (moveTo != nullptr) tree_->setCurrentItem(moveTo);
     // Taken off the end while they are marked; the children are read again at
     // every step, whatever the selection change above did to them.
     QTreeWidgetItem* resultItem = result.Item();

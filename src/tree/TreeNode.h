@@ -7,6 +7,7 @@
 // Labels are the names' raw bytes (kept in a data role); what the widget shows is
 // a decoded form of them (TreeLabel.h). Every path built from the tree uses the
 // raw bytes, so a name that is not valid UTF-8 still names its file exactly.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,8 +42,10 @@ class TreeNode {
   TreeNode FirstChild() const;
   TreeNode NextSibling() const;
   TreeNode PreviousSibling() const;
-  // Next sibling, else previous sibling, else parent.
-  TreeNode NearestNeighbour() const;
+  // Where the selection goes when this entry goes, the one rule for a delete
+  // here, a delete elsewhere and a rename elsewhere: the next sibling that
+  // stays, else the previous one, else the parent.
+  TreeNode NearestNeighbour(const std::function<bool(const TreeNode&)>& stays = {}) const;
   int ChildCount() const;
 
   // The labels from the top item down joined with Path::Combine; "" when null.

@@ -21,6 +21,7 @@
 #include "support/StartedFrame.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteBar.h"
 #include "tree/CQLTreeView.h"
 
 namespace {
@@ -129,18 +130,18 @@ void AccessibilityTest::mainWindowPanesAreNamed() {
   auto nameOf = [](QWidget* widget) {
     return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
   };
-  QCOMPARE(nameOf(frame->treeView().View()), QStringLiteral("ノートのツリー"));
-  QCOMPARE(nameOf(frame->textBox1().Box()), QStringLiteral("ノート"));
-  QCOMPARE(nameOf(frame->textBox2().Box()), QStringLiteral("原稿"));
+  QCOMPARE(nameOf(frame->treeView()), QStringLiteral("ノートのツリー"));
+  QCOMPARE(nameOf(frame->textBox1()), QStringLiteral("ノート"));
+  QCOMPARE(nameOf(frame->textBox2()), QStringLiteral("原稿"));
   QCOMPARE(nameOf(frame->SearchBar()->Field()), QStringLiteral("検索語"));
   QCOMPARE(nameOf(frame->SearchBar()->Results()), QStringLiteral("検索結果"));
-  QCOMPARE(QAccessible::queryAccessibleInterface(frame->textBox1().Box())->role(),
+  QCOMPARE(QAccessible::queryAccessibleInterface(frame->textBox1())->role(),
            QAccessible::EditableText);
-  QCOMPARE(QAccessible::queryAccessibleInterface(frame->treeView().View())->role(), QAccessible::Tree);
+  QCOMPARE(QAccessible::queryAccessibleInterface(frame->treeView())->role(), QAccessible::Tree);
   // The 変更 pane says both of its states.
   QWidget* modified = frame->findChild<QWidget*>(QStringLiteral("modifiedIndicator"));
   QCOMPARE(nameOf(modified), QStringLiteral("未保存の変更なし"));
-  frame->textBox2().Box()->insertPlainText(QStringLiteral("x"));
+  frame->textBox2()->insertPlainText(QStringLiteral("x"));
   QCOMPARE(nameOf(modified), QStringLiteral("未保存の変更あり"));
 }
 
@@ -153,7 +154,7 @@ void AccessibilityTest::treeGivesItsItemsAndBoxesTheirTextAndCaret() {
   ScriptedSeams seams;
   auto frame = StartFrame(dir.Path(), seams);
 
-  QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(frame->treeView().View());
+  QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(frame->treeView());
   QStringList items;
   std::function<void(QAccessibleInterface*)> collect = [&](QAccessibleInterface* node) {
     for (int i = 0; i < node->childCount(); ++i) {
@@ -167,7 +168,7 @@ void AccessibilityTest::treeGivesItsItemsAndBoxesTheirTextAndCaret() {
   for (const char* label : {"Ideas", "a.txt", "default.txt", "main.txt"})
     QVERIFY2(items.contains(QString::fromUtf8(label)), qPrintable(items.join(QLatin1Char(','))));
 
-  CQLTextBox* box1 = frame->textBox1().Box();
+  CQLTextBox* box1 = frame->textBox1();
   QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(box1)->textInterface();
   QVERIFY(text != nullptr);
   QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("alpha\nbeta\n"));
@@ -176,7 +177,7 @@ void AccessibilityTest::treeGivesItsItemsAndBoxesTheirTextAndCaret() {
   box1->setTextCursor(c);
   QCOMPARE(text->cursorPosition(), 7);
   QAccessibleTextInterface* manuscript =
-      QAccessible::queryAccessibleInterface(frame->textBox2().Box())->textInterface();
+      QAccessible::queryAccessibleInterface(frame->textBox2())->textInterface();
   QCOMPARE(manuscript->text(0, manuscript->characterCount()), QStringLiteral("原稿の文"));
 }
 
@@ -189,8 +190,8 @@ void AccessibilityTest::everyDialogIsNamed() {
   auto frame = StartFrame(dir.Path(), seams);
   CheckDialog(*frame, seams, ID_COPY_TO_FOLDER, QStringLiteral("フォルダの選択"));
   QApplication::setActiveWindow(frame.get());
-  frame->textBox1().Box()->Focus();
-  QTRY_VERIFY(frame->textBox1().IsFocused());
+  frame->textBox1()->Focus();
+  QTRY_VERIFY(frame->textBox1()->IsFocused());
   CheckDialog(*frame, seams, ID_INSERT_PATH, QStringLiteral("文書またはフォルダの選択"));
   CheckDialog(*frame, seams, ID_FONT, QStringLiteral("フォント"));
   CheckDialog(*frame, seams, ID_APP_ABOUT, QStringLiteral("バージョン情報 Quillery"));

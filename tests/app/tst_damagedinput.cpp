@@ -53,8 +53,8 @@ void DamagedInputTest::namesThatAreNotUtf8AreShownLoadedAndSaved() {
   PromptScript prompts;
   auto frame = Start(dir.Path());
   // The note is found by its bytes, selected and shown.
-  QCOMPARE(frame->treeView().SelectedNode().FullPath(), note);
-  CQLTextBox* box = frame->textBox1().Box();
+  QCOMPARE(frame->treeView()->SelectedNode().FullPath(), note);
+  CQLTextBox* box = frame->textBox1();
   QCOMPARE(box->FilePath(), note);
   QCOMPARE(box->toPlainText(), QString("old\n"));
   Append(box, "new");
@@ -75,7 +75,7 @@ void DamagedInputTest::notesWithNulBytesKeepThem() {
   dir.Write("Quillery.qli", "[Directory]\nSelected=" + note + "\n");
   PromptScript prompts;
   auto frame = Start(dir.Path());
-  CQLTextBox* box = frame->textBox1().Box();
+  CQLTextBox* box = frame->textBox1();
   QCOMPARE(box->FilePath(), note);
   QVERIFY(!box->isReadOnly());
   Append(box, "d");
@@ -92,13 +92,13 @@ void DamagedInputTest::aNoteOverTheLimitIsRefusedAndKept() {
   QCOMPARE(::truncate(big.c_str(), off_t(notefile::kMaxBytes + 1)), 0);
   dir.Write("Quillery.qli", "[Directory]\nSelected=" + small + "\n");
   auto frame = Start(dir.Path());
-  CQLTextBox* box = frame->textBox1().Box();
+  CQLTextBox* box = frame->textBox1();
   QCOMPARE(box->FilePath(), small);
   Append(box, "edited");
 
   PromptScript prompts;
   prompts.Answer(Prompt::IDYES).Answer(Prompt::IDOK);
-  frame->treeView().SelectNode(frame->treeView().RootNode().FindByPath(big));
+  frame->treeView()->SelectNode(frame->treeView()->RootNode().FindByPath(big));
 
   // The save question for the edited note, then the refusal.
   QCOMPARE(int(prompts.Asked().size()), 2);
@@ -140,9 +140,9 @@ void DamagedInputTest::damagedSettingsFile() {
   PromptScript prompts;
   {
     auto frame = Start(dir.Path());
-    QVERIFY(frame->treeView().RootNode().IsValid());
-    QVERIFY(frame->treeView().SelectedNode().IsValid());
-    QVERIFY(!frame->textBox1().Box()->FilePath().empty());
+    QVERIFY(frame->treeView()->RootNode().IsValid());
+    QVERIFY(frame->treeView()->SelectedNode().IsValid());
+    QVERIFY(!frame->textBox1()->FilePath().empty());
     frame->close();
   }
   QVERIFY(prompts.Asked().empty());
@@ -154,7 +154,7 @@ void DamagedInputTest::damagedSettingsFile() {
   QVERIFY2(written.find(kept.toStdString()) != std::string::npos, written.substr(0, 200).c_str());
   {
     auto frame = Start(dir.Path());
-    QVERIFY(frame->treeView().SelectedNode().IsValid());
+    QVERIFY(frame->treeView()->SelectedNode().IsValid());
     frame->close();
   }
   QVERIFY(prompts.Asked().empty());

@@ -28,6 +28,9 @@
 #include "support/StartedFrame.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteBar.h"
+#include "text/NoteDocument.h"
+#include "text/NoteActions.h"
 #include "tree/CQLTreeView.h"
 
 namespace {
@@ -37,13 +40,13 @@ namespace fs = std::filesystem;
 // Selects the node of path as a click in the tree would; a node not shown yet
 // is read from disk first, with the folders on the way.
 void Select(CMainFrame& frame, const std::string& path) {
-  TreeNode node = frame.treeView().RootNode().FindByPath(path);
-  if (!node.IsValid()) node = frame.treeView().RootNode().SyncWithDisk(path, true, false);
+  TreeNode node = frame.treeView()->RootNode().FindByPath(path);
+  if (!node.IsValid()) node = frame.treeView()->RootNode().SyncWithDisk(path, true, false);
   QVERIFY2(node.IsValid(), path.c_str());
-  frame.treeView().SelectNode(node);
+  frame.treeView()->SelectNode(node);
 }
 
-std::string Selected(CMainFrame& frame) { return frame.treeView().SelectedNode().FullPath(); }
+std::string Selected(CMainFrame& frame) { return frame.treeView()->SelectedNode().FullPath(); }
 
 void Replace(CQLTextBox* box, const QString& text) {
   box->selectAll();
@@ -120,7 +123,7 @@ void DataSafetyTest::aFailedSaveNeverDropsTheText() {
   dir.Write("Quillery.qli", SelectionSettings(a));
   ScriptedSeams prompts;
   auto frame = StartFrame(dir.Path(), prompts);
-  CQLTextBox* box1 = frame->textBox1().Box();
+  CQLTextBox* box1 = frame->textBox1();
   const QString big(64 * 1024, QLatin1Char('w'));
   Replace(box1, big);
   {
@@ -162,8 +165,8 @@ void DataSafetyTest::endingWithoutQuestionsKeepsWhatItCannotSave() {
   ScriptedSeams prompts;
   {
     auto frame = StartFrame(dir.Path(), prompts);
-    Replace(frame->textBox1().Box(), QStringLiteral("unsaved words"));
-    Replace(frame->textBox2().Box(), QStringLiteral("manuscript draft"));
+    Replace(frame->textBox1(), QStringLiteral("unsaved words"));
+    Replace(frame->textBox2(), QStringLiteral("manuscript draft"));
     fs::remove_all(dir / "sub");  // a sync tool took the folder away
     frame->CloseWithoutQuestions();
     QVERIFY(!frame->isVisible());
@@ -202,7 +205,7 @@ void DataSafetyTest::endingWithoutQuestionsKeepsWhatItCannotSave() {
   dir.Write("sub/a.txt", "a");
   {
     auto frame = StartFrame(dir.Path(), prompts);
-    Replace(frame->textBox1().Box(), QStringLiteral("still unsaved"));
+    Replace(frame->textBox1(), QStringLiteral("still unsaved"));
     fs::remove_all(dir / "sub");
     frame->CloseWithoutQuestions();
   }
@@ -222,7 +225,7 @@ void DataSafetyTest::aNoteWhoseFolderWentIsNeverDropped() {
   dir.Write("Quillery.qli", SelectionSettings(a));
   ScriptedSeams prompts;
   auto frame = StartFrame(dir.Path(), prompts);
-  CQLTextBox* box1 = frame->textBox1().Box();
+  CQLTextBox* box1 = frame->textBox1();
   Replace(box1, QStringLiteral("kept"));
   fs::remove_all(dir / "sub");
 
@@ -268,10 +271,10 @@ void DataSafetyTest::oneFileIsOneTextInBothBoxes() {
   dir.Write("Quillery.qli", SelectionSettings(a));
   ScriptedSeams prompts;
   auto frame = StartFrame(dir.Path(), prompts);
-  CQLTextBox* box1 = frame->textBox1().Box();
-  CQLTextBox* box2 = frame->textBox2().Box();
+  CQLTextBox* box1 = frame->textBox1();
+  CQLTextBox* box2 = frame->textBox2();
   Select(*frame, main);
-  QVERIFY(box1->SharesTextWith(box2));
+  QVERIFY((&box1->Document() == &(box2)->Document()));
   QCOMPARE(box1->FilePath(), main);
 
   // An edit in either box is an edit of the one text.
@@ -290,7 +293,7 @@ void DataSafetyTest::oneFileIsOneTextInBothBoxes() {
   box2->insertPlainText(QStringLiteral("!"));
   Select(*frame, a);
   QCOMPARE(int(prompts.Asked().size()), 0);  // the manuscript is asked about on closing
-  QVERIFY(!box1->SharesTextWith(box2));
+  QVERIFY(!(&box1->Document() == &(box2)->Document()));
   QCOMPARE(Shown(box1), QStringLiteral("a"));
   QCOMPARE(Shown(box2), QStringLiteral("upper manuscript lower!"));
   box1->insertPlainText(QStringLiteral("x"));
@@ -324,10 +327,10 @@ void DataSafetyTest::aRenameFollowsOnlyTheSameNote() {
   dir.Write("Quillery.qli", SelectionSettings(note));
   ScriptedSeams prompts;
   auto frame = StartFrame(dir.Path(), prompts);
-  CQLTextBox* box1 = frame->textBox1().Box();
+  CQLTextBox* box1 = frame->textBox1();
   Replace(box1, QStringLiteral("edited"));
-  CQLTreeView* tree = frame->treeView().View();
-  const TreeNode node = frame->treeView().RootNode().FindByPath(dir / renamed.toStdString());
+  CQLTreeView* tree = frame->treeView();
+  const TreeNode node = frame->treeView()->RootNode().FindByPath(dir / renamed.toStdString());
   QVERIFY(node.IsValid());
   QVERIFY(tree->BeginEdit(node));
   tree->LabelEditor()->setText(QStringLiteral("Renamed"));
@@ -352,11 +355,11 @@ void DataSafetyTest::aSaveNeverFollowsALinkPlantedAfterTheLoad() {
   dir.Write("Quillery.qli", SelectionSettings(a));
   ScriptedSeams prompts;
   auto frame = StartFrame(dir.Path(), prompts);
-  CQLTextBox* box1 = frame->textBox1().Box();
+  CQLTextBox* box1 = frame->textBox1();
   Replace(box1, QStringLiteral("my words"));
   fs::remove(a);
   fs::create_symlink(bashrc, a);
-  box1->ReloadIfChanged();
+  NoteActions::ReloadIfChanged(*box1);
   QVERIFY(box1->Bar().IsShown());
   box1->Bar().Buttons()[1]->click();  // keep the text
   prompts.Answer(Prompt::IDNO);
@@ -448,8 +451,8 @@ void DataSafetyTest::aTransferTheManuscriptCannotTakeCutsNothing() {
   prompts.Answer(Prompt::IDOK);  // the manuscript opens read-only, with a message
   auto frame = StartFrame(dir.Path(), prompts);
   QCOMPARE(int(prompts.Asked().size()), 1);
-  CQLTextBox* box1 = frame->textBox1().Box();
-  CQLTextBox* box2 = frame->textBox2().Box();
+  CQLTextBox* box1 = frame->textBox1();
+  CQLTextBox* box2 = frame->textBox2();
   QVERIFY(box2->IsReadOnlyNote());
   box1->moveCursor(QTextCursor::End);
   box1->insertPlainText(QStringLiteral("!"));
@@ -506,8 +509,8 @@ void DataSafetyTest::twoWindowsNeverAnswerEachOthersQuestions() {
   PromptScript global;  // answers nothing: asking it would fail the test
   auto frameOne = StartFrame(first.Path(), one);
   auto frameTwo = StartFrame(second.Path(), two);
-  Replace(frameOne->textBox1().Box(), QStringLiteral("one"));
-  Replace(frameTwo->textBox1().Box(), QStringLiteral("two"));
+  Replace(frameOne->textBox1(), QStringLiteral("one"));
+  Replace(frameTwo->textBox1(), QStringLiteral("two"));
   one.Answer(Prompt::IDNO);  // not saved before the desktop opens the note
   QVERIFY(frameOne->RunCommand(ID_FILE_OPEN));
   one.Answer(Prompt::IDYES);

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/CMainFrame.h"
-#include "app/DiskWatch.h"
+#include "tree/TreeWatch.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "platform/QtBytes.h"
@@ -20,6 +20,8 @@
 #include "support/StartedFrame.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteBar.h"
+#include "text/NoteActions.h"
 #include "tree/CQLTreeView.h"
 
 namespace {
@@ -29,15 +31,15 @@ constexpr int kWithin = 3000;  // "about a second", with room for a busy machine
 // The labels of a folder's children, in the tree's order.
 QStringList Children(CMainFrame& frame, const std::string& path) {
   QStringList labels;
-  const TreeNode folder = frame.treeView().RootNode().FindByPath(path);
+  const TreeNode folder = frame.treeView()->RootNode().FindByPath(path);
   for (TreeNode c = folder.FirstChild(); c.IsValid(); c = c.NextSibling())
     labels << qtbytes::FromPath(c.Text());
   return labels;
 }
 
-std::string Selected(CMainFrame& frame) { return frame.treeView().SelectedNode().FullPath(); }
+std::string Selected(CMainFrame& frame) { return frame.treeView()->SelectedNode().FullPath(); }
 
-DiskWatch* Watch(CMainFrame& frame) { return frame.findChild<DiskWatch*>(); }
+TreeWatch* Watch(CMainFrame& frame) { return frame.findChild<TreeWatch*>(); }
 
 bool Watched(CMainFrame& frame, const std::string& folder) {
   return Watch(frame)->WatchedFolders().contains(qtbytes::FromPath(folder));
@@ -45,7 +47,7 @@ bool Watched(CMainFrame& frame, const std::string& folder) {
 
 }  // namespace
 
-class DiskWatchTest : public QObject {
+class TreeWatchTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -61,7 +63,7 @@ class DiskWatchTest : public QObject {
   void whatAReloadHasToSayGoesToTheBar();
 };
 
-void DiskWatchTest::entriesMadeRenamedAndDeletedElsewhereShow() {
+void TreeWatchTest::entriesMadeRenamedAndDeletedElsewhereShow() {
   TempDir dir;
   dir.Write("b.txt", "b");
   dir.Write("d.txt", "d");
@@ -79,7 +81,7 @@ void DiskWatchTest::entriesMadeRenamedAndDeletedElsewhereShow() {
       (QStringList{"new folder", "sub", "a.txt", "b.txt", "d.txt", "default.txt", "main.txt"}),
       kWithin);
   QCOMPARE(Selected(*frame), dir / "b.txt");
-  QVERIFY(frame->treeView().RootNode().FindByPath(dir / "sub").IsValid());
+  QVERIFY(frame->treeView()->RootNode().FindByPath(dir / "sub").IsValid());
 
   QCOMPARE(std::rename((dir / "d.txt").c_str(), (dir / "c.txt").c_str()), 0);
   QCOMPARE(std::remove((dir / "a.txt").c_str()), 0);
@@ -93,14 +95,14 @@ void DiskWatchTest::entriesMadeRenamedAndDeletedElsewhereShow() {
 // A rename in the tree leaves the node in its place; a change on disk, or the
 // program's own save, does not sort it away under the user's eyes. What is
 // new goes in by its name.
-void DiskWatchTest::aRenamedNoteStaysWhereTheUserLeftIt() {
+void TreeWatchTest::aRenamedNoteStaysWhereTheUserLeftIt() {
   TempDir dir;
   dir.Write("b.txt", "b");
   dir.Write("d.txt", "d");
   dir.Write("Quillery.qli", SelectionSettings(dir / "d.txt"));
   ScriptedSeams seams;
   auto frame = StartFrame(dir.Path(), seams);
-  CQLTreeView* tree = frame->treeView().View();
+  CQLTreeView* tree = frame->treeView();
   QVERIFY(tree->BeginEdit(tree->SelectedNode()));
   tree->LabelEditor()->setText(QStringLiteral("a"));
   QTest::keyClick(tree->LabelEditor(), Qt::Key_Return);
@@ -108,11 +110,11 @@ void DiskWatchTest::aRenamedNoteStaysWhereTheUserLeftIt() {
   QTRY_COMPARE(Children(*frame, dir.Path()), renamed);
   QVERIFY(!tree->IsLabelEditing());
 
-  CQLTextBox* box = frame->textBox1().Box();
+  CQLTextBox* box = frame->textBox1();
   box->selectAll();
   box->insertPlainText(QStringLiteral("saved"));
-  QVERIFY(box->SaveIfModifiedSilently());
-  QTest::qWait(3 * DiskWatch::kGatherMs);
+  QVERIFY(NoteActions::SaveIfModifiedSilently(*box));
+  QTest::qWait(3 * TreeWatch::kGatherMs);
   QCOMPARE(Children(*frame, dir.Path()), renamed);
 
   dir.Write("c.txt", "c");
@@ -124,7 +126,7 @@ void DiskWatchTest::aRenamedNoteStaysWhereTheUserLeftIt() {
 
 // As after a delete: the next entry, else the previous one, else the folder;
 // the upper box shows what is selected.
-void DiskWatchTest::aSelectedNoteDeletedElsewhereMovesTheSelectionAsADeleteDoes() {
+void TreeWatchTest::aSelectedNoteDeletedElsewhereMovesTheSelectionAsADeleteDoes() {
   TempDir dir;
   dir.Write("f/a.txt", "a");
   dir.Write("f/b.txt", "b");
@@ -135,13 +137,13 @@ void DiskWatchTest::aSelectedNoteDeletedElsewhereMovesTheSelectionAsADeleteDoes(
   QCOMPARE(Selected(*frame), dir / "f/b.txt");
 
   // Typed and saved first: the note's history holds edits.
-  frame->textBox1().Box()->insertPlainText(QStringLiteral("typed "));
-  QVERIFY(frame->textBox1().Box()->SaveIfModifiedSilently());
+  frame->textBox1()->insertPlainText(QStringLiteral("typed "));
+  QVERIFY(NoteActions::SaveIfModifiedSilently(*frame->textBox1()));
   QCOMPARE(std::remove((dir / "f/b.txt").c_str()), 0);
   QTRY_COMPARE_WITH_TIMEOUT(Selected(*frame), dir / "f/c.txt", kWithin);
-  QCOMPARE(frame->textBox1().Box()->FilePath(), dir / "f/c.txt");
-  QVERIFY(!frame->textBox1().Box()->IsModified());
-  QVERIFY(!frame->textBox2().Box()->IsModified());
+  QCOMPARE(frame->textBox1()->FilePath(), dir / "f/c.txt");
+  QVERIFY(!frame->textBox1()->IsModified());
+  QVERIFY(!frame->textBox2()->IsModified());
   QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("modifiedIndicator"))->text(), QString());
   QTRY_COMPARE_WITH_TIMEOUT(Children(*frame, dir / "f"), (QStringList{"a.txt", "c.txt"}), kWithin);
 
@@ -151,11 +153,11 @@ void DiskWatchTest::aSelectedNoteDeletedElsewhereMovesTheSelectionAsADeleteDoes(
   QCOMPARE(std::remove((dir / "f/a.txt").c_str()), 0);
   QTRY_COMPARE_WITH_TIMEOUT(Selected(*frame), dir / "f", kWithin);
   QTRY_COMPARE_WITH_TIMEOUT(Children(*frame, dir / "f"), QStringList(), kWithin);
-  QCOMPARE(frame->textBox1().Box()->FilePath(), dir / "default.txt");
+  QCOMPARE(frame->textBox1()->FilePath(), dir / "default.txt");
   QVERIFY(seams.Asked().empty());
 }
 
-void DiskWatchTest::manyChangesAtOnceMakeOneReading() {
+void TreeWatchTest::manyChangesAtOnceMakeOneReading() {
   TempDir dir;
   dir.MakeDir("pull");
   dir.Write("Quillery.qli", SelectionSettings(dir / "pull"));
@@ -167,14 +169,14 @@ void DiskWatchTest::manyChangesAtOnceMakeOneReading() {
   for (int i = 0; i < 2000; ++i) dir.Write("pull/n" + std::to_string(10000 + i) + ".txt", "n");
 
   QTRY_COMPARE_WITH_TIMEOUT(Children(*frame, dir / "pull").size(), 2000, kWithin);
-  QTest::qWait(2 * DiskWatch::kGatherMs);
+  QTest::qWait(2 * TreeWatch::kGatherMs);
   // Writing 2000 files takes longer than one gathering on a slow machine:
   // a handful of readings, never one per file.
   const int readings = Watch(*frame)->FolderReadings() - before;
   QVERIFY2(readings >= 1 && readings <= 10, qPrintable(QString::number(readings)));
 }
 
-void DiskWatchTest::collapsedFoldersAreNotWatched() {
+void TreeWatchTest::collapsedFoldersAreNotWatched() {
   TempDir dir;
   dir.Write("f/g/a.txt", "a");
   dir.Write("z.txt", "z");
@@ -185,8 +187,8 @@ void DiskWatchTest::collapsedFoldersAreNotWatched() {
   QVERIFY(Watched(*frame, dir / "f"));
   QVERIFY(Watched(*frame, dir / "f/g"));
 
-  frame->treeView().SelectNode(frame->treeView().RootNode().FindByPath(dir / "z.txt"));
-  const TreeNode f = frame->treeView().RootNode().FindByPath(dir / "f");
+  frame->treeView()->SelectNode(frame->treeView()->RootNode().FindByPath(dir / "z.txt"));
+  const TreeNode f = frame->treeView()->RootNode().FindByPath(dir / "f");
   f.Item()->setExpanded(false);
   QVERIFY(Watched(*frame, dir.Path()));
   QVERIFY(!Watched(*frame, dir / "f"));
@@ -202,13 +204,13 @@ void DiskWatchTest::collapsedFoldersAreNotWatched() {
 
 // Unmodified: reloaded at once. Modified: the bar tells, nothing asks, the
 // text stays.
-void DiskWatchTest::anOpenNoteChangedOnDiskFollowsTheReloadRule() {
+void TreeWatchTest::anOpenNoteChangedOnDiskFollowsTheReloadRule() {
   TempDir dir;
   dir.Write("a.txt", "old");
   dir.Write("Quillery.qli", SelectionSettings(dir / "a.txt"));
   ScriptedSeams seams;
   auto frame = StartFrame(dir.Path(), seams);
-  CQLTextBox* box = frame->textBox1().Box();
+  CQLTextBox* box = frame->textBox1();
   QCOMPARE(box->toPlainText(), QStringLiteral("old"));
 
   dir.Write("a.txt", "written in place");  // the same file, rewritten
@@ -227,29 +229,29 @@ void DiskWatchTest::anOpenNoteChangedOnDiskFollowsTheReloadRule() {
   QVERIFY(box->IsModified());
 
   // The manuscript too; its own save is not taken for a change.
-  CQLTextBox* manuscript = frame->textBox2().Box();
+  CQLTextBox* manuscript = frame->textBox2();
   manuscript->selectAll();
   manuscript->insertPlainText(QStringLiteral("draft"));
-  QVERIFY(manuscript->SaveIfModifiedSilently());
-  QTest::qWait(3 * DiskWatch::kGatherMs);
+  QVERIFY(NoteActions::SaveIfModifiedSilently(*manuscript));
+  QTest::qWait(3 * TreeWatch::kGatherMs);
   QVERIFY(!manuscript->Bar().IsShown());
   QVERIFY(seams.Asked().empty());
   dir.Write("main.txt", "from elsewhere");
   QTRY_COMPARE_WITH_TIMEOUT(manuscript->toPlainText(), QStringLiteral("from elsewhere"), kWithin);
 }
 
-void DiskWatchTest::nothingMovesUnderALabelEdit() {
+void TreeWatchTest::nothingMovesUnderALabelEdit() {
   TempDir dir;
   dir.Write("b.txt", "b");
   dir.Write("Quillery.qli", SelectionSettings(dir / "b.txt"));
   ScriptedSeams seams;
   auto frame = StartFrame(dir.Path(), seams);
-  CQLTreeView* tree = frame->treeView().View();
+  CQLTreeView* tree = frame->treeView();
   QVERIFY(tree->BeginEdit(tree->SelectedNode()));
   QVERIFY(tree->IsLabelEditing());
 
   dir.Write("a.txt", "a");
-  QTest::qWait(4 * DiskWatch::kGatherMs);
+  QTest::qWait(4 * TreeWatch::kGatherMs);
   QVERIFY(tree->IsLabelEditing());
   QCOMPARE(Children(*frame, dir.Path()), (QStringList{"b.txt", "default.txt", "main.txt"}));
 
@@ -260,14 +262,14 @@ void DiskWatchTest::nothingMovesUnderALabelEdit() {
 
 // Renamed in the tree or by another program, an open folder goes on being
 // watched: notes made and deleted in it show.
-void DiskWatchTest::aRenamedOpenFolderIsWatchedUnderItsNewName() {
+void TreeWatchTest::aRenamedOpenFolderIsWatchedUnderItsNewName() {
   TempDir dir;
   dir.Write("f/a.txt", "a");
   dir.Write("f/b.txt", "b");
   dir.Write("Quillery.qli", SelectionSettings(dir / "f/a.txt"));
   ScriptedSeams seams;
   auto frame = StartFrame(dir.Path(), seams);
-  CQLTreeView* tree = frame->treeView().View();
+  CQLTreeView* tree = frame->treeView();
   const TreeNode f = tree->RootNode().FindByPath(dir / "f");
   QVERIFY(f.IsExpanded());
   QVERIFY(tree->BeginEdit(f));
@@ -287,7 +289,7 @@ void DiskWatchTest::aRenamedOpenFolderIsWatchedUnderItsNewName() {
   QVERIFY(!tree->RootNode().FindByPath(dir / "g").IsValid());
   QVERIFY(!Watched(*frame, dir / "g"));
   const TreeNode h = tree->RootNode().FindByPath(dir / "h");
-  frame->treeView().SelectNode(h);
+  frame->treeView()->SelectNode(h);
   QTRY_VERIFY(Watched(*frame, dir / "h"));
   dir.Write("h/d.txt", "d");
   QTRY_COMPARE_WITH_TIMEOUT(Children(*frame, dir / "h"), (QStringList{"a.txt", "c.txt", "d.txt"}),
@@ -299,7 +301,7 @@ void DiskWatchTest::aRenamedOpenFolderIsWatchedUnderItsNewName() {
 // another program): the text stays in the box as typed, the tree selects the
 // folder it was in (a folder keeps the note shown), the bar says what
 // happened and offers to save; nothing asks, so no key typed can answer.
-void DiskWatchTest::unsavedTextWhoseFileWentStaysAndNothingAsks() {
+void TreeWatchTest::unsavedTextWhoseFileWentStaysAndNothingAsks() {
   TempDir dir;
   dir.Write("f/a.txt", "a");
   dir.Write("f/b.txt", "b");
@@ -307,7 +309,7 @@ void DiskWatchTest::unsavedTextWhoseFileWentStaysAndNothingAsks() {
   dir.Write("Quillery.qli", SelectionSettings(dir / "f/b.txt"));
   ScriptedSeams seams;
   auto frame = StartFrame(dir.Path(), seams);
-  CQLTextBox* box = frame->textBox1().Box();
+  CQLTextBox* box = frame->textBox1();
   box->insertPlainText(QStringLiteral("typed "));
   QCOMPARE(std::remove((dir / "f/b.txt").c_str()), 0);
   QTRY_COMPARE_WITH_TIMEOUT(Selected(*frame), dir / "f", kWithin);
@@ -326,7 +328,7 @@ void DiskWatchTest::unsavedTextWhoseFileWentStaysAndNothingAsks() {
   QVERIFY(seams.Asked().empty());
 
   // Its folder renamed elsewhere: saved under another name from the bar.
-  frame->treeView().SelectNode(frame->treeView().RootNode().SyncWithDisk(dir / "s/c.txt", true, false));
+  frame->treeView()->SelectNode(frame->treeView()->RootNode().SyncWithDisk(dir / "s/c.txt", true, false));
   QCOMPARE(box->FilePath(), dir / "s/c.txt");
   box->insertPlainText(QStringLiteral("kept "));
   QCOMPARE(std::rename((dir / "s").c_str(), (dir / "t").c_str()), 0);
@@ -351,13 +353,13 @@ void DiskWatchTest::unsavedTextWhoseFileWentStaysAndNothingAsks() {
 
 // A note reloaded because it changed on disk, which now cannot be edited,
 // says why in the bar, not in a message box.
-void DiskWatchTest::whatAReloadHasToSayGoesToTheBar() {
+void TreeWatchTest::whatAReloadHasToSayGoesToTheBar() {
   TempDir dir;
   dir.Write("a.txt", "plain");
   dir.Write("Quillery.qli", SelectionSettings(dir / "a.txt"));
   ScriptedSeams seams;
   auto frame = StartFrame(dir.Path(), seams);
-  CQLTextBox* box = frame->textBox1().Box();
+  CQLTextBox* box = frame->textBox1();
   dir.Write("a.txt", "bytes \xFF\xFE of no encoding");
   QTRY_VERIFY_WITH_TIMEOUT(box->IsReadOnlyNote(), kWithin);
   QVERIFY(box->Bar().IsShown());
@@ -365,5 +367,5 @@ void DiskWatchTest::whatAReloadHasToSayGoesToTheBar() {
   QVERIFY(seams.Asked().empty());
 }
 
-QTEST_MAIN(DiskWatchTest)
+QTEST_MAIN(TreeWatchTest)
 #include "tst_diskwatch.moc"

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,11 +21,15 @@
 #include "app/CommandTable.h"
 #include "ops/SearchPanel.h"
 #include "platform/ModalDialog.h"
+#include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "prompts/CommandIds.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
+#include "text/FontChooser.h"
+#include "text/NoteBar.h"
+#include "text/NoteDocument.h"
 #include "tree/CQLTreeView.h"
 
 namespace {
@@ -96,6 +101,7 @@ class MainCommandsTest : public QObject {
   void openOnADocumentHandsItToTheDesktop();
   void aboutBoxShowsTheVersionRecord();
   void treeMenuChoiceRunsAfterTheMenuReturns();
+  void fontDialogSetsBothBoxesAndTheSettings();
 
  private:
   void Press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier);
@@ -118,8 +124,8 @@ void MainCommandsTest::init() {
 
 void MainCommandsTest::cleanup() {
   // Leave without the closing questions of a modified box.
-  frame->textBox1().Box()->document()->setModified(false);
-  frame->textBox2().Box()->document()->setModified(false);
+  frame->textBox1()->document()->setModified(false);
+  frame->textBox2()->document()->setModified(false);
   frame.reset();
   dir.reset();
 }
@@ -131,11 +137,11 @@ void MainCommandsTest::Press(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void MainCommandsTest::focusCyclesForwardsAndBackwards() {
-  CQLTreeView* tree = frame->treeView().View();
-  CQLTextBox* box1 = frame->textBox1().Box();
-  CQLTextBox* box2 = frame->textBox2().Box();
+  CQLTreeView* tree = frame->treeView();
+  CQLTextBox* box1 = frame->textBox1();
+  CQLTextBox* box2 = frame->textBox2();
   tree->setFocus();
-  QTRY_VERIFY(frame->treeView().HasFocus());
+  QTRY_VERIFY(frame->treeView()->HasFocus());
   const QList<QWidget*> forward{box1, box2, tree};
   for (QWidget* expected : forward) {
     Press(Qt::Key_T);
@@ -149,10 +155,10 @@ void MainCommandsTest::focusCyclesForwardsAndBackwards() {
 }
 
 void MainCommandsTest::focusCyclingDoesNothingWithoutAPaneFocused() {
-  frame->treeView().View()->clearFocus();
+  frame->treeView()->clearFocus();
   frame->setFocus();
-  QTRY_VERIFY(!frame->treeView().HasFocus());
-  QVERIFY(!frame->textBox1().IsFocused() && !frame->textBox2().IsFocused());
+  QTRY_VERIFY(!frame->treeView()->HasFocus());
+  QVERIFY(!frame->textBox1()->IsFocused() && !frame->textBox2()->IsFocused());
   QWidget* before = QApplication::focusWidget();
   frame->RunCommand(ID_NEXT_PANE);
   frame->RunCommand(ID_PREV_PANE);
@@ -161,22 +167,22 @@ void MainCommandsTest::focusCyclingDoesNothingWithoutAPaneFocused() {
 
 void MainCommandsTest::deleteKeyOnTheRootDoesNothing() {
   PromptScript prompts;
-  const TreeNode root = frame->treeView().RootNode();
-  frame->treeView().SelectNode(root);
-  frame->treeView().View()->setFocus();
+  const TreeNode root = frame->treeView()->RootNode();
+  frame->treeView()->SelectNode(root);
+  frame->treeView()->setFocus();
   QVERIFY(!frame->Commands().IsEnabled(ID_DELETE));
   QVERIFY(!frame->Commands().IsEnabled(ID_RENAME));
   Press(Qt::Key_D);
   QCOMPARE(int(prompts.Asked().size()), 0);
-  QVERIFY(frame->treeView().RootNode() == root);
+  QVERIFY(frame->treeView()->RootNode() == root);
   // On a document the tree commands are enabled.
-  frame->treeView().SelectNode(root.FindByPath(docA));
+  frame->treeView()->SelectNode(root.FindByPath(docA));
   QVERIFY(frame->Commands().IsEnabled(ID_DELETE));
   QVERIFY(frame->Commands().IsEnabled(ID_COPY_TO_FOLDER));
   // ... and the key reaches the delete command: it asks first.
   prompts.Answer(Prompt::IDCANCEL);
-  frame->treeView().View()->setFocus();
-  QTRY_VERIFY(frame->treeView().HasFocus());
+  frame->treeView()->setFocus();
+  QTRY_VERIFY(frame->treeView()->HasFocus());
   Press(Qt::Key_D);
   QCOMPARE(int(prompts.Asked().size()), 1);
   QCOMPARE(prompts.Asked()[0].caption, std::string("ファイルの削除"));
@@ -185,16 +191,16 @@ void MainCommandsTest::deleteKeyOnTheRootDoesNothing() {
 
 void MainCommandsTest::copyKeyWithTheTreeFocusedDoesNothing() {
   QApplication::clipboard()->setText(QStringLiteral("before"));
-  frame->textBox1().Box()->selectAll();
-  frame->treeView().View()->setFocus();
-  QTRY_VERIFY(frame->treeView().HasFocus());
+  frame->textBox1()->selectAll();
+  frame->treeView()->setFocus();
+  QTRY_VERIFY(frame->treeView()->HasFocus());
   QVERIFY(!frame->Commands().IsEnabled(ID_EDIT_COPY));
   Press(Qt::Key_C);
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
   // With the box focused, the same key copies its selection.
-  frame->textBox1().Focus();
-  QTRY_VERIFY(frame->textBox1().IsFocused());
-  frame->textBox1().Box()->selectAll();
+  frame->textBox1()->Focus();
+  QTRY_VERIFY(frame->textBox1()->IsFocused());
+  frame->textBox1()->selectAll();
   Press(Qt::Key_C);
   QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("alpha")));
 }
@@ -218,14 +224,14 @@ void MainCommandsTest::searchItemsAtTheEndOfTheEditMenu() {
     emit edit->hovered(item);
     QCOMPARE(frame->StatusBar()->currentMessage(), QString::fromUtf8(tips[i]));
   }
-  frame->treeView().View()->setFocus();
-  QTRY_VERIFY(frame->treeView().HasFocus());
+  frame->treeView()->setFocus();
+  QTRY_VERIFY(frame->treeView()->HasFocus());
   emit edit->aboutToShow();
   QVERIFY(items[items.size() - 3]->isEnabled());
   QVERIFY(!items[items.size() - 2]->isEnabled());
   QVERIFY(!items[items.size() - 1]->isEnabled());
-  frame->textBox1().Focus();
-  QTRY_VERIFY(frame->textBox1().IsFocused());
+  frame->textBox1()->Focus();
+  QTRY_VERIFY(frame->textBox1()->IsFocused());
   emit edit->aboutToShow();
   QVERIFY(items[items.size() - 2]->isEnabled());
   QVERIFY(items[items.size() - 1]->isEnabled());
@@ -237,22 +243,22 @@ void MainCommandsTest::searchItemsAtTheEndOfTheEditMenu() {
 }
 
 void MainCommandsTest::keysWithoutHandlerNeverReachATextBox() {
-  CQLTextBox* box = frame->textBox1().Box();
-  frame->textBox1().Focus();
-  QTRY_VERIFY(frame->textBox1().IsFocused());
+  CQLTextBox* box = frame->textBox1();
+  frame->textBox1()->Focus();
+  QTRY_VERIFY(frame->textBox1()->IsFocused());
   KeySpy spy(box);
-  const std::string before = frame->textBox1().GetText();
+  const std::string before = frame->textBox1()->GetText();
   for (int key : {Qt::Key_E, Qt::Key_R, Qt::Key_J, Qt::Key_L, Qt::Key_I}) Press(key);
   QCOMPARE(spy.presses, 0);
-  QCOMPARE(frame->textBox1().GetText(), before);
+  QCOMPARE(frame->textBox1()->GetText(), before);
   // A key outside the table reaches the box.
   Press(Qt::Key_A);
   QCOMPARE(spy.presses, 1);
 }
 
 void MainCommandsTest::newFolderKeyWorksFromATextBox() {
-  frame->textBox2().Focus();
-  QTRY_VERIFY(frame->textBox2().IsFocused());
+  frame->textBox2()->Focus();
+  QTRY_VERIFY(frame->textBox2()->IsFocused());
   // The target is the selected document a.txt: the folder goes beside it.
   const int before = CountDirectories(*dir / "notes");
   Press(Qt::Key_F);
@@ -302,17 +308,17 @@ void MainCommandsTest::selectionChangeAsksAboutTheShownDocument() {
   QFETCH(QString, onDisk);
   PromptScript prompts;
   prompts.Answer(answer);
-  Replace(frame->textBox1().Box(), QStringLiteral("edited"));
-  const TreeNode b = frame->treeView().RootNode().FindByPath(docB);
+  Replace(frame->textBox1(), QStringLiteral("edited"));
+  const TreeNode b = frame->treeView()->RootNode().FindByPath(docB);
   QVERIFY(b.IsValid());
-  frame->treeView().SelectNode(b);
+  frame->treeView()->SelectNode(b);
   QCOMPARE(int(prompts.Asked().size()), 1);
   QCOMPARE(prompts.Asked()[0].caption, std::string("ファイルの保存"));
   QVERIFY(prompts.Asked()[0].text.find("a.txt") != std::string::npos);
   QCOMPARE(prompts.Asked()[0].buttons, int(Prompt::YesNo));
   QCOMPARE(QString::fromStdString(TempDir::Read(docA)), onDisk);
-  QCOMPARE(frame->textBox1().Box()->FilePath(), docB);
-  QCOMPARE(frame->textBox1().GetText(), std::string("beta\r\n"));
+  QCOMPARE(frame->textBox1()->FilePath(), docB);
+  QCOMPARE(frame->textBox1()->GetText(), std::string("beta\r\n"));
 }
 
 void MainCommandsTest::overwriteSaveWritesOnlyModifiedBoxes() {
@@ -320,18 +326,18 @@ void MainCommandsTest::overwriteSaveWritesOnlyModifiedBoxes() {
   // are unmodified.
   dir->Write("notes/a.txt", "external");
   dir->Write("main.txt", "external");
-  frame->treeView().View()->setFocus();
+  frame->treeView()->setFocus();
   Press(Qt::Key_S);
   QCOMPARE(TempDir::Read(docA), std::string("external"));
   QCOMPARE(TempDir::Read(*dir / "main.txt"), std::string("external"));
   // The boxes follow the files (the watching reloads them).
-  QTRY_COMPARE_WITH_TIMEOUT(frame->textBox1().GetText(), std::string("external"), 3000);
-  QTRY_COMPARE_WITH_TIMEOUT(frame->textBox2().GetText(), std::string("external"), 3000);
+  QTRY_COMPARE_WITH_TIMEOUT(frame->textBox1()->GetText(), std::string("external"), 3000);
+  QTRY_COMPARE_WITH_TIMEOUT(frame->textBox2()->GetText(), std::string("external"), 3000);
   // Modified boxes are written, without a question.
   PromptScript prompts;
-  Replace(frame->textBox1().Box(), QStringLiteral("one"));
-  Replace(frame->textBox2().Box(), QStringLiteral("two"));
-  frame->treeView().View()->setFocus();
+  Replace(frame->textBox1(), QStringLiteral("one"));
+  Replace(frame->textBox2(), QStringLiteral("two"));
+  frame->treeView()->setFocus();
   Press(Qt::Key_S);
   QCOMPARE(TempDir::Read(docA), std::string("one"));
   QCOMPARE(TempDir::Read(*dir / "main.txt"), std::string("two"));
@@ -344,11 +350,11 @@ void MainCommandsTest::openOnAFolderExpandsIt() {
     opened.push_back(target);
     return true;
   });
-  const TreeNode sub = frame->treeView().RootNode().FindByPath(*dir / "notes/sub");
+  const TreeNode sub = frame->treeView()->RootNode().FindByPath(*dir / "notes/sub");
   QVERIFY(sub.IsValid());
   QVERIFY(!sub.IsExpanded());
-  frame->treeView().SelectNode(sub);
-  frame->treeView().View()->setFocus();
+  frame->treeView()->SelectNode(sub);
+  frame->treeView()->setFocus();
   Press(Qt::Key_O);
   QVERIFY(sub.IsExpanded());
   QVERIFY(sub.FirstChild().IsValid());
@@ -362,7 +368,7 @@ void MainCommandsTest::openOnADocumentHandsItToTheDesktop() {
     opened.push_back(target);
     return true;
   });
-  frame->treeView().View()->setFocus();
+  frame->treeView()->setFocus();
   Press(Qt::Key_O);
   QCOMPARE(int(opened.size()), 1);
   QCOMPARE(opened.front(), docA);
@@ -387,24 +393,91 @@ void MainCommandsTest::aboutBoxShowsTheVersionRecord() {
 
 void MainCommandsTest::treeMenuChoiceRunsAfterTheMenuReturns() {
   // The tree view still needs its pointer position when the menu call
-  // returns, so the chosen command is queued and reported, not run inside.
+  // returns, so the chosen command is queued, not run inside.
   const int before = CountDirectories(*dir / "notes");
+  CQLTreeView* tree = frame->treeView();
+  const TreeNode sub = tree->RootNode().FindByPath(*dir / "notes/sub");
+  QVERIFY(sub.IsValid());
+  const QPoint at = tree->LabelRect(sub.Item()).center();
   QTimer::singleShot(100, this, [] {
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
       QTest::keyClick(menu, Qt::Key_F);  // 新規フォルダ作成 (&F)
     }
   });
-  const int chosen = frame->ShowTreeMenuAndPost(10, 10);
-  QCOMPARE(chosen, int(ID_NEW_FOLDER));
+  QTest::mousePress(tree->viewport(), Qt::RightButton, {}, at);
   QCOMPARE(CountDirectories(*dir / "notes"), before);
-  QTRY_COMPARE(CountDirectories(*dir / "notes"), before + 1);
-  // A dismissed menu gives 0 and runs nothing.
+  // Made in the right-clicked folder, not in the selected note's.
+  QTRY_COMPARE(CountDirectories(*dir / "notes/sub"), 1);
+  QCOMPARE(CountDirectories(*dir / "notes"), before);
+  // A dismissed menu runs nothing and forgets the pointer: the selected
+  // item is the target again.
   QTimer::singleShot(100, this, [] {
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
       QTest::keyClick(menu, Qt::Key_Escape);
     }
   });
-  QCOMPARE(frame->ShowTreeMenuAndPost(10, 10), 0);
+  QTest::mousePress(tree->viewport(), Qt::RightButton, {}, at);
+  QApplication::processEvents();
+  QCOMPARE(tree->TargetNode().FullPath(), tree->SelectedNode().FullPath());
+  QCOMPARE(CountDirectories(*dir / "notes/sub"), 1);
+}
+
+void MainCommandsTest::fontDialogSetsBothBoxesAndTheSettings() {
+  const std::string ini = *dir / "Quillery.qli";
+  CQLTextBox* box1 = frame->textBox1();
+  CQLTextBox* box2 = frame->textBox2();
+  Replace(box1, "edited");
+  QVERIFY(box1->IsModified());
+  QVERIFY(!box2->IsModified());
+
+  // Nothing chosen yet: no font keys are written.
+  frame->SaveSettings();
+  QVERIFY(TempDir::Read(ini).find("[Font]") == std::string::npos);
+
+  // Cancelled: nothing changes.
+  const TextFont before = box1->Font();
+  auto previous = ModalDialog::SetRunner([](QDialog&) { return int(QDialog::Rejected); });
+  QVERIFY(frame->RunCommand(ID_FONT));
+  QVERIFY(box1->Font() == before);
+  QVERIFY(box2->Font() == before);
+
+  ModalDialog::SetRunner([](QDialog& dialog) {
+    auto* chooser = qobject_cast<FontChooser*>(&dialog);
+    if (!chooser) return int(QDialog::Rejected);
+    // A family that has a bold face, as a user would pick in the list.
+    QString family;
+    for (const QString& name : QFontDatabase::families())
+      if (QFontDatabase::styles(name).contains("Bold")) {
+        family = name;
+        break;
+      }
+    QFont f(family);
+    f.setBold(true);
+    f.setUnderline(true);
+    f.setPointSize(15);
+    chooser->SetCurrentFont(f);
+    chooser->SetCurrentColor(QColor(255, 0, 0));
+    return int(QDialog::Accepted);
+  });
+  QVERIFY(frame->RunCommand(ID_FONT));
+  ModalDialog::SetRunner(std::move(previous));
+
+  QVERIFY(box1->Font().changed);
+  QCOMPARE(box1->Font().format.effects, std::uint32_t(CharFormat::Bold | CharFormat::Underline));
+  QCOMPARE(box1->Font().format.textColor, 255u);
+  QCOMPARE(box1->Font().format.height, 300);
+  QVERIFY(box2->Font() == box1->Font());
+  QVERIFY(box2->font().bold());
+  QVERIFY(box2->font().underline());
+  QCOMPARE(box2->palette().color(QPalette::Text), QColor(255, 0, 0));
+  // The font changes no modified flag, set or clear.
+  QVERIFY(box1->IsModified());
+  QVERIFY(!box2->IsModified());
+
+  frame->SaveSettings();
+  QCOMPARE(Profile::GetPrivateProfileInt("Font", "Effects", -1, ini), 5);
+  QCOMPARE(Profile::GetPrivateProfileInt("Font", "TextColor", -1, ini), 255);
+  QCOMPARE(Profile::GetPrivateProfileInt("Font", "Height", -1, ini), 300);
 }
 
 QTEST_MAIN(MainCommandsTest)

@@ -17,6 +17,8 @@
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteBar.h"
+#include "text/NoteActions.h"
 #include "tree/CQLTreeView.h"
 
 namespace {
@@ -70,12 +72,12 @@ void MainFrameTest::firstStartOnAnEmptyDirectory() {
   // alone, the boxes show the default document and the manuscript
   QCOMPARE(TempDir::Read(dir / "default.txt"), std::string());
   QCOMPARE(TempDir::Read(dir / "main.txt"), std::string());
-  const TreeNode root = frame->treeView().RootNode();
+  const TreeNode root = frame->treeView()->RootNode();
   QVERIFY(root.IsValid());
-  QVERIFY(frame->treeView().SelectedNode() == root);
+  QVERIFY(frame->treeView()->SelectedNode() == root);
   QCOMPARE(root.Text(), dir.Path());
-  QCOMPARE(frame->textBox1().Box()->FilePath(), dir / "default.txt");
-  QCOMPARE(frame->textBox2().Box()->FilePath(), dir / "main.txt");
+  QCOMPARE(frame->textBox1()->FilePath(), dir / "default.txt");
+  QCOMPARE(frame->textBox2()->FilePath(), dir / "main.txt");
   // The settings file is written only when the window closes.
   QCOMPARE(TempDir::Read(dir / "Quillery.qli"), std::string("<missing>"));
   QVERIFY(frame->DocumentVerb() == CMainFrame::Verb::Open);
@@ -89,10 +91,10 @@ void MainFrameTest::rememberedDocumentIsSelectedAndShown() {
   dir.Write("main.txt", "manuscript\r\n");
   dir.Write("Quillery.qli", "[Directory]\nSelected=" + doc + "\n");
   auto frame = Start(dir.Path());
-  QCOMPARE(frame->treeView().SelectedNode().FullPath(), doc);
-  QCOMPARE(frame->textBox1().Box()->FilePath(), doc);
-  QCOMPARE(frame->textBox1().GetText(), std::string("may notes\r\n"));
-  QCOMPARE(frame->textBox2().GetText(), std::string("manuscript\r\n"));
+  QCOMPARE(frame->treeView()->SelectedNode().FullPath(), doc);
+  QCOMPARE(frame->textBox1()->FilePath(), doc);
+  QCOMPARE(frame->textBox1()->GetText(), std::string("may notes\r\n"));
+  QCOMPARE(frame->textBox2()->GetText(), std::string("manuscript\r\n"));
   // default.txt is made but not shown.
   QCOMPARE(TempDir::Read(dir / "default.txt"), std::string());
 }
@@ -102,9 +104,9 @@ void MainFrameTest::missingSelectionFallsBackToTheRoot() {
   dir.Write("default.txt", "the default\r\n");
   dir.Write("Quillery.qli", "[Directory]\nSelected=" + (dir / "gone/away.txt") + "\n");
   auto frame = Start(dir.Path());
-  QVERIFY(frame->treeView().SelectedNode() == frame->treeView().RootNode());
-  QCOMPARE(frame->textBox1().Box()->FilePath(), dir / "default.txt");
-  QCOMPARE(frame->textBox1().GetText(), std::string("the default\r\n"));
+  QVERIFY(frame->treeView()->SelectedNode() == frame->treeView()->RootNode());
+  QCOMPARE(frame->textBox1()->FilePath(), dir / "default.txt");
+  QCOMPARE(frame->textBox1()->GetText(), std::string("the default\r\n"));
 }
 
 void MainFrameTest::settingsFileNamedOnTheCommandLine() {
@@ -114,7 +116,7 @@ void MainFrameTest::settingsFileNamedOnTheCommandLine() {
   {
     auto frame = Start(dir / "mine.qli");
     QCOMPARE(frame->rootDirectoryPath(), dir.Path());
-    QCOMPARE(frame->textBox1().Box()->FilePath(), doc);
+    QCOMPARE(frame->textBox1()->FilePath(), doc);
     frame->close();
   }
   QVERIFY(TempDir::Read(dir / "mine.qli").find("[Main Window]") != std::string::npos);
@@ -207,7 +209,7 @@ void MainFrameTest::settingsReadingEdgeCases() {
   dir.Write("Quillery.qli", settings.toStdString());
   auto frame = Start(dir.Path());
   QCOMPARE(frame->ShowLinks(), links);
-  QCOMPARE(frame->treeView().SelectedNode() == frame->treeView().RootNode(), rootSelected);
+  QCOMPARE(frame->treeView()->SelectedNode() == frame->treeView()->RootNode(), rootSelected);
 }
 
 void MainFrameTest::selectedLongerThanTheBufferIsCut() {
@@ -219,8 +221,8 @@ void MainFrameTest::selectedLongerThanTheBufferIsCut() {
   QVERIFY(deep.size() > 259);
   dir.Write("Quillery.qli", "[Directory]\nSelected=" + deep + "\n");
   auto frame = Start(dir.Path());
-  QVERIFY(frame->treeView().SelectedNode() == frame->treeView().RootNode());
-  QCOMPARE(frame->textBox1().Box()->FilePath(), dir / "default.txt");
+  QVERIFY(frame->treeView()->SelectedNode() == frame->treeView()->RootNode());
+  QCOMPARE(frame->textBox1()->FilePath(), dir / "default.txt");
 }
 
 void MainFrameTest::titleShowsTheRootAsResolved_data() {
@@ -244,7 +246,7 @@ void MainFrameTest::titleShowsTheRootAsResolved() {
     auto frame = Start(argument.toStdString(), dir.Path());
     QCOMPARE(frame->windowTitle(), QString(title).replace("<cwd>", QString::fromStdString(dir.Path())));
     // The notebook's tree lists the folder.
-    QVERIFY(frame->treeView().RootNode().ChildCount() > 0);
+    QVERIFY(frame->treeView()->RootNode().ChildCount() > 0);
   }
   QDir::setCurrent(previous);
   if (argument.startsWith(QStringLiteral("notes"))) {
@@ -287,8 +289,8 @@ void MainFrameTest::closingAsksAboutModifiedTexts() {
   {
     auto frame = Start(dir.Path());
     frame->show();
-    Replace(frame->textBox1().Box(), QStringLiteral("new"));
-    Replace(frame->textBox2().Box(), QStringLiteral("draft"));
+    Replace(frame->textBox1(), QStringLiteral("new"));
+    Replace(frame->textBox2(), QStringLiteral("draft"));
     // Cancel, in either question, keeps the window with both texts.
     for (int cancelAt : {0, 1}) {
       prompts.Clear();
@@ -297,8 +299,8 @@ void MainFrameTest::closingAsksAboutModifiedTexts() {
       QVERIFY(!frame->close());
       QVERIFY(frame->isVisible());
       QCOMPARE(int(prompts.Asked().size()), cancelAt + 1);
-      QVERIFY(frame->textBox1().Box()->IsModified());
-      QVERIFY(frame->textBox2().Box()->IsModified());
+      QVERIFY(frame->textBox1()->IsModified());
+      QVERIFY(frame->textBox2()->IsModified());
       QVERIFY(!File::Exists(dir / "Quillery.qli") ||
               TempDir::Read(dir / "Quillery.qli").find("Main Window") == std::string::npos);
     }
@@ -326,8 +328,8 @@ void MainFrameTest::sessionEndWithoutInteractionSavesSilently() {
   PromptScript prompts;
   {
     auto frame = Start(dir.Path());
-    Replace(frame->textBox1().Box(), QStringLiteral("edited"));
-    Replace(frame->textBox2().Box(), QStringLiteral("draft"));
+    Replace(frame->textBox1(), QStringLiteral("edited"));
+    Replace(frame->textBox2(), QStringLiteral("draft"));
     frame->CloseWithoutQuestions();
     QVERIFY(!frame->isVisible());
   }
@@ -350,7 +352,7 @@ void MainFrameTest::openWithARelativeRootHandsOverAnAbsolutePath() {
   });
   {
     auto frame = Start("notes", dir.Path());
-    QCOMPARE(frame->textBox1().Box()->FilePath(), std::string("notes/a.txt"));
+    QCOMPARE(frame->textBox1()->FilePath(), std::string("notes/a.txt"));
     QVERIFY(frame->RunCommand(57601));
   }
   Shell::SetOpener(std::move(recorder));
@@ -369,21 +371,21 @@ void MainFrameTest::modifiedIndicatorFollowsBothBoxes() {
   QVERIFY(pane != nullptr);
   const QString title = frame->windowTitle();
   QCOMPARE(pane->text(), QString());
-  CQLTextBox* box1 = frame->textBox1().Box();
-  CQLTextBox* box2 = frame->textBox2().Box();
+  CQLTextBox* box1 = frame->textBox1();
+  CQLTextBox* box2 = frame->textBox2();
   Replace(box1, QStringLiteral("upper"));
   QCOMPARE(pane->text(), QStringLiteral("変更"));
   Replace(box2, QStringLiteral("manuscript"));
-  QVERIFY(box1->SaveFile(box1->FilePath()));
+  QVERIFY(NoteActions::SaveFile(*box1, box1->FilePath()));
   QCOMPARE(pane->text(), QStringLiteral("変更"));  // the manuscript still is
-  QVERIFY(box2->SaveFile(box2->FilePath()));
+  QVERIFY(NoteActions::SaveFile(*box2, box2->FilePath()));
   QCOMPARE(pane->text(), QString());
   // Undo back to what was saved is no change either; a new note starts clean.
   Replace(box1, QStringLiteral("again"));
   box1->Undo();
   QCOMPARE(pane->text(), QString());
   Replace(box1, QStringLiteral("again"));
-  QVERIFY(box1->SaveFile(box1->FilePath()));
+  QVERIFY(NoteActions::SaveFile(*box1, box1->FilePath()));
   box1->LoadFile(dir / "a.txt");
   QCOMPARE(pane->text(), QString());
   // An empty note after one with text: Qt tells of a change while the text

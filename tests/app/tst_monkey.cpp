@@ -33,6 +33,7 @@
 #include "prompts/Prompt.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteDocument.h"
 #include "note/NoteFile.h"
 #include "tree/ClassQLTreeCtrl.h"
 #include "tree/CQLTreeView.h"
@@ -139,10 +140,10 @@ void MakeNotebook(const TempDir& dir) {
 // "" when every box whose file is as it last read or wrote it shows exactly
 // that file's text; else what differs. compared counts the boxes compared.
 std::string CheckBoxes(CMainFrame& frame, int& compared) {
-  for (CQLTextBox* box : {frame.textBox1().Box(), frame.textBox2().Box()}) {
+  for (CQLTextBox* box : {frame.textBox1(), frame.textBox2()}) {
     const std::string& path = box->FilePath();
     if (path.empty() || box->IsModified() || box->IsReadOnlyNote()) continue;
-    if (!(FileIdentity::Of(path) == box->Identity())) continue;  // changed elsewhere: reloaded on focus
+    if (!(FileIdentity::Of(path) == box->Document().File().Identity())) continue;  // changed elsewhere: reloaded on focus
     AtomicFile::ReadResult read;
     try {
       read = AtomicFile::Read(path, notefile::kMaxBytes);
@@ -211,10 +212,10 @@ void MonkeyTest::randomSessionsKeepEveryNoteAsItsBoxShowsIt() {
   };
   while (clock.elapsed() < seconds * 1000LL) {
     ++step;
-    CQLTextBox* box1 = frame->textBox1().Box();
-    CQLTextBox* box2 = frame->textBox2().Box();
+    CQLTextBox* box1 = frame->textBox1();
+    CQLTextBox* box2 = frame->textBox2();
     CQLTextBox* box = monkey.Chance(60) ? box1 : box2;
-    CQLTreeView* tree = frame->treeView().View();
+    CQLTreeView* tree = frame->treeView();
     std::string action;
     const auto focusBox = [&] { box->setFocus(Qt::OtherFocusReason); };
     const auto focusTree = [&] { tree->setFocus(Qt::OtherFocusReason); };
@@ -231,9 +232,9 @@ void MonkeyTest::randomSessionsKeepEveryNoteAsItsBoxShowsIt() {
         const bool folder = monkey.Chance(30);
         const std::string path = monkey.AnyOf(monkey.Entries(folder));
         action = "select " + path;
-        TreeNode node = frame->treeView().RootNode().FindByPath(path);
-        if (!node.IsValid()) node = frame->treeView().RootNode().SyncWithDisk(path, true, false);
-        if (node.IsValid()) frame->treeView().SelectNode(node);
+        TreeNode node = frame->treeView()->RootNode().FindByPath(path);
+        if (!node.IsValid()) node = frame->treeView()->RootNode().SyncWithDisk(path, true, false);
+        if (node.IsValid()) frame->treeView()->SelectNode(node);
         break;
       }
       case 2:
@@ -251,7 +252,7 @@ void MonkeyTest::randomSessionsKeepEveryNoteAsItsBoxShowsIt() {
       case 5: {
         const std::string path = monkey.AnyOf(monkey.Entries(monkey.Chance(50)));
         action = "rename " + path;
-        const TreeNode node = frame->treeView().RootNode().FindByPath(path);
+        const TreeNode node = frame->treeView()->RootNode().FindByPath(path);
         if (node.IsValid() && node.Parent().IsValid() && tree->BeginEdit(node)) {
           tree->LabelEditor()->setText(monkey.Chance(80) ? QStringLiteral("r%1").arg(step)
                                                          : QStringLiteral("bad/na:me"));
@@ -332,7 +333,7 @@ void MonkeyTest::randomSessionsKeepEveryNoteAsItsBoxShowsIt() {
       }
       default:
         action = "folder refreshed";
-        frame->treeView().RootNode().Refresh(true, true);
+        frame->treeView()->RootNode().Refresh(true, true);
         break;
     }
     QApplication::processEvents();

@@ -26,6 +26,7 @@
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteBar.h"
 #include "text/FontChooser.h"
 #include "text/SaveAsDialog.h"
 #include "tree/CQLTreeView.h"
@@ -79,15 +80,15 @@ void RealInputTest::aRightClickNeverMovesTheKeyboardFocus() {
   auto frame = Start(dir.Path());
   QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
   QWindow* window = frame->windowHandle();
-  CQLTextBox* box1 = frame->textBox1().Box();
-  CQLTextBox* box2 = frame->textBox2().Box();
-  CQLTreeView* tree = frame->treeView().View();
+  CQLTextBox* box1 = frame->textBox1();
+  CQLTextBox* box2 = frame->textBox2();
+  CQLTreeView* tree = frame->treeView();
 
   // Focus in the note box; a right click on a tree item opens the tree menu
   // (dismissed) and leaves the focus where it was, so Ctrl+D deletes nothing.
   QTest::mouseClick(window, Qt::LeftButton, {}, InWindow(box1->viewport(), QPoint(5, 5)));
   QTRY_VERIFY(box1->IsFocused());
-  const TreeNode other = frame->treeView().RootNode().FindByPath(dir / "b.txt");
+  const TreeNode other = frame->treeView()->RootNode().FindByPath(dir / "b.txt");
   QVERIFY(other.IsValid());
   const QPoint item = tree->visualItemRect(other.Item()).center();
   CloseWhatOpens();
@@ -159,7 +160,7 @@ void RealInputTest::endingTheProgramClosesEveryDialog() {
   const std::string note = dir.Write("a.txt", "note");
   dir.Write("Quillery.qli", "[Directory]\nSelected=" + note + "\n");
   auto frame = Start(dir.Path());
-  frame->textBox1().Box()->insertPlainText(QStringLiteral("typed "));
+  frame->textBox1()->insertPlainText(QStringLiteral("typed "));
   bool dialogOpen = false;
   QTimer::singleShot(100, [&] {
     dialogOpen = QApplication::activeModalWidget() != nullptr;

@@ -18,6 +18,7 @@
 #include "support/StartedFrame.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteBar.h"
 #include "tree/CQLTreeView.h"
 
 namespace {
@@ -36,7 +37,7 @@ QString Selected(CQLTextBox* box) { return box->textCursor().selectedText(); }
 
 // Opens the bar with its key and searches for term.
 void Search(CMainFrame& frame, const QString& term) {
-  QTest::keyClick(frame.treeView().View(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(frame.treeView(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
   SearchPanel* bar = frame.SearchBar();
   QVERIFY(bar->isVisible());
   QTRY_VERIFY(bar->Field()->hasFocus());
@@ -82,16 +83,16 @@ void SearchTest::findsInEveryEncodingAndOpensEachResultWithEnter() {
   QVERIFY2(done.startsWith(QStringLiteral("2 件 (2 ノート)。5 ノートを")), qPrintable(done));
   QVERIFY2(done.contains(QStringLiteral("読めないノート 1 件は飛ばしました")), qPrintable(done));
 
-  CQLTextBox* box1 = frame->textBox1().Box();
+  CQLTextBox* box1 = frame->textBox1();
   QTest::keyClick(list, Qt::Key_Return);
   QCOMPARE(box1->FilePath(), dir / "a.txt");
-  QCOMPARE(frame->treeView().SelectedNode().FullPath(), dir / "a.txt");
+  QCOMPARE(frame->treeView()->SelectedNode().FullPath(), dir / "a.txt");
   QCOMPARE(Selected(box1), QStringLiteral("灯台守"));
 
   QTest::keyClick(list, Qt::Key_Down);
   QTest::keyClick(list, Qt::Key_Return);
   QCOMPARE(box1->FilePath(), dir / "sub/c.txt");
-  QCOMPARE(frame->treeView().SelectedNode().FullPath(), dir / "sub/c.txt");
+  QCOMPARE(frame->treeView()->SelectedNode().FullPath(), dir / "sub/c.txt");
   QCOMPARE(Selected(box1), QStringLiteral("灯台守"));
   QCOMPARE(seams.Asked().size(), std::size_t(0));
 }
@@ -101,9 +102,9 @@ void SearchTest::openingAResultAsksAboutTheUnsavedNoteFirst() {
   MakeNotebook(dir);
   ScriptedSeams seams;
   auto frame = StartFrame(dir.Path(), seams);
-  CQLTextBox* box1 = frame->textBox1().Box();
+  CQLTextBox* box1 = frame->textBox1();
   box1->insertPlainText(QStringLiteral("unsaved"));
-  const std::string selectedBefore = frame->treeView().SelectedNode().FullPath();
+  const std::string selectedBefore = frame->treeView()->SelectedNode().FullPath();
   Search(*frame, QStringLiteral("writes"));
   QListWidget* list = frame->SearchBar()->Results();
   QTRY_COMPARE(list->count(), 1);
@@ -116,7 +117,7 @@ void SearchTest::openingAResultAsksAboutTheUnsavedNoteFirst() {
   QCOMPARE(seams.Asked()[0].buttons, int(Prompt::YesNo));
   QCOMPARE(box1->FilePath(), dir / "default.txt");
   QCOMPARE(box1->toPlainText(), QStringLiteral("unsaved"));
-  QTRY_COMPARE(frame->treeView().SelectedNode().FullPath(), selectedBefore);
+  QTRY_COMPARE(frame->treeView()->SelectedNode().FullPath(), selectedBefore);
 
   // Yes: saved, then the result opens.
   seams.Clear();
@@ -157,7 +158,7 @@ void SearchTest::patternsAndABadPattern() {
   QCOMPARE(Message(*frame),
            QStringLiteral("正規表現が正しくありません: 対応する開きかっこのない ) があります (3 文字目)"));
   // F3 in a box says so too, instead of finding nothing.
-  CQLTextBox* box1 = frame->textBox1().Box();
+  CQLTextBox* box1 = frame->textBox1();
   box1->Focus();
   QTRY_VERIFY(box1->IsFocused());
   frame->StatusBar()->clearMessage();
@@ -179,7 +180,7 @@ void SearchTest::oddNamesAreShownAsTheTreeShowsThemAndOpen() {
   QCOMPARE(bar->Results()->count(), 2);
   QCOMPARE(bar->Results()->item(0)->text(), QStringLiteral("bad\\x80name.txt:1: a needle"));
   QCOMPARE(bar->Results()->item(1)->text(), QStringLiteral("two\u21B5lines.txt:1: the needle"));
-  CQLTextBox* box1 = frame->textBox1().Box();
+  CQLTextBox* box1 = frame->textBox1();
   for (int row = 0; row < 2; ++row) {
     bar->Results()->setCurrentRow(row);
     QTest::keyClick(bar->Results(), Qt::Key_Return);
@@ -243,7 +244,7 @@ void SearchTest::escapeStopsThenGoesBackThenCloses() {
   QCOMPARE(bar->Field()->text(), QStringLiteral("pasted"));
   QTest::keyClick(bar->Field(), Qt::Key_Escape);
   QVERIFY(!bar->isVisible());
-  QTRY_VERIFY(frame->treeView().View()->hasFocus());
+  QTRY_VERIFY(frame->treeView()->hasFocus());
 }
 
 void SearchTest::aStoppedSearchAddsNothingMore() {
@@ -284,7 +285,7 @@ void SearchTest::findNextAndPreviousWrapAround() {
   dir.Write("default.txt", text);
   ScriptedSeams seams;
   auto frame = StartFrame(dir.Path(), seams);
-  CQLTextBox* box1 = frame->textBox1().Box();
+  CQLTextBox* box1 = frame->textBox1();
   box1->Focus();
   QTRY_VERIFY(box1->IsFocused());
   frame->SearchBar()->SetTerm(QStringLiteral("term"));

@@ -14,14 +14,14 @@
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "fs/Trash.h"
-#include "ops/BusyIndicator.h"
+#include "platform/BusyIndicator.h"
 #include "ops/NoteOps.h"
 #include "support/OpsTestHost.h"
 #include "support/PromptScript.h"
 #include "support/RerunAsNobody.h"
 #include "support/TempDir.h"
 #include "support/TrashForTest.h"
-#include "tree/TreeViewRef.h"
+#include "tree/CQLTreeView.h"
 
 namespace {
 

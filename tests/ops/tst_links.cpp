@@ -4,6 +4,7 @@
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "ops/LinkOps.h"
+#include "text/NoteDocument.h"
 #include "support/OpsTestHost.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
@@ -23,6 +24,19 @@ void MakeNotebook(const TempDir& dir) {
   dir.Write("notes/sub/doc.txt", "doc");
   dir.Write("a/n.txt", "");
   dir.Write("b/y.txt", "y");
+}
+
+// Opens text as a link from box, as a user does: the text selected in the box
+// (put at its start, the box left unmodified), then 'open link'.
+void OpenAsLink(CQLTextBox* box, const std::string& text) {
+  QTextCursor c(box->document());
+  box->setTextCursor(c);
+  box->InsertText(text);
+  box->SetModified(false);
+  c.setPosition(0);
+  c.setPosition(int(QString::fromStdString(text).size()), QTextCursor::KeepAnchor);
+  box->setTextCursor(c);
+  box->OpenLinkAtSelection();
 }
 
 }  // namespace
@@ -60,7 +74,7 @@ void LinksTest::addressesAndOutsidePathsGoToTheDesktop() {
   OpsTestHost host(dir.Path(), dir / "notes/n.txt");
   OpenRecorder shell;
   PromptScript prompts;
-  host.box1->ActivateLink(text.toStdString());
+  OpenAsLink(host.box1, text.toStdString());
   std::string expected = opened.toStdString();
   if (opened.startsWith("<root>")) {
     // Resolved against the note's folder, then found outside the root.
@@ -97,7 +111,7 @@ void LinksTest::pathsInsideTheRootAreShownInTheTree() {
   OpenRecorder shell;
   PromptScript prompts;
   const std::string link = text.replace("<root>", QString::fromStdString(dir.Path())).toStdString();
-  (fromManuscript ? host.box2 : host.box1)->ActivateLink(link);
+  OpenAsLink(fromManuscript ? host.box2 : host.box1, link);
   QVERIFY(shell.opened.empty());
   const std::string expected = selected.isEmpty() ? dir.Path() : dir / selected.toStdString();
   QCOMPARE(host.SelectedPath(), expected);
@@ -188,14 +202,14 @@ void LinksTest::theInsertedPathIsALinkAtOnceAndUndoable() {
   const std::string path = dir / "b/y.txt";
   const int end = 4 + int(QString::fromStdString(path).size());
   QCOMPARE(host.box1->GetText(), "see " + path + " here");
-  QCOMPARE(host.box1->LinkRanges(), (std::vector<std::pair<int, int>>{{4, end}}));
+  QCOMPARE(host.box1->Document().Links().All(), (std::vector<std::pair<int, int>>{{4, end}}));
   QVERIFY(host.box1->IsModified());
 
   // Undone in one step, mark and all.
   QVERIFY(host.box1->CanUndo());
   host.box1->Undo();
   QCOMPARE(host.box1->GetText(), std::string("see  here"));
-  QVERIFY(host.box1->LinkRanges().empty());
+  QVERIFY(host.box1->Document().Links().All().empty());
 
   // With links hidden it is plain text; and "相対パス" is checked again.
   host.SetLinksShown(false);
@@ -205,7 +219,7 @@ void LinksTest::theInsertedPathIsALinkAtOnceAndUndoable() {
   QCOMPARE(dialogs.Runs(), 2);
   QVERIFY(second.relativeChecked);
   QCOMPARE(host.box1->GetText(), std::string("see ../b/y.txt here"));
-  QVERIFY(host.box1->LinkRanges().empty());
+  QVERIFY(host.box1->Document().Links().All().empty());
 }
 
 void LinksTest::cancelAndTheFocusRule() {

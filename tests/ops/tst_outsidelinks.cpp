@@ -13,7 +13,7 @@
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
 #include "tree/NoteTreeWidget.h"
-#include "tree/TreeViewRef.h"
+#include "tree/CQLTreeView.h"
 
 namespace {
 

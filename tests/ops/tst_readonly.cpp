@@ -11,13 +11,14 @@
 #include "fs/FileOps.h"
 #include "ops/Manuscript.h"
 #include "ops/NoteOps.h"
+#include "text/NoteActions.h"
 #include "support/OpsTestHost.h"
 #include "support/PromptScript.h"
 #include "support/RerunAsNobody.h"
 #include "support/TempDir.h"
 #include "support/TrashForTest.h"
 #include "tree/TreeCommands.h"
-#include "tree/TreeViewRef.h"
+#include "tree/CQLTreeView.h"
 
 namespace {
 
@@ -243,9 +244,9 @@ void ReadOnlyTest::newItemsThatCannotBeMadeAreToldAndNotShown() {
     PromptScript prompts;
     prompts.Answer(Prompt::IDOK);
     if (document)
-      TreeCommands::OnNewDocument(host.treeView());
+      TreeCommands::OnNewDocument(*host.tree);
     else
-      TreeCommands::OnNewFolder(host.treeView());
+      TreeCommands::OnNewFolder(*host.tree);
     QCOMPARE(int(prompts.Asked().size()), 1);
     QCOMPARE(prompts.Asked()[0].caption, std::string("エラー"));
     QVERIFY2(prompts.Asked()[0].text.rfind("Access to " + (dir / "ro/"), 0) == 0,
@@ -276,7 +277,7 @@ void ReadOnlyTest::saveIsReportedAndTheTextStaysModified() {
   PromptScript prompts;
   prompts.Answer(Prompt::IDOK);
 
-  host.textBox1().SaveFile(path);
+  NoteActions::SaveFile(*host.box1, path);
 
   QCOMPARE(int(prompts.Asked().size()), 1);
   QCOMPARE(prompts.Asked()[0].caption, std::string("エラー"));

@@ -6,11 +6,12 @@
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "ops/NoteOps.h"
+#include "text/NoteActions.h"
 #include "support/OpsTestHost.h"
 #include "support/FileSizeLimit.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
-#include "tree/TreeViewRef.h"
+#include "tree/CQLTreeView.h"
 
 namespace {
 
@@ -344,7 +345,7 @@ void TransferTest::theShownDocumentFollowsItsFolder() {
   QVERIFY(host.Node(dir / "h/f").IsValid());
   QCOMPARE(host.box1->FilePath(), dir / "h/f/x.txt");
   QVERIFY(host.box1->IsModified());
-  QVERIFY(host.textBox1().SaveIfModifiedSilently());
+  QVERIFY(NoteActions::SaveIfModifiedSilently(*host.box1));
   QCOMPARE(TempDir::Read(dir / "h/f/x.txt"), std::string("x unsaved"));
 }
 

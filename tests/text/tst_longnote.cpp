@@ -12,6 +12,9 @@
 
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteBar.h"
+#include "text/NoteDocument.h"
+#include "text/NoteActions.h"
 
 namespace {
 
@@ -130,7 +133,7 @@ void LongNoteTest::keepsItsBytesAndItsText() {
     QVERIFY2(box.toPlainText() == QString::fromStdString(Replace(c.text, "\r\n", "\n")), c.name);
     // Saved untouched, it gives back its bytes.
     const std::string copy = dir / "copy.txt";
-    box.SaveFile(copy);
+    NoteActions::SaveFile(box, copy);
     QVERIFY2(TempDir::Read(copy) == c.bytes, c.name);
   }
 }
@@ -153,13 +156,13 @@ void LongNoteTest::editsAreWrittenAsLines() {
   const int startOf10 = int(box.toPlainText().indexOf(QStringLiteral("line 10")));
   Select(box, startOf10, startOf10);
   QTest::keyClick(&box, Qt::Key_Backspace);  // joins lines 9 and 10
-  box.SaveFile(path);
+  NoteActions::SaveFile(box, path);
   std::string expected = Replace(original, "line 3\r\n", "line 3ab\r\ncd\r\n");
   expected = Replace(expected, "line 9\r\nline 10", "line 9line 10");
   QCOMPARE(TempDir::Read(path), expected);
   // Undone, the note is as it was.
   while (box.CanUndo()) box.Undo();
-  box.SaveFile(path);
+  NoteActions::SaveFile(box, path);
   QCOMPARE(TempDir::Read(path), original);
 }
 
@@ -180,7 +183,7 @@ void LongNoteTest::savedAfterAnyEditsAsTheTextReads() {
     CQLTextBox box;
     box.LoadFile(path);
     const int paragraphs = box.document()->blockCount();
-    QVERIFY2(paragraphs < kLines / 10 && box.UnchangedParagraphs() == paragraphs, f.name);
+    QVERIFY2(paragraphs < kLines / 10 && box.Document().UnchangedParagraphs() == paragraphs, f.name);
     QRandomGenerator random(7);
     for (int step = 1; step <= 300; ++step) {
       QTextDocument* doc = box.document();
@@ -220,13 +223,13 @@ void LongNoteTest::savedAfterAnyEditsAsTheTextReads() {
           box.Undo();
       }
       if (step % 30 != 0) continue;
-      box.SaveFile(path);
+      NoteActions::SaveFile(box, path);
       const std::string expected = f.bom + Replace(box.GetText(), "\r\n", f.lineEnd);
       QVERIFY2(TempDir::Read(path) == expected, qPrintable(QString("%1, step %2").arg(f.name).arg(step)));
     }
     // Both ways were taken.
-    QVERIFY2(box.UnchangedParagraphs() > 0, f.name);
-    QVERIFY2(box.UnchangedParagraphs() < box.document()->blockCount(), f.name);
+    QVERIFY2(box.Document().UnchangedParagraphs() > 0, f.name);
+    QVERIFY2(box.Document().UnchangedParagraphs() < box.document()->blockCount(), f.name);
   }
 }
 
@@ -287,7 +290,7 @@ void LongNoteTest::anEditSplitsItsJoinedParagraphInTheSameUndoStep() {
   QCOMPARE(box.GetText(), text);
   QCOMPARE(box.document()->blockCount(), paragraphs);
   QVERIFY(!box.IsModified());
-  QVERIFY(box.SaveFile(path));
+  QVERIFY(NoteActions::SaveFile(box, path));
   QCOMPARE(TempDir::Read(path), original);
 }
 
@@ -300,7 +303,7 @@ void LongNoteTest::noteWithItsOwnLineSeparatorsIsLoadedAsItWas() {
   CQLTextBox box;
   box.LoadFile(path);
   QCOMPARE(box.document()->blockCount(), kLines + 2);
-  box.SaveFile(path);
+  NoteActions::SaveFile(box, path);
   QCOMPARE(TempDir::Read(path), bytes);
 }
 
@@ -332,10 +335,10 @@ void LongNoteTest::selectionsLinksAndKeysSeeLines() {
   // event loop has come to the end.
   box.ShowLinks(true);
   reference.ShowLinks(true);
-  QVERIFY(!box.MarkingDone());
-  QTRY_VERIFY(box.MarkingDone() && reference.MarkingDone());
-  QCOMPARE(box.LinkRanges().size(), std::size_t(kLines / 100 * 2));
-  QVERIFY(box.LinkRanges() == reference.LinkRanges());
+  QVERIFY(!box.Document().MarkingDone());
+  QTRY_VERIFY(box.Document().MarkingDone() && reference.Document().MarkingDone());
+  QCOMPARE(box.Document().Links().All().size(), std::size_t(kLines / 100 * 2));
+  QVERIFY(box.Document().Links().All() == reference.Document().Links().All());
   // A press left of a line's first character is on that character, also where
   // the line starts inside a paragraph: the link there is the one remembered.
   const int linkStart = int(box.toPlainText().indexOf(QStringLiteral("http://example.com/start/50")));
@@ -349,8 +352,17 @@ void LongNoteTest::selectionsLinksAndKeysSeeLines() {
   QVERIFY(caret.x() >= 2);
   QTest::mousePress(box.viewport(), Qt::LeftButton, {}, QPoint(caret.x() - 2, caret.center().y()));
   QTest::mouseRelease(box.viewport(), Qt::LeftButton, {}, QPoint(caret.x() - 2, caret.center().y()));
-  QCOMPARE(box.RememberedLink(), box.LinkAt(linkStart));
-  QVERIFY(box.RememberedLink().first == linkStart);
+  // With the caret only (no selection), opening the link opens the remembered one.
+  QVERIFY(!box.HasSelection());
+  QVERIFY(box.CanOpenLink());
+  std::string opened;
+  auto opens = QObject::connect(&box, &CQLTextBox::linkActivated,
+                                [&](const std::string& link, const std::string&, links::LinkKind) { opened = link; });
+  box.OpenLinkAtSelection();
+  QObject::disconnect(opens);
+  const auto held = box.Document().Links().Holding(linkStart);
+  QCOMPARE(held.first, linkStart);
+  QCOMPARE(opened, box.GetTextRange(held.first, held.second));
 
   // Shift+Down goes one line down across a joined line end, and End stops
   // before it.
@@ -436,10 +448,10 @@ void LongNoteTest::linkMarksFollowTheTextThroughASplit() {
   LoadUnjoined(reference, Replace(note, "\r\n", "\n"));
   for (CQLTextBox* b : {&box, &reference}) {
     b->ShowLinks(true);
-    b->FinishMarking();
+    b->Document().FinishMarking();
   }
-  QVERIFY(box.LinkRanges() == reference.LinkRanges());
-  QCOMPARE(box.LinkRanges().size(), std::size_t(kLines * 2));
+  QVERIFY(box.Document().Links().All() == reference.Document().Links().All());
+  QCOMPARE(box.Document().Links().All().size(), std::size_t(kLines * 2));
 
   for (const double where : {0.5, 1.0}) {
     const int at = where < 1.0 ? int(box.toPlainText().indexOf(
@@ -454,18 +466,18 @@ void LongNoteTest::linkMarksFollowTheTextThroughASplit() {
       QTest::keyClick(b, Qt::Key_X);
     }
     QApplication::processEvents();
-    QVERIFY2(box.LinkRanges() == reference.LinkRanges(), where == 0.5 ? "middle" : "end");
+    QVERIFY2(box.Document().Links().All() == reference.Document().Links().All(), where == 0.5 ? "middle" : "end");
     // Every mark in view is drawn, wrapped lines included.
     QCOMPARE(MarksNotDrawn(box), 0);
     // A link in view is still one where it was: a double-click there opens it.
     const int link = where < 1.0 ? int(box.toPlainText().indexOf(QStringLiteral("http://"), at))
                                  : int(box.toPlainText().lastIndexOf(QStringLiteral("http://")));
-    QCOMPARE(box.LinkAt(link + 3).first, link);
+    QCOMPARE(box.Document().Links().Holding(link + 3).first, link);
   }
   // Undo takes the key and the split back: the marks stay too.
   for (CQLTextBox* b : {&box, &reference}) b->Undo();
   QApplication::processEvents();
   QCOMPARE(box.toPlainText(), reference.toPlainText());
-  QVERIFY(box.LinkRanges() == reference.LinkRanges());
+  QVERIFY(box.Document().Links().All() == reference.Document().Links().All());
   QCOMPARE(MarksNotDrawn(box), 0);
 }

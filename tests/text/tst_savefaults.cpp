@@ -18,7 +18,7 @@
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
-#include "text/TextBoxRef.h"
+#include "text/NoteActions.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ void SaveFaultsTest::saveThatFailsHalfWayKeepsTheOldNote() {
     std::fclose(f);
   }
   CQLTextBox box;
-  TextBoxRef ref(&box);
+  CQLTextBox& ref = box;
   ref.LoadFile(note);
   // Far more than the room there is (64 KB on the tmpfs, 4 KB allowed by the
   // limit), but well within what a note may hold.
@@ -93,7 +93,7 @@ void SaveFaultsTest::saveThatFailsHalfWayKeepsTheOldNote() {
   {
     std::unique_ptr<FileSizeLimit> limit;
     if (how == "rlimit") limit = std::make_unique<FileSizeLimit>(4096);
-    ref.SaveFile(note);
+    NoteActions::SaveFile(ref, note);
   }
 
   QCOMPARE(TempDir::Read(note), old);
@@ -111,13 +111,13 @@ void SaveFaultsTest::saveThatFailsHalfWayKeepsTheOldNote() {
 
   // Room again (the limit lifted): the same box saves its text.
   if (how == "rlimit") {
-    ref.SaveFile(note);
+    NoteActions::SaveFile(ref, note);
     QVERIFY(!box.IsModified());
     QCOMPARE(TempDir::Read(note).size(), std::size_t(300 * 1024));
   }
 }
 
-// A helper program saves the note over and over through the text box,
+// A helper program saves the note over and over through its document,
 // alternating two texts; it is killed at a random moment, fifty times.
 void SaveFaultsTest::killedWhileSavingLeavesOneWholeText() {
   const QString helper =

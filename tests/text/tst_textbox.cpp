@@ -25,26 +25,12 @@
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteBar.h"
+#include "text/NoteDocument.h"
+#include "text/NoteActions.h"
 #include "text/FontChooser.h"
-#include "text/TextBoxRef.h"
-#include "text/TextOwnerFrame.h"
 
 namespace {
-
-class FakeFrame : public TextOwnerFrame {
- public:
-  struct Opened {
-    std::string link, document, kind;
-  };
-  std::vector<Opened> opened;
-  std::vector<QPoint> menus;
-  void OpenLink(const std::string& link, const std::string& document,
-                links::LinkKind kind) override {
-    opened.push_back({link, document, std::string(links::KindName(kind))});
-  }
-  void ShowTextMenu(const QPoint& at) override { menus.push_back(at); }
-  std::string RootDirectory() const override { return "/notes"; }
-};
 
 // Moves a file's time by some seconds, as another program's write would.
 void Touch(const std::string& path, int seconds) {
@@ -106,8 +92,6 @@ class TextBoxTest : public QObject {
   void shiftDownOnTheLastLineDoesNothing();
   void dragSelectsFromThePressedCharacter();
   void contextMenuGoesToTheOwner();
-  void fontDialogSetsBothBoxesAndTheSettings();
-  void cancelledFontDialogChangesNothing();
   void loadedFontAndEmptyFaceName();
 };
 
@@ -132,7 +116,7 @@ void TextBoxTest::loadsAndSavesTheSameBytes() {
     QTest::keyClick(&box, Qt::Key_X);
     QTest::keyClick(&box, Qt::Key_Backspace);
     QVERIFY2(box.IsModified(), c.name);
-    box.SaveIfModifiedSilently();
+    NoteActions::SaveIfModifiedSilently(box);
     QVERIFY2(!box.IsModified(), c.name);
     QCOMPARE(TempDir::Read(path), c.bytes);
   }
@@ -206,13 +190,13 @@ void TextBoxTest::saveQuestionNamesTheFileOrTheManuscript() {
   TempDir dir;
   std::string path = dir.Write("sub/note.txt", "x");
   CQLTextBox box;
-  TextBoxRef ref(&box);
+  CQLTextBox& ref = box;
   ref.LoadFile(path);
   ref.InsertText("new ");
 
   PromptScript script;
   script.Answer(Prompt::IDNO);
-  ref.SaveIfModifiedAsk();
+  NoteActions::SaveIfModifiedAsk(ref);
   QCOMPARE(script.Asked().size(), std::size_t(1));
   QCOMPARE(script.Asked()[0].caption, std::string("ファイルの保存"));
   QCOMPARE(script.Asked()[0].text, std::string("ファイル note.txt は変更されています。保存しますか？"));
@@ -223,7 +207,7 @@ void TextBoxTest::saveQuestionNamesTheFileOrTheManuscript() {
 
   script.Clear();
   script.Answer(Prompt::IDYES);
-  ref.SaveIfModified("原稿");
+  NoteActions::SaveIfModified(ref, "原稿");
   QCOMPARE(script.Asked().size(), std::size_t(1));
   QCOMPARE(script.Asked()[0].text, std::string("原稿 は変更されています。保存しますか？"));
   QVERIFY(!box.IsModified());
@@ -231,7 +215,7 @@ void TextBoxTest::saveQuestionNamesTheFileOrTheManuscript() {
 
   // Nothing modified: nothing asked.
   script.Clear();
-  ref.SaveIfModifiedAsk();
+  NoteActions::SaveIfModifiedAsk(ref);
   QVERIFY(script.Asked().empty());
 }
 
@@ -246,7 +230,7 @@ void TextBoxTest::deletedFileIsSavedBackToItsPlace() {
   std::filesystem::remove(path);
   PromptScript script;
   script.Answer(Prompt::IDYES);
-  QVERIFY(box.SaveIfModifiedAsk());
+  QVERIFY(NoteActions::SaveIfModifiedAsk(box));
   QCOMPARE(script.Asked().size(), std::size_t(1));
   QCOMPARE(script.Asked()[0].caption, std::string("ファイルの保存"));
   QCOMPARE(TempDir::Read(path), std::string("yx"));
@@ -254,7 +238,7 @@ void TextBoxTest::deletedFileIsSavedBackToItsPlace() {
 
   box.InsertText("z");
   std::filesystem::remove(path);
-  QVERIFY(box.SaveIfModifiedSilently());
+  QVERIFY(NoteActions::SaveIfModifiedSilently(box));
   QCOMPARE(script.Asked().size(), std::size_t(1));
   QCOMPARE(TempDir::Read(path), std::string("yzx"));
 }
@@ -265,7 +249,7 @@ void TextBoxTest::failedLoadKeepsTheBoxAsItWas() {
   CQLTextBox box;
   box.LoadFile(first);
   box.InsertText("edited ");
-  const DateTime time = box.FileTime();
+  const DateTime time = box.Document().File().Time();
 
   PromptScript script;
   script.Answer(Prompt::IDOK);
@@ -274,7 +258,7 @@ void TextBoxTest::failedLoadKeepsTheBoxAsItWas() {
   QCOMPARE(script.Asked()[0].caption, std::string("エラー"));
   QVERIFY(script.Asked()[0].text.find("missing.txt") != std::string::npos);
   QCOMPARE(box.FilePath(), first);
-  QVERIFY(box.FileTime() == time);
+  QVERIFY(box.Document().File().Time() == time);
   QCOMPARE(Shown(box), QString("edited first"));
   QVERIFY(box.IsModified());
 
@@ -291,7 +275,7 @@ void TextBoxTest::failedLoadKeepsTheBoxAsItWas() {
   QCOMPARE(Shown(box), QString("edited first"));
 
   // A later save writes the text to its own file, not to the one that failed.
-  box.SaveIfModifiedSilently();
+  NoteActions::SaveIfModifiedSilently(box);
   QCOMPARE(TempDir::Read(first), std::string("edited first"));
   QCOMPARE(TempDir::Read(dir / "missing.txt"), std::string("<missing>"));
 }
@@ -311,7 +295,7 @@ void TextBoxTest::undecodableNoteIsReadOnlyAndNeverSaved() {
   QCOMPARE(box.FilePath(), path);
   box.InsertText("lost");
   QVERIFY(!box.IsModified());
-  box.SaveFile(path);
+  NoteActions::SaveFile(box, path);
   QCOMPARE(script.Asked().size(), std::size_t(2));
   QCOMPARE(script.Asked()[1].caption, std::string("ファイルを保存できません"));
   QCOMPARE(TempDir::Read(path), std::string("ok\xFF\xFE"));
@@ -322,11 +306,11 @@ void TextBoxTest::unencodableTextIsNotSaved() {
   std::string path = dir.Write("sjis.txt", "\x95\x5C");
   CQLTextBox box;
   box.LoadFile(path);
-  QCOMPARE(box.NoteFormat().encoding, notefile::Encoding::Cp932);
+  QCOMPARE(box.Document().File().Format().encoding, notefile::Encoding::Cp932);
   box.InsertText("\xF0\x9F\x98\x80");  // no such character in CP932
   PromptScript script;
   script.Answer(Prompt::IDOK);
-  box.SaveIfModifiedSilently();
+  NoteActions::SaveIfModifiedSilently(box);
   QCOMPARE(script.Asked().size(), std::size_t(1));
   QVERIFY(script.Asked()[0].text.find("Shift_JIS") != std::string::npos);
   QVERIFY(box.IsModified());
@@ -346,7 +330,7 @@ void TextBoxTest::reloadsOnFocusWithoutUnsavedChanges() {
   QVERIFY(script.Asked().empty());
   QCOMPARE(Shown(box), QString("new"));
   QVERIFY(!box.IsModified());
-  QVERIFY(box.FileTime() == File::GetLastWriteTime(path));
+  QVERIFY(box.Document().File().Time() == File::GetLastWriteTime(path));
 
   // A deleted file is not reloaded; the box keeps its text.
   std::filesystem::remove(path);
@@ -388,7 +372,7 @@ void TextBoxTest::aChangeOnDiskUnderUnsavedTextWaitsInTheBar() {
   QVERIFY(!box.Bar().IsShown());
   SendFocusIn(box);
   QVERIFY(!box.Bar().IsShown());
-  QVERIFY(box.SaveIfModifiedSilently());
+  QVERIFY(NoteActions::SaveIfModifiedSilently(box));
   QCOMPARE(TempDir::Read(path), std::string("mine y n\r\nold"));
   QVERIFY(script.Asked().empty());
 
@@ -419,7 +403,7 @@ void TextBoxTest::aSaveOverAChangedFileAsksFirst() {
   QVERIFY(box.Bar().IsShown());
   PromptScript script;
   script.Answer(Prompt::IDNO).Answer(Prompt::IDYES);
-  QVERIFY(!box.SaveIfModifiedSilently());
+  QVERIFY(!NoteActions::SaveIfModifiedSilently(box));
   QCOMPARE(script.Asked().size(), std::size_t(1));
   QCOMPARE(script.Asked()[0].caption, std::string("ファイルの上書き"));
   QCOMPARE(script.Asked()[0].text,
@@ -428,7 +412,7 @@ void TextBoxTest::aSaveOverAChangedFileAsksFirst() {
   QCOMPARE(TempDir::Read(path), std::string("theirs"));
   QVERIFY(box.IsModified());
   QVERIFY(box.Bar().IsShown());
-  QVERIFY(box.SaveIfModifiedSilently());
+  QVERIFY(NoteActions::SaveIfModifiedSilently(box));
   QCOMPARE(TempDir::Read(path), std::string("mine old"));
   QVERIFY(!box.Bar().IsShown());
 }
@@ -460,8 +444,8 @@ void TextBoxTest::ownSaveIsNotReloaded() {
   CQLTextBox box;
   box.LoadFile(path);
   box.InsertText("b");
-  box.SaveIfModifiedSilently();
-  QVERIFY(box.FileTime() == File::GetLastWriteTime(path));
+  NoteActions::SaveIfModifiedSilently(box);
+  QVERIFY(box.Document().File().Time() == File::GetLastWriteTime(path));
   box.InsertText("c");
   PromptScript script;
   SendFocusIn(box);
@@ -485,7 +469,7 @@ void TextBoxTest::changesOnDiskAreToldByTheFilesIdentity() {
   const std::string path = dir.Write("n.txt", "old");
   CQLTextBox box;
   box.LoadFile(path);
-  const FileIdentity loaded = box.Identity();
+  const FileIdentity loaded = box.Document().File().Identity();
   dir.Write("n.txt", "new");
   struct timespec times[2] = {{0, UTIME_OMIT}, {loaded.seconds + seconds, loaded.nanoseconds}};
   if (nanoseconds != 0)
@@ -497,7 +481,7 @@ void TextBoxTest::changesOnDiskAreToldByTheFilesIdentity() {
   SendFocusIn(box);
   QVERIFY(script.Asked().empty());
   QCOMPARE(Shown(box), QString("new"));
-  QCOMPARE(box.Identity(), FileIdentity::Of(path));
+  QCOMPARE(box.Document().File().Identity(), FileIdentity::Of(path));
 }
 
 // A note's characters come back exactly, whatever the document does with
@@ -512,7 +496,7 @@ void TextBoxTest::charactersComeBackAsTheyWere() {
   QVERIFY(!box.IsReadOnlyNote());
   box.moveCursor(QTextCursor::End);
   box.insertPlainText(QStringLiteral("third"));
-  QVERIFY(box.SaveFile(path));
+  QVERIFY(NoteActions::SaveFile(box, path));
   QCOMPARE(TempDir::Read(path), twoMarks + "third");
 
   // Characters the document takes as structure: read-only, with the reason.
@@ -538,7 +522,7 @@ void TextBoxTest::charactersComeBackAsTheyWere() {
                  " には編集欄で扱えない文字 (U+2029、U+FDD0 または U+FDD1) があるため、読み取り専用"
                  "で開きました。保存はできません。");
     QVERIFY2(!reserved.InsertText("x"), c.name);
-    QVERIFY2(!reserved.SaveFile(note), c.name);
+    QVERIFY2(!NoteActions::SaveFile(reserved, note), c.name);
     QCOMPARE(TempDir::Read(note), c.bytes);
   }
 }
@@ -566,7 +550,7 @@ void TextBoxTest::separatorsPutIntoABoxAreLineEndsInEveryNote() {
     QApplication::sendEvent(box.viewport(), &enter);
     QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(box.viewport(), &drop);
-    QVERIFY(box.SaveFile(path));
+    QVERIFY(NoteActions::SaveFile(box, path));
     const std::string saved = TempDir::Read(path);
     for (const char* piece : {"a\r\nb\r\nc\r\nd", "e\r\nf", "g\r\nh"})
       QVERIFY2(saved.find(piece) != std::string::npos, piece);
@@ -710,92 +694,30 @@ void TextBoxTest::dragSelectsFromThePressedCharacter() {
 }
 
 void TextBoxTest::contextMenuGoesToTheOwner() {
-  FakeFrame frame;
   CQLTextBox box;
+  std::vector<QPoint> menus;
+  QObject::connect(&box, &CQLTextBox::contextMenuRequested,
+                   [&](const QPoint& at) { menus.push_back(at); });
   box.resize(200, 100);
   box.show();
   QVERIFY(QTest::qWaitForWindowExposed(&box));
   QContextMenuEvent unattached(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(105, 205));
   QApplication::sendEvent(box.viewport(), &unattached);
-  QVERIFY(frame.menus.empty());
+  QVERIFY(menus.empty());
 
-  box.Attach(&frame, "textBox2");
+  box.Attach("textBox2", "/notes");
   QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(105, 205));
   QApplication::sendEvent(box.viewport(), &mouse);
-  QCOMPARE(frame.menus.size(), std::size_t(1));
-  QCOMPARE(frame.menus[0], QPoint(105, 205));
+  QCOMPARE(menus.size(), std::size_t(1));
+  QCOMPARE(menus[0], QPoint(105, 205));
   QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), box.mapToGlobal(QPoint(0, 0)));
   QApplication::sendEvent(box.viewport(), &key);
-  QCOMPARE(frame.menus.size(), std::size_t(2));
-  QCOMPARE(frame.menus[1], box.mapToGlobal(QPoint(-1, -1)));
+  QCOMPARE(menus.size(), std::size_t(2));
+  QCOMPARE(menus[1], box.mapToGlobal(QPoint(-1, -1)));
 
-  box.Attach(&frame, "other");
+  box.Attach("other", "/notes");
   QApplication::sendEvent(box.viewport(), &mouse);
-  QCOMPARE(frame.menus.size(), std::size_t(2));
-}
-
-void TextBoxTest::fontDialogSetsBothBoxesAndTheSettings() {
-  TempDir dir;
-  const std::string ini = dir / "Quillery.qli";
-  CQLTextBox box1, box2;
-  TextBoxRef one(&box1), two(&box2);
-  box1.setPlainText("text");
-  box1.SetModified(true);
-  QVERIFY(!box2.IsModified());
-
-  // Nothing chosen yet: no font keys are written.
-  one.SaveFont(ini, "Font");
-  QCOMPARE(TempDir::Read(ini), std::string("<missing>"));
-
-  auto previous = ModalDialog::SetRunner([](QDialog& dialog) {
-    auto* chooser = qobject_cast<FontChooser*>(&dialog);
-    if (!chooser) return int(QDialog::Rejected);
-    // A family that has a bold face, as a user would pick in the list.
-    QString family;
-    for (const QString& name : QFontDatabase::families())
-      if (QFontDatabase::styles(name).contains("Bold")) {
-        family = name;
-        break;
-      }
-    QFont f(family);
-    f.setBold(true);
-    f.setUnderline(true);
-    f.setPointSize(15);
-    chooser->SetCurrentFont(f);
-    chooser->SetCurrentColor(QColor(255, 0, 0));
-    return int(QDialog::Accepted);
-  });
-  one.ChooseFont();
-  two.CopyFontFrom(one);
-  ModalDialog::SetRunner(previous);
-
-  QVERIFY(box1.Font().changed);
-  QCOMPARE(box1.Font().format.effects, std::uint32_t(CharFormat::Bold | CharFormat::Underline));
-  QCOMPARE(box1.Font().format.textColor, 255u);
-  QCOMPARE(box1.Font().format.height, 300);
-  QVERIFY(box2.Font() == box1.Font());
-  QVERIFY(box2.font().bold());
-  QVERIFY(box2.font().underline());
-  QCOMPARE(box2.palette().color(QPalette::Text), QColor(255, 0, 0));
-  // The font changes no modified flag, set or clear.
-  QVERIFY(box1.IsModified());
-  QVERIFY(!box2.IsModified());
-
-  one.SaveFont(ini, "Font");
-  QCOMPARE(Profile::GetPrivateProfileInt("Font", "Effects", -1, ini), 5);
-  QCOMPARE(Profile::GetPrivateProfileInt("Font", "TextColor", -1, ini), 255);
-  QCOMPARE(Profile::GetPrivateProfileInt("Font", "Height", -1, ini), 300);
-}
-
-void TextBoxTest::cancelledFontDialogChangesNothing() {
-  CQLTextBox box;
-  const TextFont before = box.Font();
-  const QFont shown = box.font();
-  auto previous = ModalDialog::SetRunner([](QDialog&) { return int(QDialog::Rejected); });
-  box.ChooseFont();
-  ModalDialog::SetRunner(previous);
-  QVERIFY(box.Font() == before);
-  QCOMPARE(box.font(), shown);
+  QCOMPARE(menus.size(), std::size_t(2));
 }
 
 void TextBoxTest::loadedFontAndEmptyFaceName() {
@@ -805,13 +727,13 @@ void TextBoxTest::loadedFontAndEmptyFaceName() {
                                     "CharSet=0\nPitchAndFamily=0\nFaceName=Serif\n"
                                     "[Empty]\nEffects=1\nHeight=400\nFaceName=\n");
   CQLTextBox box;
-  box.LoadFont(ini, "Font");
+  box.SetTextFont({textfont::Read(ini, "Font"), false});
   QVERIFY(!box.Font().changed);
   QCOMPARE(box.font().family(), QString("Serif"));
   QVERIFY(box.font().italic());
   QCOMPARE(box.font().pointSizeF(), 14.0);
   QCOMPARE(box.palette().color(QPalette::Text), QColor(0, 255, 0));
-  box.LoadFont(ini, "Empty");
+  box.SetTextFont({textfont::Read(ini, "Empty"), false});
   QVERIFY(box.Font().format == TextFont::DefaultFormat());
   QCOMPARE(box.font().pointSizeF(), 12.0);
   QVERIFY(!box.font().bold());

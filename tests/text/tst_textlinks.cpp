@@ -12,23 +12,25 @@
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
-#include "text/TextBoxRef.h"
-#include "text/TextOwnerFrame.h"
+#include "text/NoteBar.h"
+#include "text/NoteDocument.h"
+#include "text/NoteActions.h"
 
 namespace {
 
-class FakeFrame : public TextOwnerFrame {
+// Records what a box asks its window to open.
+class OpenedLinks {
  public:
   struct Opened {
     std::string link, document, kind;
   };
-  std::vector<Opened> opened;
-  void OpenLink(const std::string& link, const std::string& document,
-                links::LinkKind kind) override {
-    opened.push_back({link, document, std::string(links::KindName(kind))});
+  explicit OpenedLinks(CQLTextBox& box) {
+    QObject::connect(&box, &CQLTextBox::linkActivated,
+                     [this](const std::string& link, const std::string& document, links::LinkKind kind) {
+                       opened.push_back({link, document, std::string(links::KindName(kind))});
+                     });
   }
-  void ShowTextMenu(const QPoint&) override {}
-  std::string RootDirectory() const override { return "/notes"; }
+  std::vector<Opened> opened;
 };
 
 using Ranges = std::vector<std::pair<int, int>>;
@@ -87,21 +89,21 @@ void TextLinksTest::marksFallOnCharacterPositions() {
                                "い ./a/b.txt\r\n"
                                "\xF0\x9F\x98\x80 me@ex.com");
   CQLTextBox box;
-  TextBoxRef ref(&box);
+  CQLTextBox& ref = box;
   ref.ShowLinks(true);
   ref.LoadFile(path);
   const Ranges expected = {RangeOf(box, "http://x/y"), RangeOf(box, "./a/b.txt"),
                            RangeOf(box, "me@ex.com")};
   QCOMPARE(expected[0], std::make_pair(3, 13));
-  QCOMPARE(box.LinkRanges(), expected);
+  QCOMPARE(box.Document().Links().All(), expected);
   QCOMPARE(Drawn(box), expected);
   QVERIFY(!box.IsModified());
-  QCOMPARE(box.LinkAt(12), expected[0]);
-  QCOMPARE(box.LinkAt(13), std::make_pair(-1, -1));
+  QCOMPARE(box.Document().Links().Holding(12), expected[0]);
+  QCOMPARE(box.Document().Links().Holding(13), std::make_pair(-1, -1));
   QCOMPARE(box.GetTextRange(expected[2].first, expected[2].second), std::string("me@ex.com"));
 
   ref.ShowLinks(false);
-  QVERIFY(box.LinkRanges().empty());
+  QVERIFY(box.Document().Links().All().empty());
   QVERIFY(Drawn(box).empty());
   QVERIFY(!ref.CanRefreshLinks());
 }
@@ -121,7 +123,7 @@ void TextLinksTest::showingAndHidingKeepTheModifiedFlagAndUndo() {
   box.setTextCursor(c);
 
   box.ShowLinks(true);
-  QCOMPARE(box.LinkRanges(), Ranges({{4, 15}}));  // the typed x joined the address
+  QCOMPARE(box.Document().Links().All(), Ranges({{4, 15}}));  // the typed x joined the address
   QVERIFY(box.IsModified());
   QVERIFY(box.CanUndo());  // the history stays: marks are no edit
   QCOMPARE(box.textCursor().anchor(), 1);
@@ -140,40 +142,40 @@ void TextLinksTest::marksFollowEdits() {
   CQLTextBox box;
   box.setPlainText("a http://x/y b\nmail me@ex.com\n");
   box.ShowLinks(true);
-  const Ranges before = box.LinkRanges();
+  const Ranges before = box.Document().Links().All();
   QCOMPARE(before.size(), std::size_t(2));
 
   QTextCursor c(box.document());
   c.setPosition(0);
   box.setTextCursor(c);
   QTest::keyClick(&box, Qt::Key_Z);  // before everything: both move by one
-  QCOMPARE(box.LinkRanges(), Ranges({{before[0].first + 1, before[0].second + 1},
+  QCOMPARE(box.Document().Links().All(), Ranges({{before[0].first + 1, before[0].second + 1},
                                      {before[1].first + 1, before[1].second + 1}}));
-  QCOMPARE(Drawn(box), box.LinkRanges());
+  QCOMPARE(Drawn(box), box.Document().Links().All());
 
   // A paragraph end typed before the address: the mark moves to the new
   // paragraph and stays on the same characters.
   c.setPosition(2);
   box.setTextCursor(c);
   QTest::keyClick(&box, Qt::Key_Return);
-  QCOMPARE(box.LinkRanges()[0], RangeOf(box, "http://x/y"));
-  QCOMPARE(box.LinkRanges()[1], RangeOf(box, "me@ex.com"));
-  QCOMPARE(Drawn(box), box.LinkRanges());
+  QCOMPARE(box.Document().Links().All()[0], RangeOf(box, "http://x/y"));
+  QCOMPARE(box.Document().Links().All()[1], RangeOf(box, "me@ex.com"));
+  QCOMPARE(Drawn(box), box.Document().Links().All());
 
   // Deleting the end of the address shortens its mark.
-  const auto link = box.LinkRanges()[0];
+  const auto link = box.Document().Links().All()[0];
   c.setPosition(link.second - 2);
   c.setPosition(link.second + 2, QTextCursor::KeepAnchor);  // "/y b"
   box.setTextCursor(c);
   QTest::keyClick(&box, Qt::Key_Delete);
-  QCOMPARE(box.LinkRanges()[0], std::make_pair(link.first, link.second - 2));
-  QCOMPARE(box.LinkRanges()[1], RangeOf(box, "me@ex.com"));
-  QCOMPARE(Drawn(box), box.LinkRanges());
+  QCOMPARE(box.Document().Links().All()[0], std::make_pair(link.first, link.second - 2));
+  QCOMPARE(box.Document().Links().All()[1], RangeOf(box, "me@ex.com"));
+  QCOMPARE(Drawn(box), box.Document().Links().All());
 
   // Undo brings the text back; the marks stay in step with it.
   box.Undo();
-  QCOMPARE(box.LinkRanges()[1], RangeOf(box, "me@ex.com"));
-  QCOMPARE(Drawn(box), box.LinkRanges());
+  QCOMPARE(box.Document().Links().All()[1], RangeOf(box, "me@ex.com"));
+  QCOMPARE(Drawn(box), box.Document().Links().All());
 }
 
 // Many edits at changing places: the marks stay on the characters they were
@@ -184,7 +186,7 @@ void TextLinksTest::marksFollowEditsAnywhere() {
   for (int i = 0; i < 40; ++i) text += QString("l%1 http://h/%1 x\n").arg(i);
   box.setPlainText(text);
   box.ShowLinks(true);
-  Ranges model = box.LinkRanges();
+  Ranges model = box.Document().Links().All();
   QCOMPARE(model.size(), std::size_t(40));
   auto apply = [&model](int position, int removed, int added) {
     Ranges next;
@@ -215,8 +217,8 @@ void TextLinksTest::marksFollowEditsAnywhere() {
     c.setPosition(edit.position + edit.removed, QTextCursor::KeepAnchor);
     c.insertText(edit.added);
     apply(edit.position, edit.removed, int(strlen(edit.added)));
-    QCOMPARE(box.LinkRanges(), model);
-    for (const auto& r : model) QCOMPARE(box.LinkAt(r.first), r);
+    QCOMPARE(box.Document().Links().All(), model);
+    for (const auto& r : model) QCOMPARE(box.Document().Links().Holding(r.first), r);
   }
 }
 
@@ -230,7 +232,7 @@ void TextLinksTest::marksStayOnTheirTextThroughAComposition() {
   QVERIFY(QTest::qWaitForWindowExposed(&box));
   box.setPlainText("see http://x/y here\nnext http://a/b\n");
   box.ShowLinks(true);
-  const Ranges before = box.LinkRanges();
+  const Ranges before = box.Document().Links().All();
   QCOMPARE(before, Ranges({RangeOf(box, "http://x/y"), RangeOf(box, "http://a/b")}));
   QTextCursor c(box.document());
   c.setPosition(4);  // just before the first address
@@ -254,7 +256,7 @@ void TextLinksTest::marksStayOnTheirTextThroughAComposition() {
 
   QInputMethodEvent compose(QStringLiteral("にほんご"), {});
   QApplication::sendEvent(&box, &compose);
-  QCOMPARE(box.LinkRanges(), before);
+  QCOMPARE(box.Document().Links().All(), before);
   QCOMPARE(box.toPlainText(), QStringLiteral("see http://x/y here\nnext http://a/b\n"));
   QVERIFY2(!linkColourBetween(4, 8), "the composition is drawn as a link");
   QVERIFY2(linkColourBetween(8, 18), "the address is not drawn as a link");
@@ -264,8 +266,8 @@ void TextLinksTest::marksStayOnTheirTextThroughAComposition() {
   commit.setCommitString(QStringLiteral("日本語"));
   QApplication::sendEvent(&box, &commit);
   QCOMPARE(box.toPlainText(), QStringLiteral("see 日本語http://x/y here\nnext http://a/b\n"));
-  QCOMPARE(box.LinkRanges(), Ranges({RangeOf(box, "http://x/y"), RangeOf(box, "http://a/b")}));
-  QCOMPARE(Drawn(box), box.LinkRanges());
+  QCOMPARE(box.Document().Links().All(), Ranges({RangeOf(box, "http://x/y"), RangeOf(box, "http://a/b")}));
+  QCOMPARE(Drawn(box), box.Document().Links().All());
   QVERIFY(!linkColourBetween(4, 7));
   QVERIFY(linkColourBetween(7, 17));
 
@@ -274,12 +276,12 @@ void TextLinksTest::marksStayOnTheirTextThroughAComposition() {
   box.setTextCursor(c);
   QInputMethodEvent inside(QStringLiteral("あ"), {});
   QApplication::sendEvent(&box, &inside);
-  QCOMPARE(box.LinkRanges(), Ranges({RangeOf(box, "http://x/y"), RangeOf(box, "http://a/b")}));
+  QCOMPARE(box.Document().Links().All(), Ranges({RangeOf(box, "http://x/y"), RangeOf(box, "http://a/b")}));
   QVERIFY(linkColourBetween(7, 18));
   QInputMethodEvent cancelled;  // the composition given up: nothing changes
   QApplication::sendEvent(&box, &cancelled);
-  QCOMPARE(box.LinkRanges(), Ranges({RangeOf(box, "http://x/y"), RangeOf(box, "http://a/b")}));
-  QCOMPARE(Drawn(box), box.LinkRanges());
+  QCOMPARE(box.Document().Links().All(), Ranges({RangeOf(box, "http://x/y"), RangeOf(box, "http://a/b")}));
+  QCOMPARE(Drawn(box), box.Document().Links().All());
 }
 
 void TextLinksTest::onlyLinksOnScreenAreDrawn() {
@@ -291,18 +293,18 @@ void TextLinksTest::onlyLinksOnScreenAreDrawn() {
   for (int i = 0; i < 3000; ++i) text += QString("line %1 http://h/%1\n").arg(i);
   box.setPlainText(text);
   box.ShowLinks(true);
-  box.FinishMarking();
-  QCOMPARE(box.LinkRanges().size(), std::size_t(3000));
+  box.Document().FinishMarking();
+  QCOMPARE(box.Document().Links().All().size(), std::size_t(3000));
   Ranges drawn = Drawn(box);
   QVERIFY(!drawn.empty());
   QVERIFY(drawn.size() < 100);
-  QCOMPARE(drawn.front(), box.LinkRanges().front());
+  QCOMPARE(drawn.front(), box.Document().Links().All().front());
   // Scrolling to the end brings the last links in.
   box.verticalScrollBar()->setValue(box.verticalScrollBar()->maximum());
   QApplication::processEvents();
   drawn = Drawn(box);
   QVERIFY(!drawn.empty());
-  QCOMPARE(drawn.back(), box.LinkRanges().back());
+  QCOMPARE(drawn.back(), box.Document().Links().All().back());
   box.ShowLinks(false);
   QVERIFY(Drawn(box).empty());
 }
@@ -327,10 +329,10 @@ void TextLinksTest::notesReplaceEachOtherWithLinksShown() {
   box.ShowLinks(true);
   for (int round = 0; round < 3; ++round) {
     box.LoadFile(full);
-    QCOMPARE(box.LinkRanges().size(), std::size_t(80));
+    QCOMPARE(box.Document().Links().All().size(), std::size_t(80));
     QVERIFY(!Drawn(box).empty());
     box.LoadFile(empty);
-    QVERIFY(box.LinkRanges().empty());
+    QVERIFY(box.Document().Links().All().empty());
     QVERIFY(Drawn(box).empty());
     box.insertPlainText(QStringLiteral("typed http://x.org "));
     box.RefreshLinks();
@@ -350,8 +352,8 @@ void TextLinksTest::aLongNoteIsMarkedFromTheScreenOnWhileItIsEdited() {
   for (int i = 0; i < 20000; ++i) text += QStringLiteral("line %1 http://h/%1 words\n").arg(i);
   box.setPlainText(text);
   box.ShowLinks(true);
-  QVERIFY(!box.MarkingDone());
-  QVERIFY(box.LinkRanges().size() < 20000);
+  QVERIFY(!box.Document().MarkingDone());
+  QVERIFY(box.Document().Links().All().size() < 20000);
   const Ranges drawn = Drawn(box);
   QVERIFY(!drawn.empty());  // the screen is marked at once
   QCOMPARE(drawn.front(), RangeOf(box, "http://h/0"));
@@ -361,35 +363,35 @@ void TextLinksTest::aLongNoteIsMarkedFromTheScreenOnWhileItIsEdited() {
   c.insertText(QStringLiteral("http://new.example/ "));
   c.setPosition(box.document()->characterCount() - 40);
   c.insertText(QStringLiteral("\nhttp://end.example/ \n"));
-  QTRY_VERIFY(box.MarkingDone());
+  QTRY_VERIFY(box.Document().MarkingDone());
   CQLTextBox reference;
   reference.setPlainText(box.toPlainText());
   reference.ShowLinks(true);
-  reference.FinishMarking();
-  QVERIFY(box.LinkRanges() == reference.LinkRanges());
+  reference.Document().FinishMarking();
+  QVERIFY(box.Document().Links().All() == reference.Document().Links().All());
 }
 
 void TextLinksTest::refreshFindsNewLinks() {
   CQLTextBox box;
   box.setPlainText("plain ");
   box.ShowLinks(true);
-  QVERIFY(box.LinkRanges().empty());
+  QVERIFY(box.Document().Links().All().empty());
   QVERIFY(box.CanRefreshLinks());
   QTextCursor c(box.document());
   c.movePosition(QTextCursor::End);
   box.setTextCursor(c);
   for (char ch : std::string("http://n")) QTest::keyClick(&box, ch);
-  QVERIFY(box.LinkRanges().empty());  // typing does not scan
+  QVERIFY(box.Document().Links().All().empty());  // typing does not scan
   box.RefreshLinks();
-  QCOMPARE(box.LinkRanges(), Ranges({{6, 14}}));
+  QCOMPARE(box.Document().Links().All(), Ranges({{6, 14}}));
 }
 
 void TextLinksTest::doubleClickOpensTheLinkOnce() {
   TempDir dir;
   std::string path = dir.Write("n.txt", "go http://a/b now");
-  FakeFrame frame;
   CQLTextBox box;
-  box.Attach(&frame, "textBox1");
+  box.Attach("textBox1", "/notes");
+  OpenedLinks frame(box);
   box.resize(400, 200);
   box.show();
   QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -410,28 +412,34 @@ void TextLinksTest::doubleClickOpensTheLinkOnce() {
 }
 
 void TextLinksTest::singleClickRemembersTheLink() {
-  FakeFrame frame;
   CQLTextBox box;
-  box.Attach(&frame, "textBox2");
+  box.Attach("textBox2", "/notes");
+  OpenedLinks frame(box);
   box.resize(400, 200);
   box.show();
   QVERIFY(QTest::qWaitForWindowExposed(&box));
   box.setPlainText("go http://a/b now");
   box.ShowLinks(true);
-  QCOMPARE(box.RememberedLink(), std::make_pair(0, -1));
+  QVERIFY(!box.CanOpenLink());  // nothing remembered, nothing selected
   QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, CharCentre(box, 8));
-  QCOMPARE(box.RememberedLink(), std::make_pair(3, 13));
   QVERIFY(frame.opened.empty());
   QVERIFY(!box.textCursor().hasSelection());
-  // A click elsewhere keeps what was remembered.
+  // A click elsewhere keeps what was remembered: a selection inside the
+  // clicked link opens the whole link.
   QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, CharCentre(box, 15));
-  QCOMPARE(box.RememberedLink(), std::make_pair(3, 13));
+  QVERIFY(!box.textCursor().hasSelection());
+  QVERIFY(!box.CanOpenLink());
+  box.SelectRange(5, 3);
+  QVERIFY(box.CanOpenLink());
+  box.OpenLinkAtSelection();
+  QCOMPARE(frame.opened.size(), std::size_t(1));
+  QCOMPARE(frame.opened[0].link, std::string("http://a/b"));
 }
 
 void TextLinksTest::openLinkAtSelection() {
-  FakeFrame frame;
   CQLTextBox box;
-  box.Attach(&frame, "textBox1");
+  box.Attach("textBox1", "/notes");
+  OpenedLinks frame(box);
   box.resize(400, 200);
   box.show();
   QVERIFY(QTest::qWaitForWindowExposed(&box));

@@ -10,9 +10,12 @@
 
 #include "tree/CQLTreeView.h"
 #include "tree/TreeNode.h"
-#include "tree/TreeOwnerFrame.h"
+#include <QTreeWidgetItemIterator>
 
-class RecordingOwner : public TreeOwnerFrame {
+// Takes the place of the main window for a tree: makes the tree the window's
+// (SetWindowed) and records what it tells. A right-click menu answered with
+// menuAnswer 0 (dismissed) has the pointer forgotten, as the window does.
+class RecordingOwner {
  public:
   struct MenuCall {
     int x, y;
@@ -22,24 +25,29 @@ class RecordingOwner : public TreeOwnerFrame {
     std::string path, oldLabel, newName;
   };
 
-  explicit RecordingOwner(CQLTreeView* view) : view_(view) {}
-
-  void OnTreeSelectionChanged(TreeNode node) override {
-    selections.push_back(node.FullPath());
-    if (onSelection) onSelection(node);
-  }
-  int ShowTreeMenuAndPost(int x, int y) override {
-    std::string highlighted;
-    for (QTreeWidgetItemIterator it(view_); *it != nullptr; ++it)
-      if (view_->IsDropHighlighted(TreeNode(view_, *it)))
-        highlighted = TreeNode(view_, *it).FullPath();
-    menuCalls.push_back({x, y, highlighted});
-    return menuAnswer;
-  }
-  void ShowTreeMenu(int x, int y) override { keyMenuCalls.push_back({x, y, {}}); }
-  void OnTreeLabelEdited(TreeNode node, const std::string& oldLabel,
-                         const std::string& newName) override {
-    labelEdits.push_back({node.FullPath(), oldLabel, newName});
+  explicit RecordingOwner(CQLTreeView* view) : view_(view) {
+    view_->SetWindowed(true);
+    QObject::connect(view_, &CQLTreeView::selectionChanged, &context_, [this](TreeNode node, bool) {
+      selections.push_back(node.FullPath());
+      if (onSelection) onSelection(node);
+    });
+    QObject::connect(view_, &CQLTreeView::contextMenuRequested, &context_,
+                     [this](QPoint at, bool fromMouse) {
+                       if (!fromMouse) {
+                         keyMenuCalls.push_back({at.x(), at.y(), {}});
+                         return;
+                       }
+                       std::string highlighted;
+                       for (QTreeWidgetItemIterator it(view_); *it != nullptr; ++it)
+                         if (view_->IsDropHighlighted(TreeNode(view_, *it)))
+                           highlighted = TreeNode(view_, *it).FullPath();
+                       menuCalls.push_back({at.x(), at.y(), highlighted});
+                       if (menuAnswer == 0) view_->ForgetPointer();
+                     });
+    QObject::connect(view_, &CQLTreeView::labelEdited, &context_,
+                     [this](TreeNode node, const std::string& oldLabel, const std::string& newName) {
+                       labelEdits.push_back({node.FullPath(), oldLabel, newName});
+                     });
   }
 
   std::vector<std::string> selections;
@@ -51,6 +59,7 @@ class RecordingOwner : public TreeOwnerFrame {
 
  private:
   CQLTreeView* view_;
+  QObject context_;
 };
 
 // The labels of a node's children, in tree order.

@@ -7,7 +7,7 @@
 #include "prompts/CommandIds.h"
 #include "support/TempDir.h"
 #include "tree/TreeCommands.h"
-#include "tree/TreeViewRef.h"
+#include "tree/CQLTreeView.h"
 
 using Labels = std::vector<std::string>;
 
@@ -59,11 +59,10 @@ class TreeNewTest : public QObject {
     dir.Write("f/b.txt", "");
     CQLTreeView view;
     RecordingOwner owner(&view);
-    view.SetOwnerFrame(&owner);
     view.LoadTree(dir.Path(), dir / "f", true);
     TreeNode f = view.SelectedNode();
 
-    TreeCommands::OnNewFolder(TreeViewRef(view));
+    TreeCommands::OnNewFolder(view);
 
     QVERIFY(std::filesystem::is_directory(dir / ("f/" + kBase)));
     QCOMPARE(ChildLabels(f), (Labels{kBase, "a", "z", "b.txt"}));
@@ -83,13 +82,13 @@ class TreeNewTest : public QObject {
     view.LoadTree(dir.Path(), dir / "f/a.txt", true);
     TreeNode f = view.SelectedNode().Parent();
 
-    TreeCommands::OnNewDocument(TreeViewRef(view));
+    TreeCommands::OnNewDocument(view);
     QCOMPARE(ChildLabels(f), (Labels{"a.txt", "z.txt", kBase + ".txt"}));
     QCOMPARE(view.SelectedNode().FullPath(), dir / ("f/" + kBase + ".txt"));
     QCOMPARE(TempDir::Read(dir / ("f/" + kBase + ".txt")), std::string());
 
     // Again within the same second: the suffix 1.
-    TreeCommands::Run(ID_NEW_DOCUMENT, TreeViewRef(view));
+    TreeCommands::OnNewDocument(view);
     QCOMPARE(ChildLabels(f), (Labels{"a.txt", "z.txt", kBase + ".txt", kBase + "1.txt"}));
     QCOMPARE(view.SelectedNode().Text(), kBase + "1.txt");
   }
@@ -99,7 +98,7 @@ class TreeNewTest : public QObject {
     TempDir dir;
     CQLTreeView view;
     view.LoadTree(dir.Path(), dir.Path(), true);
-    TreeViewRef tree(view);
+    CQLTreeView& tree = view;
     QVERIFY(!TreeCommands::CanActOnTarget(tree));
     TreeCommands::OnNewDocument(tree);
     QVERIFY(std::filesystem::exists(dir / (kBase + ".txt")));
@@ -109,19 +108,17 @@ class TreeNewTest : public QObject {
   void nothingToActOn() {
     TempDir dir;
     CQLTreeView view;
-    TreeViewRef tree(view);
+    CQLTreeView& tree = view;
     // An empty tree: target and top item are both null.
     QVERIFY(tree.IsTargetRoot());
     QVERIFY(!TreeCommands::CanActOnTarget(tree));
     tree.NewFolder();
     tree.NewDocument();
     tree.Rename();
+    TreeCommands::OnNewFolder(tree);
+    TreeCommands::OnNewDocument(tree);
+    TreeCommands::OnRename(tree);
     QCOMPARE(view.topLevelItemCount(), 0);
-
-    QVERIFY(TreeCommands::HasTargetRule(ID_RENAME));
-    QVERIFY(TreeCommands::HasTargetRule(ID_MOVE_TO_FOLDER));
-    QVERIFY(!TreeCommands::HasTargetRule(ID_NEW_FOLDER));
-    QVERIFY(!TreeCommands::Run(ID_DELETE, tree));
   }
 };
 

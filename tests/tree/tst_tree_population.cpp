@@ -27,7 +27,6 @@ class TreePopulationTest : public QObject {
     dir.Write("top.txt", "");
     CQLTreeView view;
     RecordingOwner owner(&view);
-    view.SetOwnerFrame(&owner);
 
     view.LoadTree(dir.Path(), dir / "a/b/c.txt", true);
 
@@ -148,7 +147,6 @@ class TreePopulationTest : public QObject {
     for (const char* f : {"a.txt", "b.txt", "c.txt", "d.txt"}) dir.Write(f, "");
     CQLTreeView view;
     RecordingOwner owner(&view);
-    view.SetOwnerFrame(&owner);
     view.LoadTree(dir.Path(), dir / "c.txt", true);
     owner.selections.clear();
     owner.onSelection = [](TreeNode node) {
@@ -309,7 +307,6 @@ class TreePopulationTest : public QObject {
     dir.Write("x/y/Z.txt", "");
     CQLTreeView view;
     RecordingOwner owner(&view);
-    view.SetOwnerFrame(&owner);
     view.LoadTree(dir.Path(), dir.Path(), true);
     view.ShowPath(dir / "x/y/z.txt", true, true);
     QCOMPARE(view.SelectedNode().FullPath(), dir / "x/y/Z.txt");

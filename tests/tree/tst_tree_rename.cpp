@@ -10,7 +10,7 @@
 #include "support/TempDir.h"
 #include "tree/TreeLabel.h"
 #include "tree/TreeCommands.h"
-#include "tree/TreeViewRef.h"
+#include "tree/CQLTreeView.h"
 
 using Labels = std::vector<std::string>;
 
@@ -108,7 +108,6 @@ class TreeRenameTest : public QObject {
     QWidget window;
     auto* view = new CQLTreeView(&window);
     RecordingOwner owner(view);
-    view->SetOwnerFrame(&owner);
     window.resize(400, 400);
     view->resize(400, 400);
     window.show();
@@ -139,7 +138,7 @@ class TreeRenameTest : public QObject {
     // Renaming the folder: the frame gets the folder's node, whose path already
     // holds the new name.
     view->SelectNode(view->RootNode().FindChild("f", false));
-    TreeCommands::OnRename(TreeViewRef(view));
+    TreeCommands::OnRename(*view);
     view->LabelEditor()->setText(QStringLiteral("g"));
     QTest::keyClick(view->LabelEditor(), Qt::Key_Return);
     QTRY_VERIFY(!view->IsLabelEditing());
@@ -156,7 +155,6 @@ class TreeRenameTest : public QObject {
     QWidget window;
     auto* view = new CQLTreeView(&window);
     RecordingOwner owner(view);
-    view->SetOwnerFrame(&owner);
     view->resize(400, 400);
     window.resize(400, 400);
     window.show();
@@ -198,7 +196,6 @@ class TreeRenameTest : public QObject {
     dir.Write("bad.txt", "neighbour");
     CQLTreeView view;
     RecordingOwner owner(&view);
-    view.SetOwnerFrame(&owner);
     view.show();
     view.LoadTree(dir.Path(), dir / raw, true);
     TreeNode node = view.SelectedNode();

@@ -15,7 +15,7 @@
 #include "support/TempDir.h"
 #include "tree/ClassQLTreeCtrl.h"
 #include "tree/TreeCommands.h"
-#include "tree/TreeViewRef.h"
+#include "tree/CQLTreeView.h"
 
 using Labels = std::vector<std::string>;
 
@@ -39,7 +39,6 @@ struct Window {
     view = new CQLTreeView;
     layout->addWidget(view);
     owner = new RecordingOwner(view);
-    view->SetOwnerFrame(owner);
     window.resize(400, 500);
     window.show();
     view->LoadTree(dir.Path(), select, true);
@@ -99,7 +98,7 @@ class TreeViewTest : public QObject {
     QVERIFY(onItem);
 
     // Selecting through the handle reports the same way.
-    TreeViewRef(w.view).SelectNode(w.Node(dir / "f"));
+    w.view->SelectNode(w.Node(dir / "f"));
     QCOMPARE(w.owner->selections.back(), dir / "f");
   }
 
@@ -191,7 +190,7 @@ class TreeViewTest : public QObject {
     Window w(dir, dir / "one.txt");
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     TreeNode two = w.Node(dir / "two.txt");
-    TreeViewRef tree(w.view);
+    CQLTreeView& tree = *w.view;
 
     w.owner->menuAnswer = ID_RENAME;
     Click(w.view, LabelPoint(*w.view, two), Qt::RightButton);
@@ -205,7 +204,7 @@ class TreeViewTest : public QObject {
     QCOMPARE(tree.TargetNode(), two);
     QVERIFY(TreeCommands::CanActOnTarget(tree));
     // The chosen rename edits the right-clicked document, not the selected one.
-    QVERIFY(TreeCommands::Run(ID_RENAME, tree));
+    TreeCommands::OnRename(tree);
     QVERIFY(w.view->IsLabelEditing());
     QCOMPARE(w.view->EditedNode(), two);
     QTest::keyClick(w.view->LabelEditor(), Qt::Key_Escape);
@@ -318,9 +317,9 @@ class TreeViewTest : public QObject {
     QApplication::setActiveWindow(&w.window);
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     w.view->setFocus();
-    QTRY_VERIFY(TreeViewRef(w.view).HasFocus());
+    QTRY_VERIFY(w.view->HasFocus());
     other->setFocus();
-    QTRY_VERIFY(!TreeViewRef(w.view).HasFocus());
+    QTRY_VERIFY(!w.view->HasFocus());
 
     // Qt's own item drag, which would move the items in the widget alone, is
     // off: a drag is the tree's own (below).

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "fs/FileOps.h"
+#include "text/NoteActions.h"
 #include "ops/FormPathSelect.h"
 #include "ops/LinkOps.h"
 #include "platform/ModalDialog.h"
@@ -17,10 +18,13 @@
 #include "tree/ClassQLTreeCtrl.h"
 #include "tree/TreeIcons.h"
 
-OpsTestHost::OpsTestHost(const std::string& rootPath, const std::string& pathToSelect)
-    : root(rootPath) {
-  auto* layout = new QVBoxLayout(&window);
-  auto* split = new QSplitter(&window);
+OpsTestHost::OpsTestHost(const std::string& rootPath, const std::string& pathToSelect) {
+  window = &widget;
+  root = rootPath;
+  defaultDocument = root + "/default.txt";
+  tellStatus = [this](const std::string& text) { statusTexts.push_back(text); };
+  auto* layout = new QVBoxLayout(&widget);
+  auto* split = new QSplitter(&widget);
   tree = new CQLTreeView;
   box1 = new CQLTextBox;
   box2 = new CQLTextBox;
@@ -30,55 +34,46 @@ OpsTestHost::OpsTestHost(const std::string& rootPath, const std::string& pathToS
   split->addWidget(tree);
   split->addWidget(right);
   layout->addWidget(split);
-  tree->SetOwnerFrame(this);
+  tree->SetWindowed(true);
   tree->SetImageList(TreeIcons::ImageList());
-  box1->Attach(this, "textBox1");
-  box2->Attach(this, "textBox2");
-  if (!File::Exists(DefaultDocumentPath())) File::Create(DefaultDocumentPath());
+  box1->Attach("textBox1", root);
+  box2->Attach("textBox2", root);
+  // The program's own rule: a document is loaded after the save question (a
+  // failed save keeps it); a folder leaves the upper box as it is (the tree
+  // has read it again).
+  QObject::connect(tree, &CQLTreeView::selectionChanged, &context_, [this](TreeNode node, bool) {
+    selections.push_back(node.FullPath());
+    if (node.IsDocument() && NoteActions::SaveIfModifiedAsk(*box1)) box1->LoadFile(node.FullPath());
+  });
+  for (CQLTextBox* box : {box1, box2})
+    QObject::connect(box, &CQLTextBox::linkActivated, &context_,
+                     [this](const std::string& link, const std::string& documentPath,
+                            links::LinkKind kind) { LinkOps::OpenLink(*this, link, documentPath, kind); });
+  if (!File::Exists(defaultDocument)) File::Create(defaultDocument);
   if (!File::Exists(root + "/main.txt")) File::Create(root + "/main.txt");
   box2->LoadFile(root + "/main.txt");
-  window.resize(700, 500);
-  window.show();
-  QApplication::setActiveWindow(&window);
+  widget.resize(700, 500);
+  widget.show();
+  QApplication::setActiveWindow(&widget);
   tree->LoadTree(root, pathToSelect, true);
   selections.clear();
 }
 
 OpsTestHost::~OpsTestHost() = default;
 
-void OpsTestHost::ShowDefaultDocument() {
-  // As the program's frame: the callers have asked about the shown note first.
-  if (!File::Exists(DefaultDocumentPath())) File::CreateNew(DefaultDocumentPath());
-  box1->LoadFile(DefaultDocumentPath());
-}
-
-void OpsTestHost::OnTreeSelectionChanged(TreeNode node) {
-  // The program's own rule: a document is loaded after the save question (a
-  // failed save keeps it); a folder leaves the upper box as it is (the tree
-  // has read it again).
-  selections.push_back(node.FullPath());
-  if (node.IsDocument() && box1->SaveIfModifiedAsk()) box1->LoadFile(node.FullPath());
-}
-
-void OpsTestHost::OpenLink(const std::string& link, const std::string& documentPath,
-                           links::LinkKind kind) {
-  LinkOps::OpenLink(*this, link, documentPath, kind);
-}
-
 void OpsTestHost::SetLinksShown(bool on) {
-  linksShown = on;
   box1->ShowLinks(on);
   box2->ShowLinks(on);
 }
 
 bool OpsTestHost::FocusTree() {
-  QApplication::setActiveWindow(&window);
+  QApplication::setActiveWindow(&widget);
   tree->setFocus(Qt::OtherFocusReason);
   return QTest::qWaitFor([&] { return tree->HasFocus(); });
 }
 
 bool OpsTestHost::FocusBox(CQLTextBox* box) {
-  QApplication::setActiveWindow(&window);
+  QApplication::setActiveWindow(&widget);
   box->setFocus(Qt::OtherFocusReason);
   return QTest::qWaitFor([&] { return box->IsFocused(); });
 }

@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ops/OpsHost.h"
+#include "ops/OpsPanes.h"
 #include "prompts/Prompt.h"
 #include "text/CQLTextBox.h"
-#include "text/TextOwnerFrame.h"
 #include "tree/CQLTreeView.h"
-#include "tree/TreeOwnerFrame.h"
 
 class QDialog;
 
@@ -26,36 +24,14 @@ inline void CheckPrompt(const Prompt::Request& r, const std::string& caption,
   QCOMPARE(r.buttons, buttons);
 }
 
-class OpsTestHost : public OpsHost, public TreeOwnerFrame, public TextOwnerFrame {
+class OpsTestHost : public OpsPanes {
  public:
   // Loads the tree of root with pathToSelect selected (and so loaded above),
   // and the manuscript root/main.txt below. default.txt and main.txt are made
-  // when missing, as the program does at start-up.
+  // when missing, as the program does at start-up. The operations take the
+  // host as their panes.
   OpsTestHost(const std::string& root, const std::string& pathToSelect);
-  ~OpsTestHost() override;
-
-  // OpsHost
-  QWidget* Window() override { return &window; }
-  TreeViewRef treeView() override { return TreeViewRef(tree); }
-  TextBoxRef textBox1() override { return TextBoxRef(box1); }
-  TextBoxRef textBox2() override { return TextBoxRef(box2); }
-  void ShowDefaultDocument() override;
-  void SelectFromDisk(const TreeNode& node) override { tree->SelectNode(node); }
-  std::string RootDirectory() const override { return root; }
-  std::string DefaultDocumentPath() const override { return root + "/default.txt"; }
-  bool ShowLinks() const override { return linksShown; }
-  void ShowStatus(const std::string& text) override { statusTexts.push_back(text); }
-
-  // TreeOwnerFrame
-  void OnTreeSelectionChanged(TreeNode node) override;
-  int ShowTreeMenuAndPost(int, int) override { return 0; }
-  void ShowTreeMenu(int, int) override {}
-  void OnTreeLabelEdited(TreeNode, const std::string&, const std::string&) override {}
-
-  // TextOwnerFrame
-  void OpenLink(const std::string& link, const std::string& documentPath,
-                links::LinkKind kind) override;
-  void ShowTextMenu(const QPoint&) override {}
+  ~OpsTestHost();
 
   void SetLinksShown(bool on);
   // Gives the keyboard focus to the tree or a box and waits until it has it.
@@ -65,14 +41,12 @@ class OpsTestHost : public OpsHost, public TreeOwnerFrame, public TextOwnerFrame
   TreeNode Node(const std::string& path) const;
   std::string SelectedPath() const;
 
-  QWidget window;
-  CQLTreeView* tree;
-  CQLTextBox* box1;
-  CQLTextBox* box2;
-  std::string root;
-  bool linksShown = false;
+  QWidget widget;
   std::vector<std::string> selections;  // every selection change, as full paths
   std::vector<std::string> statusTexts;
+
+ private:
+  QObject context_;
 };
 
 // Answers the program's modal dialogs (ModalDialog::Run) with steps given in

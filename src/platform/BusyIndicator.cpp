@@ -1,4 +1,4 @@
-#include "ops/BusyIndicator.h"
+#include "platform/BusyIndicator.h"
 #include "platform/QtBytes.h"
 
 #include <QApplication>
