@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -24,12 +25,11 @@ constexpr std::string_view kTempEnd = ".tmp";
   throw CFileException(CFileException::CauseFromErrno(err), err, path);
 }
 
+}  // namespace
 
 // ".<name>.quillery-<pid>-<n>.tmp": hidden, so no listing shows a leftover, and
 // recognisable with the process that wrote it. The name part is cut so that
 // the whole stays within the longest name a file system takes.
-}  // namespace
-
 std::string TemporaryName(std::string_view name) {
   static std::atomic<unsigned> counter{0};
   std::string temp = ".";
@@ -65,6 +65,48 @@ bool Commit(int dirFd, const std::string& temp, const std::string& name, bool re
   }
   if (errno != ENOENT) return false;
   return ::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) == 0;
+}
+
+// Reads what the open file holds into bytes (reused: no allocation when it is
+// large enough). Gives 0, or the error of a read that failed; status says
+// whether it was read. The size may change after fstat: the file is read to
+// its end, held to maxBytes all the way.
+int ReadOpen(int fd, const struct stat& st, std::size_t maxBytes, std::string& bytes,
+             ReadStatus& status) {
+  bytes.clear();
+  if (!S_ISREG(st.st_mode)) {
+    status = ReadStatus::NotRegular;
+    return 0;
+  }
+  if (st.st_size > 0 && static_cast<std::size_t>(st.st_size) > maxBytes) {
+    status = ReadStatus::TooLarge;
+    return 0;
+  }
+  status = ReadStatus::Ok;
+  // One byte more than the size: reading it tells that the file grew.
+  bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (got > maxBytes) {
+        bytes.clear();
+        status = ReadStatus::TooLarge;
+        return 0;
+      }
+      bytes.resize(std::min(std::max<std::size_t>(got * 2, 65536), maxBytes + 1));
+    }
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      bytes.clear();
+      return err;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return 0;
 }
 
 }  // namespace
@@ -131,6 +173,21 @@ void WriteAt(int dirFd, const std::string& name, const Producer& produce, const 
   if (options.flush) ::fsync(dirFd);
 }
 
+int WriteLinkAt(int dirFd, const std::string& name, const std::string& target, const Options& options) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = TemporaryName(name);
+    if (::symlinkat(target.c_str(), dirFd, temp.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    if (Commit(dirFd, temp, name, options.replace)) return 0;
+    const int err = errno;
+    ::unlinkat(dirFd, temp.c_str(), 0);
+    return err;
+  }
+  return EEXIST;
+}
+
 void Write(const std::string& path, const Producer& produce, const Options& options) {
   if (path.empty() || path.find('\0') != std::string::npos) Fail(ENOENT, path);
   std::string target = path;
@@ -191,32 +248,20 @@ ReadResult Read(const std::string& path, std::size_t maxBytes) {
   result.place = FilePlace::From(
       folder, hasEntry ? &entry : nullptr,
       hasEntry && S_ISLNK(entry.st_mode) ? FilePlace::LinkTargetAt(dirFd.get(), name) : std::string());
-  if (!S_ISREG(st.st_mode)) {
-    result.status = ReadStatus::NotRegular;
-    return result;
-  }
-  if (st.st_size > 0 && static_cast<std::size_t>(st.st_size) > maxBytes) {
-    result.status = ReadStatus::TooLarge;
-    return result;
-  }
-  result.bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno, path);
-    }
-    if (n == 0) break;
-    result.bytes.append(buffer, static_cast<std::size_t>(n));
-    // A file that grows while it is read is still held to the limit.
-    if (result.bytes.size() > maxBytes) {
-      result.bytes.clear();
-      result.status = ReadStatus::TooLarge;
-      return result;
-    }
-  }
+  if (const int err = ReadOpen(fd.get(), st, maxBytes, result.bytes, result.status); err != 0)
+    Fail(err, path);
   return result;
+}
+
+bool ReadInto(const std::string& path, std::size_t maxBytes, std::string& into, ReadStatus& status) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+    into.clear();
+    status = ReadStatus::NotRegular;
+    return fd.get() < 0 && errno == ENXIO;  // a socket: no regular file, no failure
+  }
+  return ReadOpen(fd.get(), st, maxBytes, into, status) == 0;
 }
 
 bool IsTemporaryName(std::string_view name, pid_t* writer) {

@@ -4,7 +4,8 @@
 // hidden temporary file beside the target, are flushed to disk and the file is
 // renamed over the target, so the target is always the old or the new content
 // and a program killed half-way leaves at most a hidden leftover, which the
-// next reading of its folder removes. Every file the program reads as a whole
+// next reading of its folder removes (a symbolic link a copy replaces is made
+// the same way). Every file the program reads as a whole
 // goes through Read: only a regular file is read, and nothing blocks on a named
 // pipe or a device. Plain C++; paths are byte strings.
 #include <sys/types.h>
@@ -51,6 +52,10 @@ void Write(const std::string& path, std::string_view bytes, const Options& optio
 // pathForErrors names the target in the exception.
 void WriteAt(int dirFd, const std::string& name, const Producer& produce, const Options& options,
              const std::string& pathForErrors);
+// A symbolic link holding target, made the same way (the name is the old
+// entry or the new link, never neither). Only options.replace counts. Gives
+// 0 or the error.
+int WriteLinkAt(int dirFd, const std::string& name, const std::string& target, const Options& options);
 
 enum class ReadStatus {
   Ok,
@@ -66,6 +71,10 @@ struct ReadResult {
 // Reads a whole regular file (through a link). Throws CFileException when it
 // cannot be opened or read (a missing file among them).
 ReadResult Read(const std::string& path, std::size_t maxBytes);
+// The same for a reader of many files (the notebook search), with no identity
+// and no exceptions: into is reused from file to file. False when the file
+// could not be opened or read; status tells what was read.
+bool ReadInto(const std::string& path, std::size_t maxBytes, std::string& into, ReadStatus& status);
 
 // A fresh hidden temporary name for a file that is to become `name`.
 std::string TemporaryName(std::string_view name);

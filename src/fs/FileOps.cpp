@@ -45,7 +45,7 @@ std::string WithoutTrailingSeparators(std::string path) {
 void SplitParent(const std::string& path, std::string& dir, std::string& name) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
-    dir = ".";
+    dir.assign(1, '.');
     name = path;
   } else {
     dir = slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -232,22 +232,12 @@ int CopyLinkAt(int srcDirFd, const char* srcName, int dstDirFd, const char* name
     }
     target.resize(target.size() * 2);
   }
-  target.push_back('\0');
   if (atSource != nullptr) *atSource = false;
-  if (!replace) return symlinkat(target.data(), dstDirFd, name) == 0 ? 0 : errno;
-  if (const int err = RefuseReadOnlyAt(dstDirFd, name); err != 0) return err;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temp = AtomicFile::TemporaryName(name);
-    if (symlinkat(target.data(), dstDirFd, temp.c_str()) != 0) {
-      if (errno == EEXIST) continue;
-      return errno;
-    }
-    if (renameat(dstDirFd, temp.c_str(), dstDirFd, name) == 0) return 0;
-    const int err = errno;
-    unlinkat(dstDirFd, temp.c_str(), 0);
-    return err;
-  }
-  return EEXIST;
+  if (replace)
+    if (const int err = RefuseReadOnlyAt(dstDirFd, name); err != 0) return err;
+  AtomicFile::Options options;
+  options.replace = replace;
+  return AtomicFile::WriteLinkAt(dstDirFd, name, std::string(target.data(), target.size()), options);
 }
 
 bool SameEntry(const struct stat& a, const struct stat& b) {

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <optional>
 
+#include "fs/AtomicFile.h"
+#include "fs/Exceptions.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 
@@ -108,7 +110,10 @@ std::string Candidate(std::string_view name, int number) {
     while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
     stem.resize(cut);
   }
-  if (number > 1) stem += "." + std::to_string(number);
+  if (number > 1) {
+    stem.push_back('.');
+    stem += std::to_string(number);
+  }
   return stem + extension;
 }
 
@@ -121,18 +126,6 @@ std::string InfoText(const std::string& pathValue) {
   return "[Trash Info]\nPath=" + EncodePath(pathValue) + "\nDeletionDate=" + date + "\n";
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Reserves a name with its information file, then renames the entry beside it.
 Result MoveInto(const std::string& trash, const std::string& source, std::string_view name,
                 const std::string& pathValue) {
   Result result;
@@ -141,23 +134,20 @@ Result MoveInto(const std::string& trash, const std::string& source, std::string
     const std::string entry = Candidate(name, number);
     const std::string info = Join(Join(trash, "info"), entry + std::string(kInfoSuffix));
     const std::string target = Join(Join(trash, "files"), entry);
-    const int fd = open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      result.error = errno;
-      return result;  // NoTrash
-    }
     struct stat st {};
-    if (lstat(target.c_str(), &st) == 0) {
-      close(fd);
-      unlink(info.c_str());
-      continue;
-    }
-    const bool written = WriteAll(fd, text);
-    if (close(fd) != 0 || !written) {
-      result.error = errno != 0 ? errno : EIO;
-      unlink(info.c_str());
-      return result;
+    if (lstat(target.c_str(), &st) == 0) continue;
+    // The information file takes the name whole, or not at all: a name taken
+    // meanwhile by another deleting program (or by a link) is left to it.
+    AtomicFile::Options options;
+    options.links = AtomicFile::Links::Refuse;
+    options.replace = false;
+    options.mode = 0600;
+    try {
+      AtomicFile::Write(info, text, options);
+    } catch (const CFileException& e) {
+      if (e.m_lOsError == EEXIST || e.m_lOsError == ELOOP) continue;
+      result.error = int(e.m_lOsError);
+      return result;  // NoTrash
     }
     if (rename(source.c_str(), target.c_str()) != 0) {
       result.error = errno;

@@ -1,9 +1,5 @@
 #include "search/NotebookSearch.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -11,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "fs/AtomicFile.h"
 #include "fs/CodePage.h"
 #include "fs/DirectoryInfo.h"
 #include "fs/Path.h"
@@ -44,33 +41,9 @@ bool IsAtOrUnder(std::string_view path, std::string_view dir) {
 // The whole of a regular file into buffer; false for anything else (a pipe, a
 // device: opened without waiting, never read) and for what cannot be read.
 bool ReadNote(const std::string& path, std::string& buffer) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            std::size_t(st.st_size) <= notefile::kMaxBytes;
-  if (ok) {
-    // The size may have changed since fstat: read to the end, one byte past
-    // the largest note at most.
-    std::size_t got = 0;
-    buffer.resize(std::size_t(st.st_size) + 1);
-    while (ok) {
-      if (got == buffer.size()) {
-        if (got > notefile::kMaxBytes) {
-          ok = false;
-          break;
-        }
-        buffer.resize(std::min(got * 2, notefile::kMaxBytes + 1));
-      }
-      const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-      if (n == 0) break;
-      if (n < 0 && errno != EINTR) ok = false;
-      if (n > 0) got += std::size_t(n);
-    }
-    buffer.resize(got);
-  }
-  ::close(fd);
-  return ok;
+  AtomicFile::ReadStatus status;
+  return AtomicFile::ReadInto(path, notefile::kMaxBytes, buffer, status) &&
+         status == AtomicFile::ReadStatus::Ok;
 }
 
 class Walker {

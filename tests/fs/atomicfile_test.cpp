@@ -64,6 +64,42 @@ TEST(AtomicFileRead, ReadsWholeRegularFilesAndRefusesLargeOnesUnread) {
   EXPECT_EQ(AtomicFile::Read(dir.Path(), 10).status, ReadStatus::NotRegular);
 }
 
+// The reader of many files says the same of each, in one buffer passed on
+// from file to file: nothing of a longer file before is left in it.
+TEST(AtomicFileRead, ReadingIntoOneBufferGivesEachFileAlone) {
+  TempDir dir;
+  const std::string fifo = dir / "fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const struct {
+    std::string path;
+    std::size_t max;
+    bool read;
+    ReadStatus status;
+    std::string bytes;
+  } cases[] = {
+      {dir.Write("long.txt", std::string(70000, 'x')), 1 << 20, true, ReadStatus::Ok, std::string(70000, 'x')},
+      {dir.Write("short.txt", "ab"), 10, true, ReadStatus::Ok, "ab"},
+      {dir.Write("empty.txt", ""), 10, true, ReadStatus::Ok, ""},
+      {dir.Write("limit.txt", "0123456789"), 10, true, ReadStatus::Ok, "0123456789"},
+      {dir.Write("over.txt", "0123456789"), 9, true, ReadStatus::TooLarge, ""},
+      {fifo, 10, true, ReadStatus::NotRegular, ""},
+      {dir.Path(), 10, true, ReadStatus::NotRegular, ""},
+      {"/proc/self/status", 1 << 20, true, ReadStatus::Ok, "<any>"},  // size 0 until read
+      {dir / "missing.txt", 10, false, ReadStatus::NotRegular, ""},
+  };
+  std::string buffer = "left over";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ReadStatus status = ReadStatus::Ok;
+    EXPECT_EQ(AtomicFile::ReadInto(c.path, c.max, buffer, status), c.read);
+    EXPECT_EQ(status, c.status);
+    if (c.bytes == "<any>")
+      EXPECT_NE(buffer.find("Pid:"), std::string::npos);
+    else
+      EXPECT_EQ(buffer, c.bytes);
+  }
+}
+
 // A named pipe would block an open for reading until a writer comes, a device
 // never ends: neither is read nor replaced, and nothing waits on them.
 TEST(AtomicFileRead, NamedPipesAndDevicesAreNeitherWaitedOnNorReplaced) {
