@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -16,6 +19,7 @@
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "platform/QtBytes.h"
+#include "prompts/CommandIds.h"
 #include "support/ScriptedSeams.h"
 #include "support/StartedFrame.h"
 #include "support/TempDir.h"
@@ -45,6 +49,35 @@ bool Watched(CMainFrame& frame, const std::string& folder) {
   return Watch(frame)->WatchedFolders().contains(qtbytes::FromPath(folder));
 }
 
+// The readings of a folder's entries, as the kernel tells them: every listing
+// of the folder (by this program or any other) is one access to it.
+class FolderListings {
+ public:
+  explicit FolderListings(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    ::inotify_add_watch(fd_, folder.c_str(), IN_ACCESS | IN_ONLYDIR);
+  }
+  ~FolderListings() { ::close(fd_); }
+  FolderListings(const FolderListings&) = delete;
+  FolderListings& operator=(const FolderListings&) = delete;
+  bool Watching() const { return fd_ >= 0; }
+  // Listings since the last call (a read of a note in the folder is none).
+  int Take() {
+    int listings = 0;
+    alignas(inotify_event) char buffer[8192];
+    ssize_t n;
+    while ((n = ::read(fd_, buffer, sizeof buffer)) > 0)
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        if ((event->mask & IN_ACCESS) && event->len == 0) ++listings;
+        p += sizeof(inotify_event) + event->len;
+      }
+    return listings;
+  }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 class TreeWatchTest : public QObject {
@@ -61,6 +94,7 @@ class TreeWatchTest : public QObject {
   void aRenamedOpenFolderIsWatchedUnderItsNewName();
   void unsavedTextWhoseFileWentStaysAndNothingAsks();
   void whatAReloadHasToSayGoesToTheBar();
+  void theProgramsOwnChangesAreNotReadBack();
 };
 
 void TreeWatchTest::entriesMadeRenamedAndDeletedElsewhereShow() {
@@ -365,6 +399,54 @@ void TreeWatchTest::whatAReloadHasToSayGoesToTheBar() {
   QVERIFY(box->Bar().IsShown());
   QVERIFY(box->Bar().Message().contains(QStringLiteral("読み取り専用で開きました")));
   QVERIFY(seams.Asked().empty());
+}
+
+// A save, a new note, a rename and a delete change the folder the program
+// knows already: it is not listed again, by the tree or by the watching.
+void TreeWatchTest::theProgramsOwnChangesAreNotReadBack() {
+  TempDir dir;
+  dir.Write("b.txt", "b");
+  dir.Write("Quillery.qli", SelectionSettings(dir / "b.txt"));
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir.Path(), seams);
+  CQLTreeView* tree = frame->treeView();
+  QTest::qWait(3 * TreeWatch::kGatherMs);
+  FolderListings listings(dir.Path());
+  QVERIFY(listings.Watching());
+  const auto settled = [&] {
+    QTest::qWait(3 * TreeWatch::kGatherMs);
+    return listings.Take();
+  };
+
+  frame->textBox1()->insertPlainText(QStringLiteral("typed "));
+  QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
+  QCOMPARE(TempDir::Read(dir / "b.txt"), std::string("typed b"));
+  QCOMPARE(settled(), 0);
+
+  QVERIFY(frame->RunCommand(ID_NEW_DOCUMENT));
+  const std::string made = Selected(*frame);
+  QVERIFY(made != dir / "b.txt" && File::Exists(made));
+  QCOMPARE(settled(), 0);
+
+  QVERIFY(tree->BeginEdit(tree->SelectedNode()));
+  tree->LabelEditor()->setText(QStringLiteral("renamed"));
+  QTest::keyClick(tree->LabelEditor(), Qt::Key_Return);
+  QTRY_VERIFY(File::Exists(dir / "renamed.txt"));
+  QCOMPARE(settled(), 0);
+
+  seams.Answer(Prompt::IDOK);
+  QVERIFY(frame->RunCommand(ID_DELETE));
+  QVERIFY(!File::Exists(dir / "renamed.txt"));
+  QCOMPARE(settled(), 0);
+  QCOMPARE(Children(*frame, dir.Path()), (QStringList{"b.txt", "default.txt", "main.txt"}));
+
+  // Another program's change is still read (and counted: the count sees
+  // the program's listings).
+  dir.Write("c.txt", "c");
+  QTRY_COMPARE_WITH_TIMEOUT(Children(*frame, dir.Path()),
+                            (QStringList{"b.txt", "c.txt", "default.txt", "main.txt"}), kWithin);
+  QVERIFY(listings.Take() >= 1);
+  QCOMPARE(int(seams.Asked().size()), 1);
 }
 
 QTEST_MAIN(TreeWatchTest)
