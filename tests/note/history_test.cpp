@@ -1,7 +1,7 @@
 // The history of saves: a git repository per notebook in the program's data
-// folder, written and read by the Store and readable by git itself, and its
-// line diff. Each test has its own notebook and history folder in a
-// temporary folder.
+// folder, written and read by the Store, fed by the Recorder's worker, and
+// readable by git itself. Each test has its own notebook and history folder
+// in a temporary folder.
 #include "note/History.h"
 
 #include <fcntl.h>
@@ -17,11 +17,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <set>
 #include <thread>
 
+#include "fs/FileIdentity.h"
 #include "note/HistoryDiff.h"
+#include "note/HistoryRecorder.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
@@ -105,6 +108,15 @@ GitRun Git(const std::vector<std::string>& args) {
 }
 
 bool HaveGit() { return Git({"--version"}).status == 0; }
+
+// What a folder takes on disk, as du counts it (blocks of files and folders).
+std::uintmax_t DiskUsage(const std::string& folder) {
+  std::uintmax_t bytes = 0;
+  struct stat st {};
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (lstat(entry.path().c_str(), &st) == 0) bytes += static_cast<std::uintmax_t>(st.st_blocks) * 512;
+  return bytes;
+}
 
 std::size_t LooseObjects(const std::string& repo) {
   std::size_t count = 0;
@@ -577,6 +589,170 @@ TEST(HistoryStore, PackingKeepsEveryObjectAndRemovesWhatItReplaced) {
   ASSERT_TRUE(store->Pack(&error, &stop)) << error;
   EXPECT_EQ(Packs(repo), 2u);
   EXPECT_GT(LooseObjects(repo), 0u);
+}
+
+// ---------------------------------------------------------------- the recorder
+
+TEST(HistoryRecorder, RunsJobsInOrderOffTheCallingThread) {
+  Fixture f;
+  std::mutex mutex;
+  std::vector<std::thread::id> threads;
+  std::vector<std::string> failures;
+  {
+    history::Recorder recorder(f.historyFolder, f.notebook, [&](const std::string& message) {
+      std::lock_guard<std::mutex> lock(mutex);
+      threads.push_back(std::this_thread::get_id());
+      failures.push_back(message);
+    });
+    recorder.SaveBytes("a.txt", "1\n");
+    recorder.Move("a.txt", "b.txt");
+    const std::string path = f.dir.Write("notebook/b.txt", "1\n2\n");
+    recorder.Save("b.txt", path, FileIdentity::Of(path));
+    TempDir trash;
+    trash.Write("b.txt", "1\n2\n3\n");
+    recorder.Delete("b.txt", trash / "b.txt");
+    recorder.Move("../outside.txt", "b.txt");  // refused: told to the handler
+    recorder.WaitIdle();
+  }
+  auto store = f.Open();
+  ASSERT_NE(store, nullptr);
+  const auto versions = store->Versions("b.txt");
+  ASSERT_EQ(Actions(versions), (std::vector<Action>{Action::Deleted, Action::Saved, Action::Saved,
+                                                     Action::Moved, Action::Saved}));
+  EXPECT_EQ(store->Read(versions[1].commit, "b.txt"), "1\n2\n3\n");
+  EXPECT_EQ(store->Read(versions[2].commit, "b.txt"), "1\n2\n");
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(threads[0], std::this_thread::get_id());
+}
+
+TEST(HistoryRecorder, ASaveWhoseFileChangedSinceIsNotTakenForIt) {
+  Fixture f;
+  const std::string path = f.dir.Write("notebook/n.txt", "as saved\n");
+  const FileIdentity saved = FileIdentity::Of(path);
+  f.dir.Write("notebook/n.txt", "written by another program\n");
+  {
+    history::Recorder recorder(f.historyFolder, f.notebook);
+    recorder.Save("n.txt", path, saved);
+    recorder.Save("gone.txt", f.notebook + "/gone.txt", saved);
+    recorder.WaitIdle();
+    auto store = f.Open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->Versions("n.txt").empty());
+    EXPECT_TRUE(store->Versions("gone.txt").empty());
+    recorder.Save("n.txt", path, FileIdentity::Of(path));
+    recorder.WaitIdle();
+    const auto versions = store->Versions("n.txt");
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(store->Read(versions[0].commit, "n.txt"), "written by another program\n");
+  }
+}
+
+TEST(HistoryRecorder, TellsAFailureOnceUntilRecordingWorksAgain) {
+  Fixture f;
+  // The history folder is a link at first: every job fails to open it.
+  const std::string real = f.historyFolder + " real";
+  fs::rename(f.historyFolder, real);
+  fs::create_directory_symlink(real, f.historyFolder);
+  std::mutex mutex;
+  std::vector<std::string> told;
+  history::Recorder recorder(f.historyFolder, f.notebook, [&](const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex);
+    told.push_back(message);
+  });
+  for (int i = 0; i < 3; ++i) recorder.SaveBytes("a.txt", std::to_string(i));
+  recorder.WaitIdle();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("シンボリックリンク"), std::string::npos) << told[0];
+
+  fs::remove(f.historyFolder);
+  fs::rename(real, f.historyFolder);
+  recorder.SaveBytes("a.txt", "works");
+  recorder.WaitIdle();
+  EXPECT_EQ(told.size(), 1u);
+  {
+    FileSizeLimit limit(1024);
+    std::string large(1u << 20, '\0');
+    std::mt19937 random(3);
+    for (char& c : large) c = static_cast<char>(random());
+    recorder.SaveBytes("a.txt", large);
+    recorder.SaveBytes("a.txt", large + "x");
+    recorder.WaitIdle();
+  }
+  EXPECT_EQ(told.size(), 2u);
+  // A snapshot's failure goes to its caller instead.
+  std::string error;
+  EXPECT_FALSE(recorder.Snapshot("../x.txt", f.notebook, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(told.size(), 2u);
+}
+
+TEST(HistoryRecorder, SnapshotIsDoneWhenItReturns) {
+  Fixture f;
+  f.dir.Write("notebook/f/a.txt", "a\n");
+  f.dir.Write("notebook/f/b.txt", "b\n");
+  history::Recorder recorder(f.historyFolder, f.notebook);
+  recorder.SaveBytes("f/a.txt", "older a\n");
+  std::string error;
+  ASSERT_TRUE(recorder.Snapshot("f", f.notebook + "/f", &error)) << error;
+  auto store = f.Open();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->Versions("f/a.txt").size(), 2u);
+  EXPECT_EQ(store->Versions("f/b.txt").size(), 1u);
+  fs::remove_all(f.notebook + "/f");
+  recorder.Delete("f", "");
+  recorder.WaitIdle();
+  EXPECT_EQ(store->DeletedUnder("").size(), 2u);
+}
+
+TEST(HistoryRecorder, FinishesItsJobsWhenDestroyedButNotForever) {
+  Fixture f;
+  {
+    history::Recorder recorder(f.historyFolder, f.notebook);
+    for (int i = 0; i < 20; ++i) recorder.SaveBytes("n.txt", std::to_string(i));
+  }
+  auto store = f.Open();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->Versions("n.txt").size(), 20u);
+
+  // Another process holds the branch's lock and never frees it.
+  const std::string lock = store->RepositoryPath() + "/refs/heads/main.lock";
+  f.dir.Write(lock.substr(f.dir.Path().size() + 1), "");
+  bool told = false;
+  testing::internal::CaptureStderr();
+  {
+    history::Recorder recorder(f.historyFolder, f.notebook, [&](const std::string&) { told = true; });
+    recorder.SetFinishLimit(std::chrono::milliseconds(200));
+    recorder.SaveBytes("n.txt", "waits for the lock");
+    recorder.SaveBytes("n.txt", "never started");
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("2 件"), std::string::npos) << said;
+  EXPECT_FALSE(told);
+  EXPECT_EQ(store->Versions("n.txt").size(), 20u);
+  // Someone else's lock stays theirs.
+  EXPECT_TRUE(fs::exists(lock));
+}
+
+TEST(HistoryRecorder, AThousandSavesOfA100KbNoteTakeUnder5MB) {
+  Fixture f;
+  std::string error;
+  {
+    history::Recorder recorder(f.historyFolder, f.notebook,
+                               [&](const std::string& message) { error = message; });
+    // One line changed each time, saved one after another as a user would:
+    // the recorder packs on its own when it is due.
+    for (int i = 0; i < 1000; ++i) {
+      recorder.SaveBytes("note.txt", Note100K(i));
+      recorder.WaitIdle();
+    }
+  }
+  EXPECT_EQ(error, "");
+  auto store = f.Open();
+  ASSERT_NE(store, nullptr);
+  EXPECT_LT(DiskUsage(store->RepositoryPath()), 5u << 20);
+  const auto versions = store->Versions("note.txt", 0);
+  ASSERT_EQ(versions.size(), 1000u);
+  EXPECT_EQ(store->Read(versions[500].commit, "note.txt"), Note100K(499));
 }
 
 // ---------------------------------------------------------------- the diff
