@@ -287,6 +287,23 @@ TEST(HistoryStore, FollowsANoteThroughMovesOfItAndOfItsFolder) {
   EXPECT_FALSE(error.empty());
 }
 
+TEST(HistoryStore, ANoteAndAFolderMayTakeEachOthersName) {
+  // Changed on disk by another program: the note x.txt gave way to a folder
+  // of that name, and later the folder to a note again.
+  Fixture f;
+  auto store = f.Open();
+  ASSERT_NE(store, nullptr);
+  std::string error;
+  ASSERT_TRUE(store->RecordSave("x.txt", "a note\n", &error)) << error;
+  ASSERT_TRUE(store->RecordSave("x.txt/inner.txt", "in a folder\n", &error)) << error;
+  EXPECT_EQ(Actions(store->Versions("x.txt")), (std::vector<Action>{Action::Deleted, Action::Saved}));
+  ASSERT_TRUE(store->RecordSave("x.txt", "a note again\n", &error)) << error;
+  const auto inner = store->Versions("x.txt/inner.txt");
+  ASSERT_EQ(Actions(inner), (std::vector<Action>{Action::Deleted, Action::Saved}));
+  EXPECT_EQ(store->Read(inner[1].commit, "x.txt/inner.txt"), "in a folder\n");
+  EXPECT_EQ(store->Read(store->Versions("x.txt")[0].commit, "x.txt"), "a note again\n");
+}
+
 TEST(HistoryStore, RecordsADeletedNoteAndFolderAsTheyLayThenTheirRemoval) {
   Fixture f;
   auto store = f.Open();
