@@ -18,9 +18,10 @@ def load(files):
             for b in json.load(f)["benchmarks"]:
                 if b.get("aggregate_name") != "median":
                     continue
-                # A fixed iteration count shows in the name; the rows do not carry it.
-                name = re.sub(r"/iterations:\d+$", "", b["run_name"])
-                runs[re.sub(r"/(real|manual)_time$", "", name)] = b
+                # A fixed iteration count and the kind of time show in the
+                # name (in that order); the rows carry neither.
+                name = re.sub(r"/(real|manual)_time$", "", b["run_name"])
+                runs[re.sub(r"/iterations:\d+$", "", name)] = b
     return runs
 
 
@@ -84,6 +85,17 @@ ROWS = [
     ("BM_SearchNotebook/cp932:0", "search the notebook, UTF-8 (wall time)", "100,000 notes of 1 KB, 5,000 folders"),
     ("BM_SearchNotebook/cp932:1", "search the notebook, CP932 (wall time)", "100,000 notes of 1 KB, 5,000 folders"),
     ("BM_SearchFirstResult", "search: first hits handed over (wall time)", "100,000 notes of 1 KB, 5,000 folders"),
+    ("BM_SaveWithoutHistory", "save on the window's thread: write, flush, rename (wall time)", "16 MB"),
+    ("BM_SaveWithHistory", "save on the window's thread, history on (wall time)", "16 MB"),
+    ("BM_RecorderSaveCall", "the history recorder's call on the window's thread (wall time)", "16 MB"),
+    ("BM_HistoryCommitInBackground", "history: from the recorder's call to the commit done (wall time)", "16 MB"),
+    ("BM_HistoryRecordSave", "history: the commit alone, Store::RecordSave (wall time)", "16 MB"),
+    ("BM_StoreOpen/0", "open a notebook's history", "no saves"),
+    ("BM_StoreOpen/10000", "open a notebook's history", "10,000 saves"),
+    ("BM_Versions/counted:0", "list a note's versions, lines not counted", "10,000 saves of 100 KB"),
+    ("BM_Versions/counted:50", "list a note's versions, lines counted for the newest 50", "10,000 saves of 100 KB"),
+    ("BM_Versions/counted:-1", "list a note's versions, every line count", "10,000 saves of 100 KB"),
+    ("BM_HistoryDisk1000", "history on disk after 1,000 saves, one line changed each (packed)", "100 KB note"),
 ]
 
 
@@ -108,11 +120,17 @@ def ratio(name, runs):
         "BM_KeyPress/10000000/0/0": ("BM_KeyPress/1000/0/0", "x the 1 KB note", 1.5),
         "BM_SearchNotebook/cp932:0": ("BM_GrepRlF", "x grep -rlF", 2.0),
         "BM_SearchNotebook/cp932:1": ("BM_SearchNotebook/cp932:0", "x the UTF-8 search", 1.5),
+        "BM_SaveWithHistory": ("BM_SaveWithoutHistory", "x the save without history", 1.2),
+        "BM_StoreOpen/10000": ("BM_StoreOpen/0", "x opening an empty history", 1.5),
     }
     if name == "BM_SearchFirstResult" and name in runs:
         return t(name) / 0.050, "x 50 ms", 1.0
     if name == "BM_LoadPeakMemory" and name in runs:
         return runs[name]["peak_ratio"], "x the file's size", 8.0
+    if name in ("BM_HistoryCommitInBackground", "BM_HistoryRecordSave") and name in runs:
+        return t(name) / 1.0, "x 1 s", 1.0
+    if name == "BM_HistoryDisk1000" and name in runs:
+        return runs[name]["disk_bytes"] / (5 << 20), "x 5 MB", 1.0
     if name in pairs:
         base, what, target = pairs[name]
         if t(name) is None or t(base) is None:
@@ -180,6 +198,8 @@ def main():
             continue
         if name == "BM_LoadPeakMemory":
             median = f"{b['peak_bytes'] / 1048576:.0f} MB"
+        elif name == "BM_HistoryDisk1000":
+            median = f"{b['disk_bytes'] / 1048576:.2f} MB in {show_time(seconds(b))}"
         else:
             median = show_time(seconds(b))
         r = ratio(name, runs)

@@ -1,0 +1,29 @@
+#include "note/HistoryGit.h"
+
+namespace history::git {
+
+void Init() {
+  static const bool started = [] {
+    git_libgit2_init();
+    // The repositories are the program's own: the user's git settings (system,
+    // XDG, global) neither change how they are written nor cost a reading.
+    for (const int level : {GIT_CONFIG_LEVEL_PROGRAMDATA, GIT_CONFIG_LEVEL_SYSTEM,
+                            GIT_CONFIG_LEVEL_XDG, GIT_CONFIG_LEVEL_GLOBAL})
+      git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, level, "");
+    // Objects, packs and the branch reach the disk before anything names
+    // them, as the notes do: a crash never leaves a branch pointing at a
+    // commit that was not written.
+    git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, 1);
+    return true;
+  }();
+  static_cast<void>(started);
+}
+
+std::string LastError() {
+  const git_error* error = git_error_last();
+  if (error == nullptr || error->message == nullptr || error->message[0] == '\0')
+    return "unknown error";
+  return error->message;
+}
+
+}  // namespace history::git

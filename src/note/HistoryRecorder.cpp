@@ -1,0 +1,266 @@
+#include "note/HistoryRecorder.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "fs/AtomicFile.h"
+#include "fs/Exceptions.h"
+#include "note/History.h"
+#include "note/NoteFile.h"
+
+namespace history {
+
+namespace {
+
+struct Job {
+  // Runs on the worker with the open store; false and a message on failure.
+  std::function<bool(Store&, std::string*)> run;
+  // Told the outcome instead of the failure handler (Snapshot).
+  std::function<void(bool, const std::string&)> answer;
+};
+
+}  // namespace
+
+struct Recorder::State {
+  std::string historyFolder;
+  std::string notebookRoot;
+  FailureHandler onFailure;
+
+  std::mutex mutex;
+  std::condition_variable wake;     // the worker: a job, or the end
+  std::condition_variable changed;  // the waiters: a job done, the worker gone
+  std::deque<Job> jobs;
+  bool started = false;
+  std::thread worker;
+  bool busy = false;   // the worker runs a job or packs
+  bool quit = false;   // no more jobs come: end when the queue is empty
+  bool exited = false;
+  bool abandon = false;  // drop the jobs left
+  std::chrono::milliseconds finishLimit{5000};
+  // A packing gives way to a job that arrives, and to the end.
+  std::atomic<bool> stopPacking{false};
+  // Set when destruction gives up: the job under way stops waiting.
+  std::atomic<bool> givenUp{false};
+
+  // The failure handler is never called once the Recorder is gone: it runs
+  // under this lock, which destruction takes to close it.
+  std::mutex reportMutex;
+  bool reportClosed = false;
+
+  // The worker's own.
+  std::unique_ptr<Store> store;
+  bool failing = false;
+
+  void Report(bool ok, const std::string& message) {
+    if (ok) {
+      failing = false;
+      return;
+    }
+    if (failing) return;
+    failing = true;
+    std::lock_guard<std::mutex> lock(reportMutex);
+    if (!reportClosed && onFailure) onFailure(message);
+  }
+
+  bool Run(const Job& job, std::string* error) {
+    try {
+      if (!store) {
+        store = Store::Open(historyFolder, notebookRoot, error);
+        if (!store) return false;
+        store->SetInterrupt(&givenUp);
+      }
+      return job.run(*store, error);
+    } catch (const std::exception& e) {
+      *error = std::string("履歴に記録できません: ") + e.what();
+    } catch (...) {
+      *error = "履歴に記録できません";
+    }
+    return false;
+  }
+
+  void PackIfDue() {
+    if (!store) return;
+    try {
+      if (!store->PackDue()) return;
+      std::string error;
+      const bool packed = store->PackRecent(&error, &stopPacking);
+      if (!stopPacking) Report(packed, error);
+    } catch (const std::exception& e) {
+      Report(false, std::string("履歴をパックできません: ") + e.what());
+    }
+  }
+
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [this] { return !jobs.empty() || quit; });
+      if (abandon) jobs.clear();
+      if (jobs.empty()) break;
+      Job job = std::move(jobs.front());
+      jobs.pop_front();
+      busy = true;
+      lock.unlock();
+      std::string error;
+      const bool ok = Run(job, &error);
+      if (job.answer)
+        job.answer(ok, error);
+      else
+        Report(ok, error);
+      lock.lock();
+      // Packing waits for a quiet moment and gives way to the next job.
+      if (jobs.empty() && !quit) {
+        stopPacking = false;
+        lock.unlock();
+        PackIfDue();
+        lock.lock();
+      }
+      busy = false;
+      changed.notify_all();
+    }
+    exited = true;
+    busy = false;
+    changed.notify_all();
+  }
+
+  void Give(Job job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      jobs.push_back(std::move(job));
+      stopPacking = true;
+      if (!started) {
+        started = true;
+        // The thread shares the state, so a worker given up on at the end
+        // outlives the Recorder safely.
+        worker = std::thread([self = self.lock()] { self->Work(); });
+      }
+    }
+    // Woken after the lock is let go, the worker need not wait for it.
+    wake.notify_one();
+  }
+
+  // Set by the Recorder right after construction.
+  std::weak_ptr<State> self;
+};
+
+Recorder::Recorder(std::string historyFolder, std::string notebookRoot, FailureHandler onFailure)
+    : state_(std::make_shared<State>()) {
+  state_->historyFolder = std::move(historyFolder);
+  state_->notebookRoot = std::move(notebookRoot);
+  state_->onFailure = std::move(onFailure);
+  state_->self = state_;
+}
+
+Recorder::~Recorder() {
+  State& s = *state_;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.quit = true;
+  s.wake.notify_all();
+  if (s.started) {
+    const bool finished = s.changed.wait_for(lock, s.finishLimit, [&s] { return s.exited; });
+    if (!finished) {
+      const std::size_t left = s.jobs.size() + (s.busy ? 1 : 0);
+      s.abandon = true;
+      s.stopPacking = true;
+      s.givenUp = true;
+      {
+        // The job under way is told nobody.
+        std::lock_guard<std::mutex> report(s.reportMutex);
+        s.reportClosed = true;
+      }
+      std::cerr << "quillery: 履歴への記録を " << left << " 件残して終了します ("
+                << s.notebookRoot << ")\n";
+      // A wait for a lock ends at once, a packing mostly; what takes longer
+      // still (the deltas of a long history's largest pack, a read that a
+      // hung network disk never answers) keeps the thread, which then
+      // outlives us on its share of the state.
+      if (!s.changed.wait_for(lock, std::chrono::seconds(2), [&s] { return s.exited; })) {
+        lock.unlock();
+        s.worker.detach();
+        return;
+      }
+    }
+  }
+  lock.unlock();
+  {
+    std::lock_guard<std::mutex> report(s.reportMutex);
+    s.reportClosed = true;
+  }
+  if (s.worker.joinable()) s.worker.join();
+}
+
+void Recorder::Save(std::string relativePath, std::string absolutePath, FileIdentity expected) {
+  state_->Give({[relativePath = std::move(relativePath), absolutePath = std::move(absolutePath),
+                 expected](Store& store, std::string* error) {
+                  AtomicFile::ReadResult read;
+                  try {
+                    read = AtomicFile::Read(absolutePath, notefile::kMaxBytes);
+                  } catch (const CFileException& e) {
+                    // Gone or replaced since the save: not this version.
+                    if (!(FileIdentity::Of(absolutePath) == expected)) return true;
+                    *error = "履歴に " + relativePath + " を記録できません: " + e.GetErrorMessage();
+                    return false;
+                  }
+                  if (read.status != AtomicFile::ReadStatus::Ok || !(read.identity == expected))
+                    return true;
+                  return store.RecordSave(relativePath, read.bytes, error);
+                },
+                {}});
+}
+
+void Recorder::SaveBytes(std::string relativePath, std::string bytes) {
+  state_->Give({[relativePath = std::move(relativePath), bytes = std::move(bytes)](
+                    Store& store, std::string* error) {
+                  return store.RecordSave(relativePath, bytes, error);
+                },
+                {}});
+}
+
+void Recorder::Delete(std::string relativePath, std::string whereItLiesNow) {
+  state_->Give({[relativePath = std::move(relativePath), where = std::move(whereItLiesNow)](
+                    Store& store, std::string* error) {
+                  return store.RecordDelete(relativePath, where, error);
+                },
+                {}});
+}
+
+void Recorder::Move(std::string from, std::string to) {
+  state_->Give({[from = std::move(from), to = std::move(to)](Store& store, std::string* error) {
+                  return store.RecordMove(from, to, error);
+                },
+                {}});
+}
+
+bool Recorder::Snapshot(const std::string& relativePath, const std::string& absolutePath,
+                        std::string* error) {
+  auto outcome = std::make_shared<std::promise<std::pair<bool, std::string>>>();
+  std::future<std::pair<bool, std::string>> done = outcome->get_future();
+  state_->Give({[relativePath, absolutePath](Store& store, std::string* error) {
+                  return store.RecordCurrent(relativePath, absolutePath, error);
+                },
+                [outcome](bool ok, const std::string& message) {
+                  outcome->set_value({ok, message});
+                }});
+  const auto [ok, message] = done.get();
+  if (!ok && error != nullptr) *error = message;
+  return ok;
+}
+
+void Recorder::WaitIdle() {
+  State& s = *state_;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.changed.wait(lock, [&s] { return (s.jobs.empty() && !s.busy) || s.exited; });
+}
+
+void Recorder::SetFinishLimit(std::chrono::milliseconds limit) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->finishLimit = limit;
+}
+
+}  // namespace history
