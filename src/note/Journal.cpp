@@ -427,56 +427,73 @@ std::string ToUtf8(std::u16string_view text) {
 
 namespace {
 
-// The text being replayed, with a gap where the last edit was: typing moves
-// the gap by a few units, so a journal of many edits in one place replays in
-// time linear in the edits, whatever the text's size.
-class GapText {
+// The text being replayed, in chunks of a few thousand units: an edit costs
+// a walk over the chunks' sizes and a move inside one chunk, wherever it lies
+// and in whatever order the edits come, so replaying stays linear in the
+// edits for a note of any size.
+class ChunkedText {
  public:
-  explicit GapText(std::u16string text)
-      : buf_(std::move(text)), gapStart_(buf_.size()), gapEnd_(buf_.size()) {}
-  std::size_t Size() const { return buf_.size() - (gapEnd_ - gapStart_); }
+  explicit ChunkedText(std::u16string_view text) {
+    for (std::size_t at = 0; at < text.size(); at += kChunk)
+      chunks_.emplace_back(text.substr(at, kChunk));
+    if (chunks_.empty()) chunks_.emplace_back();
+    size_ = text.size();
+  }
+  std::size_t Size() const { return size_; }
 
   void Replace(std::size_t position, std::size_t removed, std::u16string_view added) {
-    MoveGap(position);
-    gapEnd_ += removed;
-    if (gapEnd_ - gapStart_ < added.size()) Grow(added.size());
-    std::copy(added.begin(), added.end(), buf_.begin() + static_cast<std::ptrdiff_t>(gapStart_));
-    gapStart_ += added.size();
+    // The chunk the position lies in; at a boundary, the end of the one before.
+    std::size_t c = last_ < chunks_.size() && starts_ <= position ? last_ : 0;
+    std::size_t start = c == last_ ? starts_ : 0;
+    while (c + 1 < chunks_.size() && position - start > chunks_[c].size()) start += chunks_[c++].size();
+    std::size_t offset = position - start;
+    size_ = size_ - removed + added.size();
+    // What goes may run on over the chunks after it.
+    std::size_t touched = c;
+    for (std::size_t k = c; removed > 0; ++k) {
+      const std::size_t from = k == c ? offset : 0;
+      const std::size_t n = std::min(removed, chunks_[k].size() - from);
+      chunks_[k].erase(from, n);
+      removed -= n;
+      touched = k;
+    }
+    chunks_[c].insert(offset, added.data(), added.size());
+    const bool large = chunks_[c].size() > 2 * kChunk;
+    // Chunks the edit emptied go; an empty text keeps one.
+    const auto first = chunks_.begin() + static_cast<std::ptrdiff_t>(c);
+    const auto last = chunks_.begin() + static_cast<std::ptrdiff_t>(touched + 1);
+    chunks_.erase(std::remove_if(first, last, [](const std::u16string& k) { return k.empty(); }), last);
+    if (chunks_.empty()) chunks_.emplace_back();
+    if (large) {
+      // A long paste: cut into chunks again (still at c, as it is not empty).
+      std::u16string whole = std::move(chunks_[c]);
+      std::vector<std::u16string> parts;
+      for (std::size_t at = 0; at < whole.size(); at += kChunk)
+        parts.emplace_back(std::u16string_view(whole).substr(at, kChunk));
+      chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c));
+      chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c),
+                     std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
+    }
+    // Where the next edit starts looking: typing stays in one chunk. The
+    // chunks before c are as they were.
+    last_ = c < chunks_.size() ? c : 0;
+    starts_ = c < chunks_.size() ? start : 0;
   }
 
-  std::string Utf8() {
-    MoveGap(Size());  // one run, so a pair is never cut by the gap
-    return ToUtf8(std::u16string_view(buf_).substr(0, gapStart_));
+  std::string Utf8() const {
+    // One run, so a pair of surrogates is never cut at a chunk's end.
+    std::u16string whole;
+    whole.reserve(size_);
+    for (const std::u16string& chunk : chunks_) whole += chunk;
+    return ToUtf8(whole);
   }
 
  private:
-  void MoveGap(std::size_t position) {
-    char16_t* d = buf_.data();
-    if (position < gapStart_) {
-      const std::size_t n = gapStart_ - position;
-      std::memmove(d + gapEnd_ - n, d + position, n * sizeof(char16_t));
-      gapStart_ -= n;
-      gapEnd_ -= n;
-    } else if (position > gapStart_) {
-      const std::size_t n = position - gapStart_;
-      std::memmove(d + gapStart_, d + gapEnd_, n * sizeof(char16_t));
-      gapStart_ += n;
-      gapEnd_ += n;
-    }
-  }
-
-  void Grow(std::size_t need) {
-    const std::size_t tail = buf_.size() - gapEnd_;
-    const std::size_t gap = std::max(need, Size() / 8 + 4096);
-    std::u16string grown(gapStart_ + gap + tail, u'\0');
-    std::copy_n(buf_.data(), gapStart_, grown.data());
-    std::copy_n(buf_.data() + gapEnd_, tail, grown.data() + gapStart_ + gap);
-    buf_ = std::move(grown);
-    gapEnd_ = gapStart_ + gap;
-  }
-
-  std::u16string buf_;
-  std::size_t gapStart_, gapEnd_;
+  static constexpr std::size_t kChunk = 8192;
+  std::vector<std::u16string> chunks_;
+  std::size_t size_ = 0;
+  std::size_t last_ = 0;    // the chunk of the last edit
+  std::size_t starts_ = 0;  // where it starts
 };
 
 }  // namespace
@@ -513,25 +530,25 @@ Replayed Replay(const Journal& j, bool checkDisk) {
   }
   r.lastEdit = j.header.started;
 
-  std::optional<GapText> gap;
+  std::optional<ChunkedText> chunks;
   for (const Record& record : j.records) {
     bool fits = notefile::IsValidUtf8(record.text);
     if (fits && record.type == RecordType::Text) {
       fits = notefile::CountChars(record.text) <= notefile::kMaxChars;
       if (fits) {
         current = record.text;
-        gap.reset();
+        chunks.reset();
       }
     } else if (fits) {
-      if (!gap) {
-        gap.emplace(ToUtf16(current));
+      if (!chunks) {
+        chunks.emplace(ToUtf16(current));
         std::string().swap(current);
       }
-      const std::size_t size = gap->Size();
+      const std::size_t size = chunks->Size();
       const std::u16string added = ToUtf16(record.text);
       fits = record.position <= size && record.removed <= size - record.position &&
              size - record.removed + added.size() <= notefile::kMaxChars;
-      if (fits) gap->Replace(record.position, record.removed, added);
+      if (fits) chunks->Replace(record.position, record.removed, added);
     }
     if (!fits) {
       r.damage = Damage::BadEdit;
@@ -545,7 +562,7 @@ Replayed Replay(const Journal& j, bool checkDisk) {
     r.damage = j.damage;
     r.damageAt = j.validEnd;
   }
-  r.text = gap ? gap->Utf8() : std::move(current);
+  r.text = chunks ? chunks->Utf8() : std::move(current);
   r.ok = true;
   if (checkDisk) r.disk = CompareWithDisk(j);
   return r;

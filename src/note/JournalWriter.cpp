@@ -558,6 +558,15 @@ void Writer::State::Fail(int err) {
 }
 
 void Writer::State::Finish() {
+  // A discarded journal's name goes first and its file is closed here: the
+  // last of the two frees the file's pages (a millisecond for the journal of
+  // a 10 MB note), which is then never the caller's thread.
+  {
+    std::lock_guard lock(nameMutex);
+    if (discarded && named) ::unlinkat(dir.get(), name.c_str(), 0);
+    named = named && !discarded;
+  }
+  file.reset();
   closed = true;
   std::lock_guard lock(m);
   finished = true;

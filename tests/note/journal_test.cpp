@@ -164,6 +164,8 @@ journal::Replayed ReplayFile(const std::string& path, bool checkDisk = true) {
 }  // namespace
 
 TEST(Journal, ReplaysEveryKindOfEditByteForByte) {
+  std::string longNote;
+  for (int i = 0; i < 3000; ++i) longNote += "line " + std::to_string(i) + ": 長い行の日本語と English text\r\n";
   const std::string kSjis = "\x93\xfa\x96\x7b\x8c\xea\r\n\x95\x5C\x8E\xA6\r\n";  // 日本語 / 表示
   const struct {
     const char* name;
@@ -174,6 +176,7 @@ TEST(Journal, ReplaysEveryKindOfEditByteForByte) {
       {"utf8 bom lf", "\xEF\xBB\xBF" "a\nb 😀\n", {notefile::Encoding::Utf8, true, notefile::LineEnd::Lf}},
       {"cp932 crlf", kSjis, {notefile::Encoding::Cp932, false, notefile::LineEnd::CrLf}},
       {"empty", "", {notefile::Encoding::Utf8, false, notefile::LineEnd::CrLf}},
+      {"long", longNote, {notefile::Encoding::Utf8, false, notefile::LineEnd::CrLf}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
