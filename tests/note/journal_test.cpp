@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,15 +92,25 @@ journal::FileBase BaseOf(const std::string& path) { return {path, FileIdentity::
 
 // The box: its text ('\n' between lines) and every change handed to a writer
 // as the document gives it (U+2029 between paragraphs).
+struct Change {
+  std::uint32_t position, removed;
+  std::u16string added;
+};
+
 struct Box {
   std::u16string text;
   Writer* writer = nullptr;
+  // Without a writer: the changes, and the text (UTF-8) after each.
+  std::vector<Change>* changes = nullptr;
+  std::vector<std::string>* texts = nullptr;
 
   void Replace(std::size_t position, std::size_t removed, std::u16string added) {
-    writer->Append(std::uint32_t(position), std::uint32_t(removed), added);
+    if (writer) writer->Append(std::uint32_t(position), std::uint32_t(removed), added);
+    if (changes) changes->push_back({std::uint32_t(position), std::uint32_t(removed), added});
     for (char16_t& c : added)
       if (c == 0x2029) c = u'\n';
     text.replace(position, removed, added);
+    if (texts) texts->push_back(Utf8(text));
   }
   bool Boundary(std::size_t p) const {
     return p == 0 || p >= text.size() || text[p] < 0xDC00 || text[p] > 0xDFFF;
@@ -417,6 +428,71 @@ TEST(Journal, ADamagedRecordStopsTheReplayThere) {
   EXPECT_EQ(r.applied, kRecords.size());
   EXPECT_EQ(r.damage, Damage::BadRecord);
   EXPECT_EQ(r.damageAt, b.bytes.size());
+}
+
+TEST(Journal, AKilledWriterLeavesTheTextOfAtMostASecondBefore) {
+  Notebook nb;
+  std::string bytes;
+  for (int i = 0; i < 60; ++i) bytes += "行 " + std::to_string(i) + " of the note\r\n";
+  const std::string note = nb.Note("n.txt", bytes);
+  // The changes the box makes, and its text after each, known before the
+  // writer's process starts.
+  std::vector<Change> changes;
+  std::vector<std::string> texts{notefile::Decode(bytes).text};
+  Box box{U16(texts[0]), nullptr, &changes, &texts};
+  for (unsigned seed = 0; changes.size() < 2500; ++seed) TypeSession(box, seed);
+  auto* done = static_cast<std::atomic<std::size_t>*>(::mmap(
+      nullptr, sizeof(std::atomic<std::size_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(done, MAP_FAILED);
+
+  std::mt19937 random(11);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    done->store(0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Small bounds, so that kills fall into compactions too.
+      Writer::Options options;
+      options.compactMin = 4096;
+      options.compactMax = 8192;
+      Writer writer(nb.journals, nb.root, note, BaseOf(note), options);
+      for (std::size_t i = 0; i < changes.size(); ++i) {
+        writer.Append(changes[i].position, changes[i].removed, changes[i].added);
+        done->store(i + 1);
+        std::this_thread::sleep_for(1ms);
+      }
+      for (;;) ::pause();
+    }
+    const auto life = 200ms + std::chrono::milliseconds(random() % 1300);
+    std::size_t secondBefore = 0;  // changes made a second before the kill
+    if (life > 1s) {
+      std::this_thread::sleep_for(life - 1s);
+      secondBefore = done->load();
+      std::this_thread::sleep_for(1s);
+    } else {
+      std::this_thread::sleep_for(life);
+    }
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::size_t atKill = done->load();
+
+    const std::vector<journal::Found> found = journal::Find(nb.journals, nb.root);
+    ASSERT_LE(found.size(), 1u);
+    if (found.empty()) {
+      EXPECT_EQ(secondBefore, 0u);  // killed before its journal was made
+      continue;
+    }
+    const journal::Replayed r = ReplayFile(found[0].path);
+    ASSERT_TRUE(r.ok);
+    bool held = false;
+    for (std::size_t k = secondBefore; k <= atKill && !held; ++k) held = texts[k] == r.text;
+    EXPECT_TRUE(held) << "not the text of any of changes " << secondBefore << " to " << atKill;
+    EXPECT_TRUE(journal::Remove(found[0].path));
+    EXPECT_TRUE(nb.Entries().empty());  // a compaction's leftover went with Find
+  }
+  ::munmap(done, sizeof(std::atomic<std::size_t>));
 }
 
 TEST(Journal, ALivingWritersJournalIsNotFoundAKilledOnesIs) {
