@@ -534,8 +534,18 @@ TEST(Journal, ALivingWritersJournalIsNotFoundAKilledOnesIs) {
   EXPECT_FALSE(found[0].damaged);
   EXPECT_GE(found[0].lastEdit, found[0].started);
   EXPECT_EQ(ReplayFile(path).text, "text more\n");
+  EXPECT_FALSE(ReplayFile(path).Damaged());
   // Found again by a second look (another program looking at once too).
   EXPECT_EQ(journal::Find(nb.journals, nb.root).size(), 1u);
+  // Cut inside its record (a system that went down): found, and said damaged.
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 2);
+  const std::vector<journal::Found> cut = journal::Find(nb.journals, nb.root);
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_TRUE(cut[0].damaged);
+  EXPECT_EQ(cut[0].records, 0u);
+  const journal::Replayed replayed = ReplayFile(path);
+  EXPECT_EQ(replayed.text, "text\n");
+  EXPECT_EQ(replayed.damage, Damage::Truncated);
 
   EXPECT_TRUE(journal::Remove(path));
   EXPECT_TRUE(nb.Entries().empty());
@@ -588,6 +598,46 @@ TEST(Journal, WritersOfThisProgramAreHeldTooAndDiscardLeavesNothing) {
   EXPECT_EQ(found[0].path, kept);
   EXPECT_EQ(journal::Find(nb.journals, other).size(), 3u);
   EXPECT_FALSE(std::filesystem::exists(nb.journals + "/" + leftover));
+}
+
+TEST(Journal, LineSeparatorsEndLinesOnlyWhereTheBoxJoinsLines) {
+  Notebook nb;
+  const std::string note = nb.Note("n.txt", "ab\n");
+  for (const bool joined : {false, true}) {
+    SCOPED_TRACE(joined);
+    Writer::Options options = Quick();
+    options.lineSeparatorsEndLines = joined;
+    std::string path;
+    {
+      Writer writer(nb.journals, nb.root, note, BaseOf(note), options);
+      writer.Append(1, 0, u"\u2028x\u2029");
+      writer.Flush();
+      path = writer.Path();
+    }
+    EXPECT_EQ(ReplayFile(path).text, joined ? "a\nx\nb\n" : "a\u2028x\nb\n");
+    EXPECT_TRUE(journal::Remove(path));
+  }
+}
+
+TEST(Journal, AWholeTextHandedOverReplacesTheEditsBeforeIt) {
+  Notebook nb;
+  const std::string note = nb.Note("n.txt", "one\ntwo\n");
+  std::string path;
+  {
+    Writer writer(nb.journals, nb.root, note, BaseOf(note), Quick());
+    writer.Append(0, 3, u"ONE");
+    writer.HandText("whole\ntext", {});
+    writer.Append(5, 1, u" ");
+    writer.Flush();
+    path = writer.Path();
+  }
+  const Journal j = journal::Read(path);
+  EXPECT_EQ(j.header.baseKind, journal::BaseKind::File);
+  const journal::Replayed r = journal::Replay(j);
+  EXPECT_EQ(r.text, "whole text");
+  EXPECT_EQ(r.applied, 3u);
+  // The format is still the note's, as its base decodes.
+  EXPECT_EQ(r.format.lineEnd, notefile::LineEnd::Lf);
 }
 
 TEST(Journal, ABaseChangedOnDiskIsToldAndTheJournalKeepsItsOwnText) {
