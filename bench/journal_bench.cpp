@@ -94,10 +94,10 @@ void BM_JournalAppendParagraph(benchmark::State& state) {
 // writes the 10 MB): a fixed count keeps the waits for it few.
 BENCHMARK(BM_JournalAppendParagraph)->Iterations(20000);
 
-// The first change of a session: the writer made and the change appended, on
-// the calling thread (CPU); and, in wall time, until the journal is on disk
-// with its base (the writer's thread reads, digests, writes and syncs the
-// 10 MB).
+// The first change after a load or a save: the writer made and the change
+// appended, on the calling thread (CPU); and, in wall time, until the journal
+// is on disk with its base (the writer's thread reads, digests, writes and
+// syncs the 10 MB).
 void BM_JournalStart(benchmark::State& state) {
   const std::string folder = Folder("start");
   const bool wall = state.range(0) != 0;
@@ -117,7 +117,7 @@ void BM_JournalStart(benchmark::State& state) {
 BENCHMARK(BM_JournalStart)->ArgName("synced")->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(20);
 BENCHMARK(BM_JournalStart)->ArgName("synced")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-// Saving ends the session: the journal of the 10 MB note discarded and its
+// A save ends the journal: the journal of the 10 MB note discarded and its
 // writer ended, on the calling thread.
 void BM_JournalDiscard(benchmark::State& state) {
   const std::string folder = Folder("discard");

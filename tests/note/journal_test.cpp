@@ -120,7 +120,7 @@ struct Box {
 // A few hundred changes of every kind a box makes: typing (Japanese, a pair
 // of surrogates, Enter), backspace and delete, a paste with line ends, a
 // replace over several lines, and a whole paragraph reported as changed.
-void TypeSession(Box& box, unsigned seed) {
+void TypeAWhile(Box& box, unsigned seed) {
   std::mt19937 random(seed);
   const auto pick = [&](std::size_t n) { return std::size_t(random() % (n == 0 ? 1 : n)); };
   const std::u16string keys[] = {u"a", u"Z", u" ", u"あ", u"漢", u"\U0001F600", u"\u2029", u"ｶ"};
@@ -199,7 +199,7 @@ TEST(Journal, ReplaysEveryKindOfEditByteForByte) {
     {
       Writer writer(nb.journals, nb.root, note, BaseOf(note), Quick());
       box.writer = &writer;
-      TypeSession(box, 7);
+      TypeAWhile(box, 7);
       writer.Flush();
       path = writer.Path();
       EXPECT_FALSE(writer.GetStats().baseRefused);
@@ -440,7 +440,7 @@ TEST(Journal, AKilledWriterLeavesTheTextOfAtMostASecondBefore) {
   std::vector<Change> changes;
   std::vector<std::string> texts{notefile::Decode(bytes).text};
   Box box{U16(texts[0]), nullptr, &changes, &texts};
-  for (unsigned seed = 0; changes.size() < 2500; ++seed) TypeSession(box, seed);
+  for (unsigned seed = 0; changes.size() < 2500; ++seed) TypeAWhile(box, seed);
   auto* done = static_cast<std::atomic<std::size_t>*>(::mmap(
       nullptr, sizeof(std::atomic<std::size_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(done, MAP_FAILED);
@@ -711,7 +711,7 @@ TEST(Journal, CompactingKeepsTheTextAndBoundsTheFile) {
     Writer writer(nb.journals, nb.root, note, BaseOf(note), options);
     box.writer = &writer;
     for (unsigned round = 0; round < 12; ++round) {
-      TypeSession(box, round);
+      TypeAWhile(box, round);
       writer.Flush();
     }
     lastAppend = journal::Now();
