@@ -19,9 +19,9 @@ def load(files):
                 if b.get("aggregate_name") != "median":
                     continue
                 # A fixed iteration count and the kind of time show in the
-                # name (in that order); the rows carry neither.
-                name = re.sub(r"/(real|manual)_time$", "", b["run_name"])
-                runs[re.sub(r"/iterations:\d+$", "", name)] = b
+                # name; the rows carry neither.
+                name = re.sub(r"/iterations:\d+", "", b["run_name"])
+                runs[re.sub(r"/(real|manual)_time$", "", name)] = b
     return runs
 
 
@@ -38,7 +38,9 @@ def show_time(s):
         return f"{s:.2f} s"
     if s >= 1e-3:
         return f"{s * 1e3:.1f} ms"
-    return f"{s * 1e6:.0f} us"
+    if s >= 1e-6:
+        return f"{s * 1e6:.0f} us"
+    return f"{s * 1e9:.0f} ns"
 
 
 # (run name, case, size). Rows of one group share a ratio rule below.
@@ -81,6 +83,16 @@ ROWS = [
     ("BM_ScanAndMap/windows/102400", "scan and map links (Windows paths)", "100 KB"),
     ("BM_ScanAndMap/windows/1048576", "scan and map links (Windows paths)", "1 MB"),
     ("BM_ScanAndMap/windows/10485760", "scan and map links (Windows paths)", "10 MB"),
+    ("BM_JournalAppend", "journal: a typed character appended, on the box's thread", "10 MB note"),
+    ("BM_JournalAppendParagraph", "journal: a 1 KB paragraph's change appended, on the box's thread", "10 MB note"),
+    ("BM_JournalStart/synced:0", "journal: started at the first change, on the box's thread", "10 MB note"),
+    ("BM_JournalStart/synced:1", "journal: started until on disk with its base (wall time)", "10 MB note"),
+    ("BM_JournalDiscard", "journal: discarded at a save, writer ended, on the box's thread", "10 MB note"),
+    ("BM_ReadDecodeNote", "read and decode a note, no widget", "10 MB"),
+    ("BM_JournalReplay/scattered:0", "journal: read and replayed, typing at 50 places", "10 MB note, 10,000 edits"),
+    ("BM_JournalReplay/scattered:1", "journal: read and replayed, every edit elsewhere", "10 MB note, 10,000 edits"),
+    ("BM_JournalFind/others:0", "journal: a notebook's journals found at start-up", "empty folder"),
+    ("BM_JournalFind/others:1", "journal: a notebook's journals found at start-up", "100 of other notebooks"),
     ("BM_GrepRlF", "grep -rlF over the notebook (wall time)", "100,000 notes of 1 KB, 5,000 folders"),
     ("BM_SearchNotebook/cp932:0", "search the notebook, UTF-8 (wall time)", "100,000 notes of 1 KB, 5,000 folders"),
     ("BM_SearchNotebook/cp932:1", "search the notebook, CP932 (wall time)", "100,000 notes of 1 KB, 5,000 folders"),
@@ -122,6 +134,11 @@ def ratio(name, runs):
         "BM_SearchNotebook/cp932:1": ("BM_SearchNotebook/cp932:0", "x the UTF-8 search", 1.5),
         "BM_SaveWithHistory": ("BM_SaveWithoutHistory", "x the save without history", 1.2),
         "BM_StoreOpen/10000": ("BM_StoreOpen/0", "x opening an empty history", 1.5),
+        # Typing with the journal on may cost at most 1.1 times typing without it.
+        "BM_JournalAppend": ("BM_KeyPress/10000000/0/0", "x a key press in the 10 MB note", 0.1),
+        "BM_JournalReplay/scattered:0": ("BM_ReadDecodeNote", "x read and decode", None),
+        "BM_JournalReplay/scattered:1": ("BM_ReadDecodeNote", "x read and decode", None),
+        "BM_JournalFind/others:1": ("BM_JournalFind/others:0", "x the empty folder", None),
     }
     if name == "BM_SearchFirstResult" and name in runs:
         return t(name) / 0.050, "x 50 ms", 1.0

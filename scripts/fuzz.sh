@@ -15,7 +15,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 seconds=${QUILLERY_FUZZ_SECONDS:-60}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(path links profile resolveroot notefile)
+[ ${#targets[@]} -gt 0 ] || targets=(path links profile resolveroot notefile journal)
 
 QUILLERY_BUILD_DIR=$QUILLERY_SOURCE_DIR/build-fuzz
 QUILLERY_CMAKE_OPTIONS=(-DCMAKE_CXX_COMPILER=clang++ -DQUILLERY_BUILD_FUZZ=ON
