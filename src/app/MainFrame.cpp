@@ -25,6 +25,7 @@
 #include "app/VersionInfo.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
+#include "ops/NoteOps.h"
 #include "ops/SearchPanel.h"
 #include "platform/ModalDialog.h"
 #include "platform/QtBytes.h"
@@ -328,6 +329,12 @@ void CMainFrame::ConnectPanes() {
   connect(tree, &CQLTreeView::selectionChanged, this, &CMainFrame::OnTreeSelectionChanged);
   connect(tree, &CQLTreeView::contextMenuRequested, this, &CMainFrame::ShowTreeMenu);
   connect(tree, &CQLTreeView::labelEdited, this, &CMainFrame::OnTreeLabelEdited);
+  // A drag in the tree is the move or copy of the Edit menu, onto the folder
+  // it was dropped on.
+  connect(tree, &CQLTreeView::entryDropped, this,
+          [this](const std::string& source, const std::string& folder, bool copy) {
+            NoteOps::DropOnFolder(Panes(), source, folder, copy);
+          });
   TreeWatch* watch = tree->Watch();
   // Unsaved text above stays when the selected note goes on disk.
   watch->SetKeepsText([this] {

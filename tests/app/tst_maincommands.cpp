@@ -19,6 +19,7 @@
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CommandTable.h"
+#include "fs/FileOps.h"
 #include "ops/SearchPanel.h"
 #include "platform/ModalDialog.h"
 #include "platform/Profile.h"
@@ -102,6 +103,7 @@ class MainCommandsTest : public QObject {
   void aboutBoxShowsTheVersionRecord();
   void treeMenuChoiceRunsAfterTheMenuReturns();
   void fontDialogSetsBothBoxesAndTheSettings();
+  void aDropInTheTreeMovesOrCopiesAfterAsking();
 
  private:
   void Press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier);
@@ -478,6 +480,22 @@ void MainCommandsTest::fontDialogSetsBothBoxesAndTheSettings() {
   QCOMPARE(Profile::GetPrivateProfileInt("Font", "Effects", -1, ini), 5);
   QCOMPARE(Profile::GetPrivateProfileInt("Font", "TextColor", -1, ini), 255);
   QCOMPARE(Profile::GetPrivateProfileInt("Font", "Height", -1, ini), 300);
+}
+
+// A note dropped on a folder of the tree is moved there (copied with Ctrl),
+// after the question the Edit menu's command asks.
+void MainCommandsTest::aDropInTheTreeMovesOrCopiesAfterAsking() {
+  PromptScript prompts;
+  prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
+  emit frame->treeView()->entryDropped(docB, *dir / "notes/sub", false);
+  QTRY_VERIFY(File::Exists(*dir / "notes/sub/b.txt"));
+  QVERIFY(!File::Exists(docB));
+  emit frame->treeView()->entryDropped(*dir / "notes/sub/c.txt", *dir / "notes", true);
+  QTRY_VERIFY(File::Exists(*dir / "notes/c.txt"));
+  QVERIFY(File::Exists(*dir / "notes/sub/c.txt"));
+  QCOMPARE(int(prompts.Asked().size()), 2);
+  QCOMPARE(prompts.Asked()[0].caption, std::string("ファイルの移動"));
+  QCOMPARE(prompts.Asked()[1].caption, std::string("ファイルのコピー"));
 }
 
 QTEST_MAIN(MainCommandsTest)
