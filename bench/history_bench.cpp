@@ -109,9 +109,10 @@ void BM_HistoryRecordSave(benchmark::State& state) {
 BENCHMARK(BM_HistoryRecordSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // What the window's thread does for a save: the atomic write (flushed, as a
-// note is saved), then, with the history on, handing the file to the recorder.
-// Manual time of that alone; the recorder's background work (reading the file
-// again, the commit) is waited for outside the time, as the user would not.
+// note is saved); with the history on, the bytes kept as they are written and
+// handed to the recorder. Manual time of that alone; the recorder's
+// background work (the blob, the commit) is waited for outside the time, as
+// the user would not.
 void SaveOnWindowThread(benchmark::State& state, bool withHistory, bool callOnly) {
   Place place(withHistory ? (callOnly ? "call" : "with") : "without");
   const std::string path = place.notebook + "/large.txt";
@@ -124,24 +125,32 @@ void SaveOnWindowThread(benchmark::State& state, bool withHistory, bool callOnly
   for (auto _ : state) {
     Edit(text, ++n);
     const auto start = Clock::now();
-    AtomicFile::Write(path, text);
-    const FileIdentity identity = FileIdentity::Of(path);
+    auto kept = std::make_shared<std::string>();
+    if (withHistory) {
+      kept->reserve(text.size());
+      AtomicFile::Write(path, [&](const AtomicFile::ByteSink& sink) {
+        sink(text);
+        kept->append(text);
+      });
+    } else {
+      AtomicFile::Write(path, text);
+    }
     const auto call = Clock::now();
-    if (withHistory) recorder.Save("large.txt", path, identity);
+    if (withHistory) recorder.SaveBytes("large.txt", std::move(kept));
     state.SetIterationTime(Seconds(Clock::now() - (callOnly ? call : start)));
     recorder.WaitIdle();
   }
 }
 void BM_SaveWithoutHistory(benchmark::State& state) { SaveOnWindowThread(state, false, false); }
 void BM_SaveWithHistory(benchmark::State& state) { SaveOnWindowThread(state, true, false); }
-// The recorder's call alone (with the identity the save's caller has anyway).
+// The recorder's call alone (with the bytes the save kept).
 void BM_RecorderSaveCall(benchmark::State& state) { SaveOnWindowThread(state, true, true); }
 BENCHMARK(BM_SaveWithoutHistory)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_SaveWithHistory)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_RecorderSaveCall)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(5);
 
-// From the recorder's call to the commit done: its reading of the file, the
-// blob, the commit, all on its own thread.
+// From the recorder's call to the commit done: the blob and the commit, on
+// its own thread.
 void BM_HistoryCommitInBackground(benchmark::State& state) {
   Place place("background");
   const std::string path = place.notebook + "/large.txt";
@@ -151,9 +160,9 @@ void BM_HistoryCommitInBackground(benchmark::State& state) {
   for (auto _ : state) {
     Edit(text, ++n);
     AtomicFile::Write(path, text);
-    const FileIdentity identity = FileIdentity::Of(path);
+    auto kept = std::make_shared<const std::string>(text);
     const auto start = Clock::now();
-    recorder.Save("large.txt", path, identity);
+    recorder.SaveBytes("large.txt", std::move(kept));
     recorder.WaitIdle();
     state.SetIterationTime(Seconds(Clock::now() - start));
   }

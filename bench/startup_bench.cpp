@@ -3,7 +3,9 @@
 // manuscript and that note loaded. A notebook of 100,000 notes in 5,000 folders
 // against one holding only the six folders on the way: start-up reads the
 // directories on the way to the selection, never the whole notebook, so the two
-// should cost nearly the same.
+// should cost nearly the same. And the small notebook again with a long
+// history of saves and the journals other notebooks left in the data folder:
+// start-up reads neither, beyond the journals' names.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,9 +19,12 @@
 #include <vector>
 
 #include "app/CMainFrame.h"
+#include "fs/FileIdentity.h"
+#include "fs/FileOps.h"
+#include "note/History.h"
+#include "note/Journal.h"
 #include "text/CQLTextBox.h"
 #include "tree/CQLTreeView.h"
-#include "text/CQLTextBox.h"
 #include "tree/TreeNode.h"
 
 namespace fs = std::filesystem;
@@ -91,8 +96,45 @@ const Notebook& BookOf(bool large) {
   return large ? many : few;
 }
 
-void BM_StartUp(benchmark::State& state, bool large) {
+// The user's data folder of a case: empty, or holding a history of 10,000
+// saves of the notebook's note and 100 journals of other notebooks. Made once
+// per run.
+std::string DataHome(const Notebook& book, bool withData) {
+  std::string pattern = (fs::temp_directory_path() / "quillery-data-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+  if (!withData) return pattern;
+  const std::string journals = Directory::OwnDataFolder("quillery/journal");
+  for (int i = 0; i < 100; ++i) {
+    const fs::path other = fs::path(pattern) / Name("other %03d", i);
+    fs::create_directory(other);
+    const std::string note = (other / "note.txt").string();
+    Write(note, "memo\r\n");
+    journal::Writer writer(journals, other.string(), note,
+                           journal::FileBase{note, FileIdentity::Of(note)}, {});
+    writer.Append(0, 0, u"typed ");
+    writer.Flush();
+  }
+  history::SetDurableWrites(false);
+  std::string error;
+  auto store = history::Store::Open(Directory::OwnDataFolder("quillery/history"), book.root, &error);
+  if (!store) std::abort();
+  const std::string relative = fs::relative(book.selected, book.root).generic_string();
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "灯台守の日記 " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 10000; ++i)
+    if (!store->RecordSave(relative, text + std::to_string(i) + "\r\n", &error)) std::abort();
+  if (!store->Pack(&error)) std::abort();
+  history::SetDurableWrites(true);
+  return pattern;
+}
+
+void BM_StartUp(benchmark::State& state, bool large, bool withData) {
   const Notebook& book = BookOf(large);
+  static std::string empty, full;
+  std::string& data = withData ? full : empty;
+  if (data.empty()) data = DataHome(book, withData);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
   for (auto _ : state) {
     auto frame = std::make_unique<CMainFrame>(book.root, book.root);
     frame->show();
@@ -107,7 +149,8 @@ void BM_StartUp(benchmark::State& state, bool large) {
     state.ResumeTiming();
   }
 }
-BENCHMARK_CAPTURE(BM_StartUp, few, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StartUp, large, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUp, few, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUp, large, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUp, few_with_data, false, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace

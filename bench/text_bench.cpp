@@ -52,10 +52,18 @@ std::string NoteText(std::size_t bytes) {
 }
 
 // oneParagraph: the same lines parted by spaces instead of line ends.
-std::unique_ptr<CQLTextBox> ShownBox(std::size_t bytes, bool oneParagraph = false) {
+std::unique_ptr<CQLTextBox> ShownBox(std::size_t bytes, bool oneParagraph = false,
+                                     bool journaled = false) {
   auto box = std::make_unique<CQLTextBox>();
   box->resize(800, 600);
   box->show();
+  if (journaled) {
+    // As the window keeps it: every change of the note goes to a journal.
+    const std::string folder = NoteDir() + "/journal";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    box->Document().SetJournalPlace(folder, NoteDir());
+  }
   // Loaded from a file, as the program loads a note (a long one is laid out
   // with several lines to a paragraph).
   const std::string path = NoteDir() + "/links-" + std::to_string(bytes) +
@@ -120,6 +128,25 @@ BENCHMARK(BM_KeyPress)
     ->Args({1'000, 0, 1})
     ->Args({10'000'000, 0, 0})
     ->Unit(benchmark::kMicrosecond);
+
+// The same with the journal of unsaved changes on (links shown): each key
+// press is also handed to the journal's thread, which writes and syncs it.
+void BM_KeyPressJournaled(benchmark::State& state) {
+  auto box = ShownBox(std::size_t(state.range(0)), false, true);
+  QTextCursor c(box->document());
+  c.setPosition(3);
+  box->setTextCursor(c);
+  box->setFocus();
+  bool typed = false;
+  for (auto _ : state) {
+    QTest::keyClick(box.get(), typed ? Qt::Key_Backspace : Qt::Key_A);
+    QApplication::processEvents();
+    typed = !typed;
+  }
+  box->Document().FlushJournal();
+  if (box->Document().JournalPath().empty()) state.SkipWithError("no journal was written");
+}
+BENCHMARK(BM_KeyPressJournaled)->Arg(1'000)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
 
 // Fifty key presses at the end of the 10 MB note as the keyboard makes them:
 // through the window system's queue (spontaneous events, as X delivers

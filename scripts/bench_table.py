@@ -47,6 +47,7 @@ def show_time(s):
 ROWS = [
     ("BM_StartUp/few", "start-up to a usable window", "6 folders on the way"),
     ("BM_StartUp/large", "start-up to a usable window", "100,000 notes in 5,000 folders"),
+    ("BM_StartUp/few_with_data", "start-up to a usable window", "6 folders; 10,000 saves in the history, 100 journals of other notebooks"),
     ("BM_ListFolder", "list a directory (GetEntries)", "10,000 notes"),
     ("BM_SelectFolder", "select a folder: sync, sort, expand, paint", "10,000 notes"),
     ("BM_ReadDecode", "read and decode a note, no widget", "16 MB"),
@@ -64,6 +65,8 @@ ROWS = [
     ("BM_KeyPress/1000/0/0", "key press and redraw, links hidden", "1 KB"),
     ("BM_KeyPress/1000/0/1", "key press and redraw, links hidden", "1 KB in one paragraph"),
     ("BM_KeyPress/10000000/0/0", "key press and redraw, links hidden", "10 MB"),
+    ("BM_KeyPressJournaled/1000", "key press and redraw, links shown, journal on", "1 KB"),
+    ("BM_KeyPressJournaled/10000000", "key press and redraw, links shown, journal on", "10 MB"),
     ("BM_TypeAtEnd50", "50 key presses at the end, through the window system, links shown", "10 MB"),
     ("BM_FirstSync/1000", "tree sync, first reading", "1,000 entries"),
     ("BM_FirstSync/10000", "tree sync, first reading", "10,000 entries"),
@@ -122,6 +125,7 @@ def ratio(name, runs):
 
     pairs = {
         "BM_StartUp/large": ("BM_StartUp/few", "x the 6-folder start-up", 1.5),
+        "BM_StartUp/few_with_data": ("BM_StartUp/few", "x the start-up with no history", 1.05),
         "BM_SelectFolder": ("BM_ListFolder", "x listing the directory", 3.0),
         "BM_LoadNote": ("BM_ReadDecode", "x read and decode", 3.0),
         "BM_LoadNoteLinksShown": ("BM_LoadNote", "x the load with links hidden", 1.3),
@@ -130,6 +134,8 @@ def ratio(name, runs):
         "BM_KeyPress/10000000/1/0": ("BM_KeyPress/1000/1/0", "x the 1 KB note", 1.5),
         "BM_KeyPress/1000/0/1": ("BM_KeyPress/1000/0/0", "x the 1 KB note", None),
         "BM_KeyPress/10000000/0/0": ("BM_KeyPress/1000/0/0", "x the 1 KB note", 1.5),
+        "BM_KeyPressJournaled/1000": ("BM_KeyPress/1000/1/0", "x without the journal", 1.1),
+        "BM_KeyPressJournaled/10000000": ("BM_KeyPress/10000000/1/0", "x without the journal", 1.1),
         "BM_SearchNotebook/cp932:0": ("BM_GrepRlF", "x grep -rlF", 2.0),
         "BM_SearchNotebook/cp932:1": ("BM_SearchNotebook/cp932:0", "x the UTF-8 search", 1.5),
         "BM_SaveWithHistory": ("BM_SaveWithoutHistory", "x the save without history", 1.2),

@@ -36,6 +36,9 @@ class QToolBar;
 class Seams;
 class SearchPanel;
 class ShortcutRouter;
+namespace history {
+class Recorder;
+}
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -202,6 +205,24 @@ class CMainFrame : public QMainWindow {
   void FindInTextBox(bool backward);
   // Texts saved by an earlier run that could not reach their files.
   void TellAboutRecoveredTexts();
+  // Unsaved.cpp: the journals of unsaved changes: the documents keep them
+  // there; at start, those an earlier run left are offered back.
+  static std::string JournalFolder();
+  void KeepJournals();
+  void OfferUnsavedChanges();
+  // The text on disk beside the box's (a note restored over a file changed since).
+  void CompareWithDisk(CQLTextBox& box);
+  // SaveHistory.cpp: every save recorded in the notebook's history; the 履歴
+  // command shows a note's versions or a folder's deleted notes.
+  static std::string HistoryFolder();
+  void KeepHistory();
+  void RecordSaved(const std::string& path, std::shared_ptr<const std::string> bytes);
+  void TellHistoryFailed(const std::string& message);
+  bool CanShowHistory() const;
+  void ShowHistory();
+  void ShowNoteHistory(CQLTextBox& box);
+  void ShowFolderHistory(const std::string& folder);
+  void RestoreDeletedNote(const std::string& relativePath, const std::string& bytes);
 
   // Windows
   QSplitter* mainSplitter = nullptr;
@@ -239,4 +260,7 @@ class CMainFrame : public QMainWindow {
   std::string selectedPath;
   // The documents the two boxes share (main.txt shown in both).
   std::unique_ptr<TextDocuments> documents;
+  // The history's recording; null when its folder cannot be had.
+  std::unique_ptr<history::Recorder> history;
+  bool historyFailureTold = false;
 };

@@ -25,6 +25,7 @@
 #include "app/VersionInfo.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
+#include "note/HistoryRecorder.h"
 #include "ops/NoteOps.h"
 #include "ops/SearchPanel.h"
 #include "platform/ModalDialog.h"
@@ -94,6 +95,7 @@ CMainFrame::CMainFrame(const std::string& commandLinePath, const std::string& cu
   QTimer::singleShot(0, this, [this] {
     TellAboutSettingsFile();
     TellAboutRecoveredTexts();
+    OfferUnsavedChanges();
   });
 }
 
@@ -233,6 +235,7 @@ OpsPanes CMainFrame::Panes() const {
   panes.root = rootDirectory;
   panes.defaultDocument = defaultDocumentPath;
   panes.tellStatus = [self](const std::string& text) { self->ShowStatus(text); };
+  panes.history = history.get();
   return panes;
 }
 
@@ -262,6 +265,8 @@ void CMainFrame::InitializeContents(const std::string& commandLinePath,
   documents = std::make_unique<TextDocuments>();
   textBox1()->Attach("textBox1", rootDirectory, documents.get());
   textBox2()->Attach("textBox2", rootDirectory, documents.get());
+  KeepJournals();
+  KeepHistory();
   treeView()->SetImageList(TreeIcons::ImageList());
   // Before anything is loaded: the folders opened and the files shown from
   // the start are watched too.
@@ -386,5 +391,6 @@ void CMainFrame::OnTreeLabelEdited(TreeNode node, const std::string& oldLabel,
     textBox1()->Document().Rebase(oldPath, newName);
     if (&textBox2()->Document() != &textBox1()->Document())
       textBox2()->Document().Rebase(oldPath, newName);
+    RecordMove(Panes(), oldPath, node.FullPath());
   }
 }

@@ -89,6 +89,7 @@ std::span<const CMainFrame::CommandRow> CMainFrame::CommandRows() {
       {ID_RENAME, [](F& f) { TreeCommands::OnRename(*f.treeView()); }, targetNotRoot},
       {ID_OVERWRITE_SAVE, [](F& f) { f.OverwriteSave(); }},
       {ID_SAVE_MANUSCRIPT_AS, [](F& f) { Manuscript::OnSaveManuscriptAs(f.Panes()); }},
+      {ID_HISTORY, [](F& f) { f.ShowHistory(); }, [](const F& f) { return f.CanShowHistory(); }},
       {ID_APP_EXIT, [](F& f) { f.close(); }},
       // Edit
       {ID_EDIT_UNDO, OnFocusedBox<&CQLTextBox::Undo>, FocusedBoxCan<&CQLTextBox::CanUndo>},

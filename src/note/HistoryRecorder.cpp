@@ -10,10 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "fs/AtomicFile.h"
-#include "fs/Exceptions.h"
 #include "note/History.h"
-#include "note/NoteFile.h"
 
 namespace history {
 
@@ -195,31 +192,17 @@ Recorder::~Recorder() {
   if (s.worker.joinable()) s.worker.join();
 }
 
-void Recorder::Save(std::string relativePath, std::string absolutePath, FileIdentity expected) {
-  state_->Give({[relativePath = std::move(relativePath), absolutePath = std::move(absolutePath),
-                 expected](Store& store, std::string* error) {
-                  AtomicFile::ReadResult read;
-                  try {
-                    read = AtomicFile::Read(absolutePath, notefile::kMaxBytes);
-                  } catch (const CFileException& e) {
-                    // Gone or replaced since the save: not this version.
-                    if (!(FileIdentity::Of(absolutePath) == expected)) return true;
-                    *error = "履歴に " + relativePath + " を記録できません: " + e.GetErrorMessage();
-                    return false;
-                  }
-                  if (read.status != AtomicFile::ReadStatus::Ok || !(read.identity == expected))
-                    return true;
-                  return store.RecordSave(relativePath, read.bytes, error);
+void Recorder::SaveBytes(std::string relativePath, std::shared_ptr<const std::string> bytes) {
+  if (!bytes) return;
+  state_->Give({[relativePath = std::move(relativePath), bytes = std::move(bytes)](
+                    Store& store, std::string* error) {
+                  return store.RecordSave(relativePath, *bytes, error);
                 },
                 {}});
 }
 
 void Recorder::SaveBytes(std::string relativePath, std::string bytes) {
-  state_->Give({[relativePath = std::move(relativePath), bytes = std::move(bytes)](
-                    Store& store, std::string* error) {
-                  return store.RecordSave(relativePath, bytes, error);
-                },
-                {}});
+  SaveBytes(std::move(relativePath), std::make_shared<const std::string>(std::move(bytes)));
 }
 
 void Recorder::Delete(std::string relativePath, std::string whereItLiesNow) {

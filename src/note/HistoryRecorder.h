@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "fs/FileIdentity.h"
 
 namespace history {
 
@@ -32,12 +31,10 @@ class Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // A save that succeeded: the worker reads the file at absolutePath (through
-  // a link, as the save wrote it) and records it only when its identity is
-  // still `expected` (what the save left); a file changed since is not taken
-  // for this version.
-  void Save(std::string relativePath, std::string absolutePath, FileIdentity expected);
-  // A save whose bytes the caller holds anyway.
+  // A save that succeeded, with the bytes it wrote: shared, not copied, so a
+  // large note costs the caller nothing more, and each save is recorded as
+  // it was written whatever happens to the file afterwards.
+  void SaveBytes(std::string relativePath, std::shared_ptr<const std::string> bytes);
   void SaveBytes(std::string relativePath, std::string bytes);
   // Store::RecordDelete.
   void Delete(std::string relativePath, std::string whereItLiesNow);

@@ -78,20 +78,23 @@ enum class Disposal { Trashed, Kept, ForGood };
 
 // A confirmed delete moves the entry to the trash. Where no trash can take it,
 // the user is told that the delete would be for good and asked once more.
-// Raises what kept the entry from moving.
+// Raises what kept the entry from moving. The history records the delete: from
+// the trash, or, for good, from the notes as they are before they go.
 Disposal MoveToTrashOrAsk(const OpsPanes& panes, const std::string& path, bool folder) {
   const Trash::Result trashed = Trash::MoveToTrash(path);
   switch (trashed.outcome) {
     case Trash::Outcome::Trashed:
+      RecordDelete(panes, path, trashed.trashedPath);
       return Disposal::Trashed;
     case Trash::Outcome::Failed:
       throw CFileException(CFileException::CauseFromErrno(trashed.error), trashed.error, path);
     case Trash::Outcome::NoTrash:
       break;
   }
-  return Prompt::ConfirmDeletePermanently(panes.window, folder, path) == Prompt::IDOK
-             ? Disposal::ForGood
-             : Disposal::Kept;
+  if (Prompt::ConfirmDeletePermanently(panes.window, folder, path) != Prompt::IDOK)
+    return Disposal::Kept;
+  SnapshotBeforeDelete(panes, path);
+  return Disposal::ForGood;
 }
 
 enum class Transfer { Copy, Move };
@@ -110,11 +113,18 @@ bool ReportedReadOnlyTarget(const OpsPanes& panes, const std::string& path, int 
 void ReportCopyFailures(const OpsPanes& panes, const std::vector<Directory::CopyFailure>& failures) {
   constexpr std::size_t kShown = 10;
   std::string text = LoadString(kCopyFailuresText);
-  for (std::size_t i = 0; i < failures.size() && i < kShown; ++i)
-    text += "\n" + CFileException::MessageFor(CFileException::CauseFromErrno(failures[i].error),
-                                               failures[i].path);
-  if (failures.size() > kShown)
-    text += "\n" + LoadString(kCopyFailuresMore) + " " + std::to_string(failures.size() - kShown);
+  // Appended piece by piece: GCC 12 warns (wrongly) of overlapping copies
+  // in "\n" + std::string in a release build.
+  for (std::size_t i = 0; i < failures.size() && i < kShown; ++i) {
+    text += '\n';
+    text += CFileException::MessageFor(CFileException::CauseFromErrno(failures[i].error), failures[i].path);
+  }
+  if (failures.size() > kShown) {
+    text += '\n';
+    text += LoadString(kCopyFailuresMore);
+    text += ' ';
+    text += std::to_string(failures.size() - kShown);
+  }
   Prompt::Show(panes.window, text, LoadString(kCopyFolderCaption), Prompt::OK,
                Prompt::IconInformation);
 }
@@ -246,6 +256,7 @@ void TransferToFolder(const OpsPanes& panes, const TreeNode& target, const TreeN
     // A note shown in a box that moved with it (itself or inside the folder):
     // the box follows, so its unsaved text is later saved to the moved file.
     for (CQLTextBox* box : {panes.box1, panes.box2}) box->Document().Rebase(source, destinationPath);
+    RecordMove(panes, source, destinationPath);
     destination.AddNewEntries();
     panes.tree->Expect(destination.FullPath());
     // The tree was read from disk again since the command began (the dialog's
@@ -307,12 +318,15 @@ void DeleteNode(const OpsPanes& panes, const TreeNode& target, const TreeNode& s
       // delete of the tree removes, or something the system kept.
       if (Directory::Exists(path)) {
         RefreshLoaded(target);
-        if (Directory::HoldsHiddenEntries(path))
+        if (Directory::HoldsHiddenEntries(path)) {
+          RecordDelete(panes, path, "");  // its notes went
           Prompt::Inform(panes.window, kDeleteFolderCaption, kFolderPrefix, path, kHiddenLeftText);
-        else
+        } else {
           throw CFileException(CFileException::accessDenied, EACCES, path);
+        }
         return;
       }
+      RecordDelete(panes, path, "");
       RemoveAndSelect(panes, path, next, false);
     } else if (target.IsDocument()) {
       if (Prompt::ConfirmDeleteFile(panes.window, target.Text()) != Prompt::IDOK) return;
@@ -322,7 +336,10 @@ void DeleteNode(const OpsPanes& panes, const TreeNode& target, const TreeNode& s
       File::RefuseReadOnly(path);
       const Disposal disposal = MoveToTrashOrAsk(panes, path, false);
       if (disposal == Disposal::Kept) return;
-      if (disposal == Disposal::ForGood) File::Delete(path);
+      if (disposal == Disposal::ForGood) {
+        File::Delete(path);
+        RecordDelete(panes, path, "");
+      }
       RemoveAndSelect(panes, path, next, true);
     }
   });

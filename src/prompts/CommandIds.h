@@ -29,6 +29,7 @@ enum CommandId : int {
   ID_MOVE_TO_MANUSCRIPT = 136,
   ID_COPY_ALL_TO_MANUSCRIPT = 137,
   ID_INSERT_PATH = 152,
+  ID_HISTORY = 32793,  // 履歴: a note's saved versions, a folder's deleted notes
 
   // View
   ID_VIEW_TOOLBAR = 59392,

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "fs/FileOps.h"
 #include "platform/QtBytes.h"
 #include "text/FontChooser.h"
 #include "text/LinkMarks.h"
@@ -138,6 +139,7 @@ void CQLTextBox::Show(std::shared_ptr<NoteDocument> document) {
   connect(document_.get(), &NoteDocument::written, this, &CQLTextBox::noteWritten);
   connect(document_.get(), &NoteDocument::viewsChanged, this, &CQLTextBox::OnViewsChanged);
   connect(document_.get(), &NoteDocument::diskKept, bar_, &NoteBar::Dismiss);
+  connect(document_.get(), &NoteDocument::journalFailed, this, &CQLTextBox::journalFailed);
   document_->AddView();
   setReadOnly(document_->ReadOnly());
   if (linksShown_) document_->SetLinksShown(true);
@@ -178,6 +180,24 @@ void CQLTextBox::OnViewsChanged() {
   // other, so each keeps its scroll bar up while they share it, lest the bar
   // of one narrow the text of the other.
   setVerticalScrollBarPolicy(document_->Views() > 1 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+}
+
+bool CQLTextBox::ShowRecovered(const std::string& path, const QString& text,
+                               const notefile::Format& format) {
+  if (File::Exists(path) || Directory::Exists(path)) {
+    LoadFile(path);
+    if (!document_->HoldsFile(path) || isReadOnly()) return false;
+    if (document_->WithLineEnds(document()->toRawText(), QStringLiteral("\n")) != text)
+      document_->ReplaceAll(text);
+    return true;
+  }
+  if (document_->Views() > 1) {
+    auto own = std::make_shared<NoteDocument>();
+    if (documents_ != nullptr) documents_->Add(own);
+    Show(std::move(own));
+  }
+  document_->TakeUnsaved(path, text, format);
+  return true;
 }
 
 // ---------------------------------------------------------------- editing

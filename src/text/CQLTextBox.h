@@ -18,6 +18,7 @@
 #include <string>
 
 #include "links/LinkScanner.h"
+#include "note/NoteFile.h"
 #include "text/TextFont.h"
 
 class LinkMarks;
@@ -51,6 +52,11 @@ class CQLTextBox : public QPlainTextEdit {
   // has to say goes to a message box, or, passive (the program loads on its
   // own: the disk changed), to the box's bar.
   void LoadFile(const std::string& path, bool passive = false);
+  // Shows the note at path with text (recovered unsaved changes) as its
+  // unsaved text: read from the file, then changed to text in one step that
+  // Undo takes back; a missing file's note takes text as it stands. False
+  // when the file is there but could not be shown or may not be changed.
+  bool ShowRecovered(const std::string& path, const QString& text, const notefile::Format& format);
   NoteBar& Bar() const { return *bar_; }
 
   // Text and editing
@@ -101,14 +107,17 @@ class CQLTextBox : public QPlainTextEdit {
   // The box shows another file, or its file is another one now: a load, a
   // rename or move of its note, a save (which puts a new file in its place).
   void notePathChanged();
-  // The note's text was written to path (a save, or a copy under another name).
-  void noteWritten(const std::string& path);
+  // The note's text was written to path (a save, or a copy under another
+  // name): these bytes.
+  void noteWritten(const std::string& path, std::shared_ptr<const std::string> bytes);
   // A link was activated (double click, open link): its text, the box's file,
   // what it is.
   void linkActivated(const std::string& link, const std::string& documentPath,
                      links::LinkKind kind);
   // The context menu at this point of the screen.
   void contextMenuRequested(const QPoint& globalPos);
+  // The journal of the shown note's unsaved changes could not be written.
+  void journalFailed(int error);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

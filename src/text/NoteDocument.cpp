@@ -16,6 +16,7 @@
 #include "fs/Exceptions.h"
 #include "fs/FileOps.h"
 #include "note/JoinedLines.h"
+#include "note/Journal.h"
 #include "note/NoteFile.h"
 #include "platform/QtBytes.h"
 
@@ -46,9 +47,15 @@ std::u16string_view View(const QString& s) {
 NoteDocument::NoteDocument(QObject* parent) : QObject(parent), doc_(new QTextDocument(this)) {
   doc_->setDocumentLayout(new QPlainTextDocumentLayout(doc_));
   connect(doc_, &QTextDocument::contentsChange, this, &NoteDocument::OnContentsChange);
+  // Undone back to the file's text: nothing is unsaved, no journal is needed.
+  connect(doc_, &QTextDocument::modificationChanged, this, [this](bool modified) {
+    if (!modified && !journalPaused_) DiscardJournal();
+  });
 }
 
-NoteDocument::~NoteDocument() = default;
+// A document goes when its window closes, after the save questions: what it
+// still holds was let go.
+NoteDocument::~NoteDocument() { DiscardJournal(); }
 
 bool NoteDocument::IsModified() const { return doc_->isModified(); }
 void NoteDocument::SetModified(bool modified) { doc_->setModified(modified); }
@@ -97,9 +104,11 @@ void NoteDocument::Take(Read&& taken) {
 
   // The views drop the marks of the old text before the document changes.
   emit aboutToReplace();
+  DiscardJournal();
   links_.Clear();
   markFrom_ = -1;
   note_.DropKeptText();  // the old note's ranges go with its paragraphs
+  journalPaused_ = true;
   doc_->setPlainText(text);
   doc_->setProperty(kSplitSteps, QVariant());
   // Ranges are kept only where every paragraph is one of the join's.
@@ -108,6 +117,7 @@ void NoteDocument::Take(Read&& taken) {
   CountJoinedLines(joined);
   SetLoadedRanges(joined);
   doc_->setModified(false);
+  journalPaused_ = false;
   emit replaced();
   emit pathChanged();
 }
@@ -183,14 +193,19 @@ void NoteDocument::PutText(notefile::NoteWriter& writer) const {
 }
 
 Note::WriteResult NoteDocument::Write(const std::string& path) {
+  // The bytes are kept as they are written (for the history of saves): one
+  // copy in memory, no second reading of the file.
+  auto bytes = std::make_shared<std::string>();
+  bytes->reserve(std::size_t(doc_->characterCount()) + std::size_t(doc_->blockCount()));
   const Note::WriteResult result =
-      note_.Write(path, [this](notefile::NoteWriter& writer) { PutText(writer); });
+      note_.Write(path, [this](notefile::NoteWriter& writer) { PutText(writer); }, bytes.get());
   if (result.outcome != Note::WriteResult::Written) return result;
-  emit written(path);
   if (path == note_.Path()) {
     doc_->setModified(false);
-    emit pathChanged();
+    DiscardJournal();
   }
+  emit written(path, std::move(bytes));
+  if (path == note_.Path()) emit pathChanged();
   return result;
 }
 
@@ -201,11 +216,19 @@ std::string NoteDocument::RecoveryBytes() const {
 void NoteDocument::MoveTo(const std::string& path) {
   note_.MoveTo(path);
   doc_->setModified(false);
+  DiscardJournal();
   emit pathChanged();
 }
 
 void NoteDocument::Rebase(const std::string& oldPath, const std::string& newName) {
+  const std::string before = note_.Path();
   note_.Rebase(oldPath, newName);
+  // A journal names its note: unsaved changes of a renamed note go on in a
+  // journal under its new name.
+  if (journal_ && note_.Path() != before) {
+    DiscardJournal();
+    StartJournal(false);
+  }
   emit pathChanged();
 }
 
@@ -221,9 +244,11 @@ void NoteDocument::KeepOverDisk() {
   FileIdentity now;
   if (note_.ChangedOnDisk(&now)) note_.Acknowledge(now);
   // The text kept is no longer the file's at any step of its undo: undoing
-  // every edit must not make it count as saved.
+  // every edit must not make it count as saved. Its journal stays.
+  journalPaused_ = true;
   doc_->setModified(false);
   doc_->setModified(true);
+  journalPaused_ = false;
   emit diskKept();
 }
 
@@ -421,12 +446,29 @@ void NoteDocument::AddLink(int start, int end) {
 
 void NoteDocument::OnContentsChange(int position, int removed, int added) {
   ForgetLoadedRanges(position, added);
+  // A split of joined lines changes one line end for another: nothing for
+  // the marks, nor for the journal, which writes both as one.
   if (splittingLines_) return;
-  // An input method's event moves the marks when it ends (FollowInputMethod).
-  if (inputMethodChanges_ != nullptr)
+  // An input method's event moves the marks, and goes to the journal, when it
+  // ends (FollowInputMethod).
+  if (inputMethodChanges_ != nullptr) {
     inputMethodChanges_->push_back({position, removed, added});
-  else
+  } else {
     links_.Changed(position, removed, added);
+    if (!journalFolder_.empty() && !journalPaused_) {
+      // Qt counts the end of the text in a change that reaches it: both counts
+      // then hold one character the text does not have.
+      const int over = position + added - (doc_->characterCount() - 1);
+      if (over > 0) {
+        added -= over;
+        removed = std::max(0, removed - over);
+      }
+      QTextCursor c(doc_);
+      c.setPosition(position);
+      c.setPosition(position + added, QTextCursor::KeepAnchor);
+      JournalChange(position, removed, c.selectedText());
+    }
+  }
   // A marking under way goes on from a change in what it had done already
   // (paragraphs scanned twice give the same marks).
   if (markFrom_ >= 0 && position < markFrom_) markFrom_ = position;
@@ -454,8 +496,13 @@ void NoteDocument::FollowInputMethod(const QTextBlock& block, int caret,
   for (const auto& [position, removed, added] : reported)
     inBlock = inBlock && position >= start && position + removed <= start + int(before.size()) + 1;
   if (!inBlock) {
-    // Text changed beyond the paragraph: the marks follow Qt's account.
+    // Text changed beyond the paragraph: the marks follow Qt's account, and
+    // the journal takes the whole text.
     for (const auto& [position, removed, added] : reported) MoveMarks(position, removed, added);
+    if (!journalFolder_.empty() && !journalPaused_ && !note_.Path().empty() && !note_.ReadOnly()) {
+      if (!journal_) StartJournal(true);
+      if (journal_) journal_->HandText(JournalText(), note_.Format());
+    }
     return;
   }
   QTextCursor c(doc_);
@@ -471,7 +518,99 @@ void NoteDocument::FollowInputMethod(const QTextBlock& block, int caret,
   while (tail < shorter - same && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
     ++tail;
   const int removed = int(before.size() - same - tail), added = int(after.size() - same - tail);
-  if (removed != 0 || added != 0) MoveMarks(start + int(same), removed, added);
+  if (removed == 0 && added == 0) return;
+  MoveMarks(start + int(same), removed, added);
+  if (!journalPaused_) JournalChange(start + int(same), removed, after.mid(same, added));
+}
+
+// ---------------------------------------------------------------- the journal
+
+void NoteDocument::SetJournalPlace(std::string folder, std::string notebookRoot) {
+  journalFolder_ = std::move(folder);
+  journalRoot_ = std::move(notebookRoot);
+}
+
+std::string NoteDocument::JournalPath() const { return journal_ ? journal_->Path() : std::string(); }
+
+void NoteDocument::FlushJournal() {
+  if (journal_) journal_->Flush();
+}
+
+std::string NoteDocument::JournalText() const {
+  return qtbytes::ToUtf8(WithLineEnds(doc_->toRawText(), QStringLiteral("\n")));
+}
+
+void NoteDocument::JournalChange(int position, int removed, const QString& added) {
+  if (journalFolder_.empty() || note_.Path().empty() || note_.ReadOnly()) return;
+  if (!journal_) StartJournal(true);
+  if (journal_) journal_->Append(std::uint32_t(position), std::uint32_t(removed), View(added));
+}
+
+void NoteDocument::StartJournal(bool fromFile) {
+  journal::Writer::Options options;
+  options.lineSeparatorsEndLines = note_.JoinedLines();
+  // Called on the journal's own thread: the answers are given on this one.
+  options.baseRefused = [this] {
+    QMetaObject::invokeMethod(this, [this] {
+      if (journal_) journal_->HandText(JournalText(), note_.Format());
+    }, Qt::QueuedConnection);
+  };
+  options.failed = [this](int error) {
+    QMetaObject::invokeMethod(this, [this, error] {
+      if (journalFailed_) return;
+      journalFailed_ = true;
+      emit journalFailed(error);
+    }, Qt::QueuedConnection);
+  };
+  try {
+    // The first change of a text read from its file: the file is the base
+    // (the journal's thread reads it). Otherwise the text as it is now.
+    if (fromFile)
+      journal_ = std::make_unique<journal::Writer>(journalFolder_, journalRoot_, note_.Path(),
+                                                   journal::FileBase{note_.Path(), note_.Identity()},
+                                                   std::move(options));
+    else
+      journal_ = std::make_unique<journal::Writer>(
+          journalFolder_, journalRoot_, note_.Path(),
+          journal::TextBase{JournalText(), note_.Format(), note_.Identity()}, std::move(options));
+  } catch (const std::exception&) {
+    // No thread to be had: the text is as safe as it was without a journal.
+    journal_.reset();
+  }
+}
+
+void NoteDocument::DiscardJournal() {
+  if (!journal_) return;
+  journal_->Discard();
+  journal_.reset();
+}
+
+void NoteDocument::ReplaceAll(const QString& text) {
+  QTextCursor c(doc_);
+  c.select(QTextCursor::Document);
+  c.insertText(Normalised(text));
+}
+
+void NoteDocument::TakeUnsaved(const std::string& path, const QString& text,
+                               const notefile::Format& format) {
+  NoteRead read;
+  read.decoded.status = notefile::Status::Ok;
+  read.decoded.format = format;
+  emit aboutToReplace();
+  DiscardJournal();
+  links_.Clear();
+  markFrom_ = -1;
+  note_.DropKeptText();
+  journalPaused_ = true;
+  doc_->setPlainText(Normalised(text));
+  doc_->setProperty(kSplitSteps, QVariant());
+  note_.Adopt(path, read, false, std::string());
+  CountJoinedLines();
+  doc_->setModified(true);
+  journalPaused_ = false;
+  StartJournal(false);
+  emit replaced();
+  emit pathChanged();
 }
 
 void NoteDocument::MoveMarks(int position, int removed, int added) {

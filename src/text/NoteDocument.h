@@ -12,6 +12,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ class QTextBlock;
 class QTextCursor;
 class QTextDocument;
 class QTimer;
+namespace journal {
+class Writer;
+}
 
 class NoteDocument : public QObject {
   Q_OBJECT
@@ -125,6 +129,22 @@ class NoteDocument : public QObject {
   // of the whole paragraph.
   void FollowInputMethod(const QTextBlock& block, int caret, const std::function<void()>& handle);
 
+  // --- The journal of unsaved edits
+  // While the text holds changes not saved, they go to a journal in folder
+  // (the program's private journal folder; "" keeps none) for the notebook at
+  // notebookRoot, within about a second; a save, a load, a text undone to the
+  // file's and the document's end remove it.
+  void SetJournalPlace(std::string folder, std::string notebookRoot);
+  // The journal's file; "" while there is none.
+  std::string JournalPath() const;
+  // Writes what the journal has been given and waits for it (a test's check).
+  void FlushJournal();
+  // Replaces the whole text by text (line ends '\n') as one undoable change.
+  void ReplaceAll(const QString& text);
+  // A text whose file is gone, taken as the unsaved text of the note at path
+  // (a recovered one): saving it writes the file anew.
+  void TakeUnsaved(const std::string& path, const QString& text, const notefile::Format& format);
+
   // --- Views
   // The boxes that show this document (two while main.txt is selected).
   int Views() const { return views_; }
@@ -144,8 +164,11 @@ class NoteDocument : public QObject {
   void viewsChanged();
   // The user kept the text over a change on disk (KeepOverDisk).
   void diskKept();
-  // The text was written to path (the note's own file, or another name).
-  void written(const std::string& path);
+  // The text was written to path (the note's own file, or another name);
+  // bytes are what went into the file.
+  void written(const std::string& path, std::shared_ptr<const std::string> bytes);
+  // The journal could not be made or written (the system's error number).
+  void journalFailed(int error);
 
  private:
   void OnContentsChange(int position, int removed, int added);
@@ -154,6 +177,12 @@ class NoteDocument : public QObject {
   void PutText(notefile::NoteWriter& writer) const;
   void MarkSlice(int chars, int lastBlock);
   void MoveMarks(int position, int removed, int added);
+  // A change of the text for the journal (started with it when there is none).
+  void JournalChange(int position, int removed, const QString& added);
+  void StartJournal(bool fromFile);
+  void DiscardJournal();
+  // The whole text as the journal takes it (UTF-8, '\n' between lines).
+  std::string JournalText() const;
   void SetLoadedRanges(const std::vector<int>& lines);
   void ForgetLoadedRanges(int position, int added);
 
@@ -167,4 +196,9 @@ class NoteDocument : public QObject {
   // While an input method's event runs: the changes Qt reported meanwhile.
   std::vector<std::array<int, 3>>* inputMethodChanges_ = nullptr;
   int views_ = 0;
+  std::string journalFolder_;
+  std::string journalRoot_;
+  std::unique_ptr<journal::Writer> journal_;
+  bool journalPaused_ = false;  // a load, or a text kept over the disk's
+  bool journalFailed_ = false;  // told once until a journal works again
 };

@@ -4,7 +4,16 @@
 
 #include "text/NoteDocument.h"
 
+void TextDocuments::SetJournalPlace(const std::string& folder, const std::string& notebookRoot) {
+  journalFolder_ = folder;
+  notebookRoot_ = notebookRoot;
+  for (const std::weak_ptr<NoteDocument>& weak : documents_)
+    if (std::shared_ptr<NoteDocument> document = weak.lock())
+      document->SetJournalPlace(folder, notebookRoot);
+}
+
 void TextDocuments::Add(const std::shared_ptr<NoteDocument>& document) {
+  document->SetJournalPlace(journalFolder_, notebookRoot_);
   documents_.push_back(document);
 }
 

@@ -229,6 +229,23 @@ def message_box(app, caption, words, *buttons):
     return faults
 
 
+@check("history")
+def history_dialog(app, title, rows, *buttons):
+    """The 履歴 dialog of a note: its list of versions with rows rows, the
+    differences view, its buttons by name."""
+    faults = Faults()
+    dialog = window(app, {"dialog"}, title)
+    faults.names_in(dialog)
+    found = find(dialog, name="版の一覧")
+    if faults.expect(len(found) == 1, "no list \"版の一覧\""):
+        items = [a for a in walk(found[0]) if role(a) in ("table cell", "tree item", "list item")]
+        faults.expect(len(items) >= int(rows), "the list shows %d cells, not %s rows" % (len(items), rows))
+    faults.expect(len(find(dialog, name="差分")) == 1, "no view \"差分\"")
+    shown = [a.name for a in walk(dialog) if role(a) == "push button"]
+    faults.expect(sorted(shown) == sorted(buttons), "the buttons are %s, not %s" % (shown, list(buttons)))
+    return faults
+
+
 def focused_object(app):
     for w in range(app.childCount):
         top = app.getChildAtIndex(w)

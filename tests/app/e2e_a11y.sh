@@ -53,9 +53,15 @@ keys Escape
 answered
 [ -f "$root/a.txt" ] || fail "a.txt was deleted"
 
-# The history dialog goes here once it exists: open it with its command, then
-#   check history "$root" ...
-# with @check("history") in a11y.py reading its list and buttons.
+step="the history dialog"
+keys ctrl+t End
+type_text " saved"
+keys ctrl+s
+sleep 0.5
+keys alt+f i
+dialog "履歴 - a.txt"
+check history "履歴 - a.txt" 1 この版に戻す 閉じる
+keys Escape
 
 kill -TERM "$pid"
 wait_for stopped || fail "the program did not end on SIGTERM"

@@ -63,7 +63,7 @@ class TestMenus : public QObject {
              (QStringList{"57601 開く\tCtrl+O(&O)", "-", "138 新規フォルダ作成\tCtrl+F(&F)",
                           "130 新規文書作成\tCtrl+N(&N)", "-", "131 名前の変更\t(&M)", "-",
                           "32776 上書き保存\tCtrl+S(&S)", "32777 原稿に名前を付けて保存...\t(&A)", "-",
-                          "57665 終了\t(&X)"}));
+                          "32793 履歴...\t(&I)", "-", "57665 終了\t(&X)"}));
     QCOMPARE(Describe(popups[1]->menu()),
              (QStringList{"57643 元に戻す\tCtrl+Z(&U)", "-", "57635 切り取り\tCtrl+X(&T)",
                           "57634 コピー\tCtrl+C(&C)", "57637 貼り付け\tCtrl+V(&P)",
@@ -92,13 +92,13 @@ class TestMenus : public QObject {
     QCOMPARE(Describe(tree),
              (QStringList{"138 新規フォルダ作成\tCtrl+F(&F)", "130 新規文書作成\tCtrl+N(&N)", "-",
                           "131 名前の変更\t(&M)", "-", "132 削除\tCtrl+D(&D)", "133 フォルダへコピー...\t(&C)",
-                          "134 フォルダへ移動...\t(&V)"}));
+                          "134 フォルダへ移動...\t(&V)", "-", "32793 履歴...\t(&I)"}));
     QCOMPARE(Describe(text),
              (QStringList{"57643 元に戻す\tCtrl+Z(&U)", "-", "57635 切り取り\tCtrl+X(&T)",
                           "57634 コピー\tCtrl+C(&C)", "57637 貼り付け\tCtrl+V(&P)", "57642 すべて選択\tCtrl+A(&A)",
                           "-", "135 原稿へコピー\t(&Y)", "136 原稿へ移動\t(&V)", "137 すべて原稿へコピー\t(&L)", "-",
                           "152 パスの挿入...\t(&H)", "-", "153 リンクの表示\t(&S)", "154 リンクの更新\t(&R)",
-                          "155 リンクを開く\t(&O)"}));
+                          "155 リンクを開く\t(&O)", "-", "32793 履歴...\t(&I)"}));
     QVERIFY(BuildMenu(IDR_TREE_MENU, 1, actions, &owner) == nullptr);
     QVERIFY(BuildMenu(999, 0, actions, &owner) == nullptr);
   }

@@ -623,8 +623,7 @@ TEST(HistoryRecorder, RunsJobsInOrderOffTheCallingThread) {
     });
     recorder.SaveBytes("a.txt", "1\n");
     recorder.Move("a.txt", "b.txt");
-    const std::string path = f.dir.Write("notebook/b.txt", "1\n2\n");
-    recorder.Save("b.txt", path, FileIdentity::Of(path));
+    recorder.SaveBytes("b.txt", std::string("1\n2\n"));
     TempDir trash;
     trash.Write("b.txt", "1\n2\n3\n");
     recorder.Delete("b.txt", trash / "b.txt");
@@ -642,26 +641,26 @@ TEST(HistoryRecorder, RunsJobsInOrderOffTheCallingThread) {
   EXPECT_NE(threads[0], std::this_thread::get_id());
 }
 
-TEST(HistoryRecorder, ASaveWhoseFileChangedSinceIsNotTakenForIt) {
+TEST(HistoryRecorder, EachSaveIsRecordedAsWrittenWhateverTheFileBecameSince) {
   Fixture f;
   const std::string path = f.dir.Write("notebook/n.txt", "as saved\n");
-  const FileIdentity saved = FileIdentity::Of(path);
-  f.dir.Write("notebook/n.txt", "written by another program\n");
   {
     history::Recorder recorder(f.historyFolder, f.notebook);
-    recorder.Save("n.txt", path, saved);
-    recorder.Save("gone.txt", f.notebook + "/gone.txt", saved);
+    // Two saves before the worker gets to either, the file rewritten and
+    // then removed meanwhile: both versions are kept, with their own bytes.
+    auto first = std::make_shared<const std::string>("first\n");
+    recorder.SaveBytes("n.txt", first);
+    recorder.SaveBytes("n.txt", std::string("second\n"));
+    f.dir.Write("notebook/n.txt", "written by another program\n");
+    fs::remove(path);
     recorder.WaitIdle();
-    auto store = f.Open();
-    ASSERT_NE(store, nullptr);
-    EXPECT_TRUE(store->Versions("n.txt").empty());
-    EXPECT_TRUE(store->Versions("gone.txt").empty());
-    recorder.Save("n.txt", path, FileIdentity::Of(path));
-    recorder.WaitIdle();
-    const auto versions = store->Versions("n.txt");
-    ASSERT_EQ(versions.size(), 1u);
-    EXPECT_EQ(store->Read(versions[0].commit, "n.txt"), "written by another program\n");
   }
+  auto store = f.Open();
+  ASSERT_NE(store, nullptr);
+  const auto versions = store->Versions("n.txt");
+  ASSERT_EQ(versions.size(), 2u);
+  EXPECT_EQ(store->Read(versions[0].commit, "n.txt"), "second\n");
+  EXPECT_EQ(store->Read(versions[1].commit, "n.txt"), "first\n");
 }
 
 TEST(HistoryRecorder, TellsAFailureOnceUntilRecordingWorksAgain) {

@@ -1,0 +1,328 @@
+// Every save, rename, move and delete made in the window is kept in the
+// notebook's history; 履歴 shows a note's versions (one goes back into the box
+// as an undoable change) and a folder's deleted notes (one comes back as a
+// file). A history that cannot be written is told once and the save stands.
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CMainFrame.h"
+#include "app/CommandTable.h"
+#include "fs/FileOps.h"
+#include "note/History.h"
+#include "note/Journal.h"
+#include "prompts/CommandIds.h"
+#include "prompts/Prompt.h"
+#include "support/ScriptedSeams.h"
+#include "support/StartedFrame.h"
+#include "support/TempDir.h"
+#include "support/TrashForTest.h"
+#include "text/CQLTextBox.h"
+#include "text/NoteDocument.h"
+#include "tree/CQLTreeView.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DataFolder {
+ public:
+  DataFolder() : old_(qgetenv("XDG_DATA_HOME")) {
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_.Path()));
+  }
+  ~DataFolder() { qputenv("XDG_DATA_HOME", old_); }
+  std::string operator/(std::string_view relative) const { return data_ / relative; }
+
+ private:
+  TempDir data_;
+  QByteArray old_;
+};
+
+void Replace(CQLTextBox* box, const QString& text) {
+  box->selectAll();
+  box->insertPlainText(text);
+}
+
+std::string Held(CQLTextBox* box) {
+  return box->Document().WithLineEnds(box->document()->toRawText(), QStringLiteral("\n")).toStdString();
+}
+
+QString StatusText(CMainFrame& frame) {
+  QStringList texts;
+  for (QLabel* label : frame.statusBar()->findChildren<QLabel*>()) texts << label->text();
+  return frame.statusBar()->currentMessage() + QLatin1Char('|') + texts.join(QLatin1Char('|'));
+}
+
+// The history as the window left it, once the recorder has caught up.
+class History {
+ public:
+  History(const DataFolder& data, const std::string& root) : folder_(data / "quillery/history"), root_(root) {}
+  std::vector<history::Version> Versions(const std::string& relative) {
+    std::unique_ptr<history::Store> store = Open();
+    return store ? store->Versions(relative) : std::vector<history::Version>{};
+  }
+  std::vector<history::DeletedNote> Deleted() {
+    std::unique_ptr<history::Store> store = Open();
+    return store ? store->DeletedUnder("") : std::vector<history::DeletedNote>{};
+  }
+  std::string Read(const history::Version& v, const std::string& relative) {
+    std::unique_ptr<history::Store> store = Open();
+    return store ? store->Read(v.commit, relative).value_or("<none>") : "<no store>";
+  }
+
+ private:
+  std::unique_ptr<history::Store> Open() {
+    std::string error;
+    return history::Store::Open(folder_, root_, &error);
+  }
+  std::string folder_, root_;
+};
+
+// The 履歴 dialog, its row chosen and its button pressed as a user would.
+ScriptedSeams::Step ChooseRow(int row, QStringList* shown) {
+  return [=](QDialog& dialog) {
+    dialog.show();
+    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("versions"));
+    if (list == nullptr) return int(QDialog::Rejected);
+    *shown << dialog.windowTitle();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      QStringList columns;
+      for (int c = 0; c < list->columnCount(); ++c) columns << list->topLevelItem(i)->text(c);
+      *shown << columns.join(QLatin1Char('|'));
+    }
+    if (row < 0 || row >= list->topLevelItemCount()) return int(QDialog::Rejected);
+    list->setCurrentItem(list->topLevelItem(row));
+    auto* restore = dialog.findChild<QPushButton*>(QStringLiteral("restore"));
+    if (restore == nullptr || !restore->isEnabled()) return int(QDialog::Rejected);
+    restore->click();
+    return dialog.result();
+  };
+}
+
+}  // namespace
+
+class SaveHistoryTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void savesRenamesMovesAndDeletesAreRecorded();
+  void aVersionComesBackAsAnUndoableChange();
+  void aDeletedNoteComesBackAsAFile();
+  void aHistoryThatCannotBeWrittenIsToldOnce();
+  void linksPlantedInTheDataFolderAreNeverFollowed();
+
+ private:
+  std::unique_ptr<DataFolder> data;
+  std::unique_ptr<TempDir> dir;
+  std::unique_ptr<TempDir> trash;
+  std::unique_ptr<TrashForTest> trashPlaces;
+  std::string a, b;
+};
+
+void SaveHistoryTest::init() {
+  data = std::make_unique<DataFolder>();
+  dir = std::make_unique<TempDir>();
+  trash = std::make_unique<TempDir>();
+  trashPlaces = std::make_unique<TrashForTest>(trash->Path());
+  a = dir->Write("notes/a.txt", "first\r\n");
+  b = dir->Write("notes/b.txt", "beta\r\n");
+  dir->MakeDir("later");
+  dir->Write("Quillery.qli", SelectionSettings(a));
+}
+
+void SaveHistoryTest::cleanup() {
+  trashPlaces.reset();
+  trash.reset();
+  dir.reset();
+  data.reset();
+}
+
+void SaveHistoryTest::savesRenamesMovesAndDeletesAreRecorded() {
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir->Path(), seams);
+  CQLTextBox* box = frame->textBox1();
+  History history(*data, dir->Path());
+
+  Replace(box, QStringLiteral("second"));
+  QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
+  Replace(box, QStringLiteral("third"));
+  QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
+  // Each save is one version, with the bytes exactly as written.
+  QTRY_COMPARE(history.Versions("notes/a.txt").size(), std::size_t(2));
+  std::vector<history::Version> versions = history.Versions("notes/a.txt");
+  QCOMPARE(history.Read(versions[0], "notes/a.txt"), TempDir::Read(a));
+  QCOMPARE(history.Read(versions[1], "notes/a.txt"), std::string("second"));
+
+  // Renamed in the tree, then dropped into another folder: followed.
+  CQLTreeView* tree = frame->treeView();
+  QVERIFY(tree->BeginEdit(tree->RootNode().FindByPath(a)));
+  tree->LabelEditor()->setText(QStringLiteral("renamed.txt"));
+  QTest::keyClick(tree->LabelEditor(), Qt::Key_Return);
+  QTRY_VERIFY(!tree->IsLabelEditing());
+  const std::string renamed = *dir / "notes/renamed.txt";
+  QVERIFY(fs::exists(renamed));
+  seams.Answer(Prompt::IDOK);
+  emit tree->entryDropped(renamed, *dir / "later", false);
+  QTRY_VERIFY(fs::exists(*dir / "later/renamed.txt"));
+  QTRY_COMPARE(history.Versions("later/renamed.txt").size(), std::size_t(4));
+  versions = history.Versions("later/renamed.txt");
+  QCOMPARE(versions[0].action, history::Action::Moved);
+  QCOMPARE(versions[0].path, std::string("later/renamed.txt"));
+  QCOMPARE(versions[1].path, std::string("notes/renamed.txt"));
+  QCOMPARE(history.Read(versions[2], "notes/a.txt"), std::string("third"));
+
+  // Deleted to the trash: listed as deleted, its last bytes kept.
+  tree->SelectNode(tree->RootNode().FindByPath(b));
+  tree->setFocus();
+  QTRY_VERIFY(tree->HasFocus());
+  seams.Answer(Prompt::IDOK);
+  QVERIFY(frame->RunCommand(ID_DELETE));
+  QVERIFY(!fs::exists(b));
+  QTRY_COMPARE(history.Deleted().size(), std::size_t(1));
+  QCOMPARE(history.Deleted()[0].path, std::string("notes/b.txt"));
+  QCOMPARE(seams.unanswered, 0);
+}
+
+void SaveHistoryTest::aVersionComesBackAsAnUndoableChange() {
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir->Path(), seams);
+  CQLTextBox* box = frame->textBox1();
+  History history(*data, dir->Path());
+  Replace(box, QStringLiteral("版一\n二行目"));
+  QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
+  Replace(box, QStringLiteral("版二\n二行目"));
+  QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
+  Replace(box, QStringLiteral("unsaved"));
+
+  QStringList shown;
+  seams.Then(ChooseRow(1, &shown));  // the older version
+  box->setFocus();
+  QTRY_VERIFY(box->IsFocused());
+  QVERIFY(frame->Commands().IsEnabled(ID_HISTORY));
+  QVERIFY(frame->RunCommand(ID_HISTORY));
+  QCOMPARE(seams.dialogs, 1);
+  QCOMPARE(shown.value(0), QStringLiteral("履歴 - a.txt"));
+  QCOMPARE(shown.size(), 3);  // the caption and two versions
+  QVERIFY2(shown[2].contains(QStringLiteral("保存")), qPrintable(shown.join('\n')));
+
+  QCOMPARE(Held(box), std::string("版一\n二行目"));
+  QVERIFY(box->document()->isModified());
+  // Nothing written by itself; one Ctrl+Z gives back the text before.
+  QCOMPARE(TempDir::Read(a), std::string("版二\r\n二行目"));
+  box->undo();
+  QCOMPARE(Held(box), std::string("unsaved"));
+}
+
+void SaveHistoryTest::aDeletedNoteComesBackAsAFile() {
+  // A note written on Windows: its bytes come back as they were.
+  const std::string cp932 = "\x93\xfa\x96\x7b\x8c\xea\r\n";  // 日本語
+  const std::string c = dir->Write("notes/c.txt", cp932);
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir->Path(), seams);
+  History history(*data, dir->Path());
+  CQLTreeView* tree = frame->treeView();
+  tree->SelectNode(tree->RootNode().FindByPath(c));
+  tree->setFocus();
+  QTRY_VERIFY(tree->HasFocus());
+  seams.Answer(Prompt::IDOK);
+  QVERIFY(frame->RunCommand(ID_DELETE));
+  QVERIFY(!fs::exists(c));
+  QTRY_COMPARE(history.Deleted().size(), std::size_t(1));
+  // And the trash emptied: only the history holds it now.
+  fs::remove_all(trash->Path());
+
+  // A note of that name made meanwhile by another program is never replaced.
+  dir->Write("notes/c.txt", "a new note of that name");
+  const auto restoreFromFolder = [&](QStringList* shown) {
+    tree->SelectNode(tree->RootNode().FindByPath(*dir / "notes"));
+    tree->setFocus();
+    QTRY_VERIFY(tree->HasFocus());
+    seams.Then(ChooseRow(0, shown));
+    QVERIFY(frame->RunCommand(ID_HISTORY));
+  };
+  QStringList shown;
+  restoreFromFolder(&shown);
+  QCOMPARE(seams.dialogs, 1);
+  QCOMPARE(shown.value(0), QStringLiteral("履歴 - notes"));
+  QVERIFY2(shown.value(1).startsWith(QStringLiteral("c.txt|")), qPrintable(shown.join('\n')));
+  QCOMPARE(TempDir::Read(c), std::string("a new note of that name"));
+  QVERIFY2(StatusText(*frame).contains(QStringLiteral("同じ名前")), qPrintable(StatusText(*frame)));
+
+  // With the name free, 復元 puts it back, byte for byte, and selects it.
+  fs::remove(c);
+  shown.clear();
+  restoreFromFolder(&shown);
+  QCOMPARE(seams.dialogs, 2);
+  QCOMPARE(TempDir::Read(c), cp932);
+  QCOMPARE(tree->SelectedNode().FullPath(), c);
+  QCOMPARE(frame->textBox1()->FilePath(), c);
+  QCOMPARE(Held(frame->textBox1()), std::string("日本語\n"));
+  // Back in the notebook, it is no deleted note any more.
+  QTRY_VERIFY(history.Deleted().empty());
+  QCOMPARE(seams.unanswered, 0);
+}
+
+void SaveHistoryTest::aHistoryThatCannotBeWrittenIsToldOnce() {
+  // The notebook's repository is damaged: a file where it should be.
+  const std::string folder = Directory::OwnDataFolder("quillery/history");
+  QVERIFY(!folder.empty());
+  const std::string repository =
+      folder + "/" + history::Store::RepositoryName(journal::RealRoot(dir->Path()));
+  {
+    std::ofstream damaged(repository);
+    damaged << "not a repository";
+  }
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir->Path(), seams);
+  CQLTextBox* box = frame->textBox1();
+  Replace(box, QStringLiteral("saved anyway"));
+  QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
+  QCOMPARE(TempDir::Read(a), std::string("saved anyway"));
+  QTRY_VERIFY2(StatusText(*frame).contains(QStringLiteral("履歴を書き込めません")), qPrintable(StatusText(*frame)));
+  // Told once: the next save's failure does not come back over other words.
+  frame->ShowStatus("other words");
+  Replace(box, QStringLiteral("saved again"));
+  QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
+  QCOMPARE(TempDir::Read(a), std::string("saved again"));
+  QTest::qWait(300);
+  QVERIFY2(!StatusText(*frame).contains(QStringLiteral("履歴を書き込めません")), qPrintable(StatusText(*frame)));
+  QCOMPARE(seams.unanswered, 0);
+}
+
+void SaveHistoryTest::linksPlantedInTheDataFolderAreNeverFollowed() {
+  // Another user's places, linked where the program keeps its journal and
+  // history: nothing is written there, and the user hears of it.
+  TempDir elsewhere;
+  fs::create_directories(*data / "quillery");
+  fs::create_directory_symlink(elsewhere.Path(), *data / "quillery/journal");
+  fs::create_directory_symlink(elsewhere.Path(), *data / "quillery/history");
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir->Path(), seams);
+  QTRY_VERIFY2(StatusText(*frame).contains(QStringLiteral("控えを書き込めません")), qPrintable(StatusText(*frame)));
+  CQLTextBox* box = frame->textBox1();
+  box->setFocus();
+  QTest::keyClicks(box, "typed");
+  box->Document().FlushJournal();
+  QVERIFY(box->Document().JournalPath().empty());
+  QVERIFY(!frame->Commands().IsEnabled(ID_HISTORY));
+  QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
+  QCOMPARE(TempDir::Read(a), std::string("typedfirst\r\n"));
+  QTest::qWait(200);
+  QVERIFY(fs::is_empty(elsewhere.Path()));
+  QVERIFY2(StatusText(*frame).contains(QStringLiteral("履歴を書き込めません")), qPrintable(StatusText(*frame)));
+}
+
+QTEST_MAIN(SaveHistoryTest)
+#include "tst_savehistory.moc"

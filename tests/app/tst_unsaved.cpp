@@ -1,0 +1,390 @@
+// Unsaved changes outlive the program: while a box holds them, a journal in the
+// user's data folder holds them too; a save, a "no" to the save question, an
+// undo back to the file or a normal close removes it, and a journal that a
+// run which ended without saving left is offered back at the next start.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QLineEdit>
+#include <QTextBlock>
+#include <QTreeWidget>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CMainFrame.h"
+#include "app/DiffView.h"
+#include "app/UnsavedChangesDialog.h"
+#include "fs/FileIdentity.h"
+#include "fs/FileOps.h"
+#include "note/Journal.h"
+#include "prompts/CommandIds.h"
+#include "prompts/Prompt.h"
+#include "support/ScriptedSeams.h"
+#include "support/StartedFrame.h"
+#include "support/TempDir.h"
+#include "text/CQLTextBox.h"
+#include "text/NoteBar.h"
+#include "text/NoteDocument.h"
+#include "tree/CQLTreeView.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The user's data folder of one test.
+class DataFolder {
+ public:
+  DataFolder() : old_(qgetenv("XDG_DATA_HOME")) {
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_.Path()));
+  }
+  ~DataFolder() { qputenv("XDG_DATA_HOME", old_); }
+  std::string Journals() const { return data_ / "quillery/journal"; }
+
+ private:
+  TempDir data_;
+  QByteArray old_;
+};
+
+std::vector<std::string> JournalsIn(const std::string& folder) {
+  std::vector<std::string> found;
+  if (!fs::exists(folder)) return found;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".journal") found.push_back(e.path().string());
+  return found;
+}
+
+// What a box holds, with '\n' between lines, as a journal records it.
+std::string Held(CQLTextBox* box) {
+  return box->Document().WithLineEnds(box->document()->toRawText(), QStringLiteral("\n")).toStdString();
+}
+
+// A journal as a run that was killed leaves it: edits on the note's file as
+// it is now, written and synced, and no living writer.
+std::string LeaveJournal(const std::string& root, const std::string& note, std::u16string_view typed,
+                         std::uint32_t at = 0) {
+  const std::string folder = Directory::OwnDataFolder("quillery/journal");
+  journal::Writer writer(folder, root, note, journal::FileBase{note, FileIdentity::Of(note)}, {});
+  writer.Append(at, 0, typed);
+  writer.Flush();
+  return writer.Path();
+}
+
+// The question of the start, answered with answer; what it asked is kept.
+ScriptedSeams::Step AnswerUnsaved(int answer, QString* caption, QStringList* notes) {
+  return [=](QDialog& dialog) {
+    *caption = dialog.windowTitle();
+    if (auto* list = dialog.findChild<QTreeWidget*>()) {
+      for (int i = 0; i < list->topLevelItemCount(); ++i)
+        *notes << list->topLevelItem(i)->text(0) + QLatin1Char('|') + list->topLevelItem(i)->text(2);
+    }
+    return answer;
+  };
+}
+
+QPushButton* BarButton(CQLTextBox* box, const QString& text) {
+  for (QPushButton* b : box->Bar().Buttons())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+}  // namespace
+
+class UnsavedTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void typingIsJournaledUntilTheChangesEnd_data();
+  void typingIsJournaledUntilTheChangesEnd();
+  void aRenamedNoteKeepsItsJournal();
+  void theStartOffersWhatAnEndedRunLeft_data();
+  void theStartOffersWhatAnEndedRunLeft();
+  void aFileChangedSinceIsShownBesideTheChanges();
+  void aDamagedJournalGivesWhatItHolds();
+  void aLiveWindowsJournalIsNotOffered();
+  void theManuscriptComesBackIntoItsOwnBox();
+
+ private:
+  std::unique_ptr<DataFolder> data;
+  std::unique_ptr<TempDir> dir;
+  std::string a, b;
+};
+
+void UnsavedTest::init() {
+  data = std::make_unique<DataFolder>();
+  dir = std::make_unique<TempDir>();
+  a = dir->Write("notes/a.txt", "alpha\r\nsecond line\r\n");
+  b = dir->Write("notes/b.txt", "beta\r\n");
+  dir->Write("main.txt", "manuscript\r\n");
+  dir->Write("Quillery.qli", SelectionSettings(a));
+}
+
+void UnsavedTest::cleanup() {
+  dir.reset();
+  data.reset();
+}
+
+void UnsavedTest::typingIsJournaledUntilTheChangesEnd_data() {
+  QTest::addColumn<QString>("ending");
+  QTest::addColumn<bool>("written");  // the note holds the typing afterwards
+  QTest::newRow("Ctrl+S") << "save" << true;
+  QTest::newRow("いいえ to the save question") << "no" << false;
+  QTest::newRow("undone back to the file") << "undo" << false;
+  QTest::newRow("the window closed, いいえ") << "close" << false;
+}
+
+void UnsavedTest::typingIsJournaledUntilTheChangesEnd() {
+  QFETCH(QString, ending);
+  QFETCH(bool, written);
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir->Path(), seams);
+  CQLTextBox* box = frame->textBox1();
+  QCOMPARE(box->FilePath(), a);
+  QVERIFY(JournalsIn(data->Journals()).empty());
+
+  box->setFocus();
+  box->moveCursor(QTextCursor::End);
+  QTest::keyClicks(box, "typed");
+  QTest::keyClick(box, Qt::Key_Return);
+  QTest::keyClicks(box, "words");
+  box->Document().FlushJournal();
+  const std::string journal = box->Document().JournalPath();
+  QVERIFY(!journal.empty());
+  QCOMPARE(JournalsIn(data->Journals()), std::vector<std::string>{journal});
+  // Private: the folder and the file are the user's alone.
+  struct stat st {};
+  QVERIFY(::stat(data->Journals().c_str(), &st) == 0);
+  QCOMPARE(st.st_mode & 0777, mode_t(0700));
+  QVERIFY(::stat(journal.c_str(), &st) == 0);
+  QCOMPARE(st.st_mode & 0077, mode_t(0));
+  // What it holds is what the box holds, and the note is untouched.
+  const journal::Replayed replayed = journal::Replay(journal::Read(journal));
+  QVERIFY(replayed.ok);
+  QCOMPARE(replayed.text, Held(box));
+  QCOMPARE(replayed.text, std::string("alpha\nsecond line\ntyped\nwords"));
+  QCOMPARE(replayed.disk, journal::Disk::Same);
+  QCOMPARE(TempDir::Read(a), std::string("alpha\r\nsecond line\r\n"));
+
+  if (ending == "save") {
+    frame->RunCommand(ID_OVERWRITE_SAVE);
+  } else if (ending == "no") {
+    seams.Answer(Prompt::IDNO);
+    frame->treeView()->SelectNode(frame->treeView()->RootNode().FindByPath(b));
+    QCOMPARE(box->FilePath(), b);
+  } else if (ending == "undo") {
+    while (box->document()->isModified()) box->undo();
+  } else {
+    seams.Answer(Prompt::IDNO);
+    frame->close();
+    frame.reset();
+  }
+  QVERIFY(!fs::exists(journal));
+  QVERIFY(JournalsIn(data->Journals()).empty());
+  QCOMPARE(TempDir::Read(a), written ? std::string("alpha\r\nsecond line\r\ntyped\r\nwords")
+                                     : std::string("alpha\r\nsecond line\r\n"));
+}
+
+void UnsavedTest::aRenamedNoteKeepsItsJournal() {
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir->Path(), seams);
+  CQLTextBox* box = frame->textBox1();
+  box->setFocus();
+  QTest::keyClicks(box, "new ");
+  box->Document().FlushJournal();
+  const std::string before = box->Document().JournalPath();
+  QVERIFY(fs::exists(before));
+
+  CQLTreeView* tree = frame->treeView();
+  QVERIFY(tree->BeginEdit(tree->RootNode().FindByPath(a)));
+  tree->LabelEditor()->setText(QStringLiteral("renamed.txt"));
+  QTest::keyClick(tree->LabelEditor(), Qt::Key_Return);
+  QTRY_VERIFY(!tree->IsLabelEditing());
+  const std::string renamed = dir->Path() + "/notes/renamed.txt";
+  QCOMPARE(box->FilePath(), renamed);
+  box->Document().FlushJournal();
+  const std::string after = box->Document().JournalPath();
+  QVERIFY(!fs::exists(before));
+  QCOMPARE(JournalsIn(data->Journals()), std::vector<std::string>{after});
+  const journal::Journal read = journal::Read(after);
+  QCOMPARE(read.header.notePath, renamed);
+  QCOMPARE(journal::Replay(read).text, Held(box));
+}
+
+void UnsavedTest::theStartOffersWhatAnEndedRunLeft_data() {
+  QTest::addColumn<int>("answer");
+  QTest::newRow("復元") << int(UnsavedChangesDialog::Restore);
+  QTest::newRow("破棄") << int(UnsavedChangesDialog::Discard);
+  QTest::newRow("closed: asked again next time") << int(QDialog::Rejected);
+}
+
+void UnsavedTest::theStartOffersWhatAnEndedRunLeft() {
+  QFETCH(int, answer);
+  dir->Write("Quillery.qli", SelectionSettings(b));  // another note was shown
+  const std::string journal = LeaveJournal(dir->Path(), a, u"kept ");
+  QVERIFY(fs::exists(journal));
+
+  ScriptedSeams seams;
+  QString caption;
+  QStringList notes;
+  seams.Then(AnswerUnsaved(answer, &caption, &notes));
+  auto frame = StartFrame(dir->Path(), seams);
+  QTRY_COMPARE(seams.dialogs, 1);
+  QCOMPARE(caption, QStringLiteral("保存されていない変更"));
+  QCOMPARE(notes, QStringList{QString::fromStdString(a) + QLatin1Char('|')});
+  CQLTextBox* box = frame->textBox1();
+  // Nothing is written to the note by itself, whatever the answer.
+  QCOMPARE(TempDir::Read(a), std::string("alpha\r\nsecond line\r\n"));
+
+  if (answer == UnsavedChangesDialog::Restore) {
+    QCOMPARE(box->FilePath(), a);
+    QCOMPARE(frame->treeView()->SelectedNode().FullPath(), a);
+    QCOMPARE(Held(box), std::string("kept alpha\nsecond line\n"));
+    QVERIFY(box->document()->isModified());
+    QVERIFY(!fs::exists(journal));
+    // Restored, they are kept in a journal again, in case this run ends too.
+    box->Document().FlushJournal();
+    QCOMPARE(JournalsIn(data->Journals()), std::vector<std::string>{box->Document().JournalPath()});
+    // The restored changes are unsaved changes like any other: saved with
+    // the note's own line ends, the journal going with them.
+    frame->RunCommand(ID_OVERWRITE_SAVE);
+    QCOMPARE(TempDir::Read(a), std::string("kept alpha\r\nsecond line\r\n"));
+    QVERIFY(JournalsIn(data->Journals()).empty());
+  } else {
+    QCOMPARE(box->FilePath(), b);
+    QVERIFY(!box->document()->isModified());
+    QCOMPARE(fs::exists(journal), answer == QDialog::Rejected);
+    frame.reset();
+    if (answer == QDialog::Rejected) {
+      ScriptedSeams again;
+      again.Then(AnswerUnsaved(UnsavedChangesDialog::Discard, &caption, &notes));
+      auto next = StartFrame(dir->Path(), again);
+      QTRY_COMPARE(again.dialogs, 1);
+      QVERIFY(!fs::exists(journal));
+    }
+  }
+  QCOMPARE(seams.unanswered, 0);
+}
+
+void UnsavedTest::aFileChangedSinceIsShownBesideTheChanges() {
+  const std::string journal = LeaveJournal(dir->Path(), a, u"kept ");
+  dir->Write("notes/a.txt", "rewritten elsewhere\r\n");
+
+  ScriptedSeams seams;
+  QString caption;
+  QStringList notes;
+  seams.Then(AnswerUnsaved(UnsavedChangesDialog::Restore, &caption, &notes));
+  QString legend;
+  seams.Then([&](QDialog& dialog) {
+    if (auto* label = dialog.findChild<QLabel*>(QStringLiteral("legend"))) legend = label->text();
+    auto* view = dialog.findChild<DiffView*>();
+    if (view == nullptr) return int(QDialog::Rejected);
+    QStringList removed, added;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+      if (DiffView::KindOf(block) == DiffView::Kind::Removed) removed << block.text();
+      if (DiffView::KindOf(block) == DiffView::Kind::Added) added << block.text();
+    }
+    legend += QLatin1Char('|') + removed.join(QLatin1Char(',')) + QLatin1Char('|') + added.join(QLatin1Char(','));
+    return int(QDialog::Accepted);
+  });
+  auto frame = StartFrame(dir->Path(), seams);
+  QTRY_COMPARE(seams.dialogs, 1);
+  QCOMPARE(notes.size(), 1);
+  QVERIFY2(notes[0].endsWith(QStringLiteral("ほかのプログラムで変更されています")), qPrintable(notes[0]));
+
+  // Never applied to the other text: the journal's own text is in the box,
+  // the file's one Undo away, and the bar says so.
+  CQLTextBox* box = frame->textBox1();
+  QCOMPARE(Held(box), std::string("kept alpha\nsecond line\n"));
+  QVERIFY(box->Bar().IsShown());
+  QVERIFY2(box->Bar().Message().contains(QStringLiteral("元に戻す")), qPrintable(box->Bar().Message()));
+  QPushButton* compare = BarButton(box, QStringLiteral("比較..."));
+  QVERIFY(compare != nullptr);
+  compare->click();
+  QTRY_COMPARE(seams.dialogs, 2);
+  QVERIFY2(legend.endsWith(QStringLiteral("|rewritten elsewhere|kept alpha,second line")), qPrintable(legend));
+  QCOMPARE(TempDir::Read(a), std::string("rewritten elsewhere\r\n"));
+  box->undo();
+  QCOMPARE(Held(box), std::string("rewritten elsewhere\n"));
+}
+
+void UnsavedTest::aDamagedJournalGivesWhatItHolds() {
+  std::string journal;
+  {
+    const std::string folder = Directory::OwnDataFolder("quillery/journal");
+    journal::Writer writer(folder, dir->Path(), a, journal::FileBase{a, FileIdentity::Of(a)}, {});
+    writer.Append(0, 0, u"first ");
+    writer.Flush();
+    writer.Append(6, 0, u"second ");
+    writer.Flush();
+    journal = writer.Path();
+  }
+  // The last record cut in half, as a power cut leaves a write.
+  const auto size = fs::file_size(journal);
+  fs::resize_file(journal, size - 4);
+
+  ScriptedSeams seams;
+  QString caption;
+  QStringList notes;
+  seams.Then(AnswerUnsaved(UnsavedChangesDialog::Restore, &caption, &notes));
+  auto frame = StartFrame(dir->Path(), seams);
+  QTRY_COMPARE(seams.dialogs, 1);
+  QVERIFY2(notes.value(0).endsWith(QStringLiteral("途中までしか読めません")), qPrintable(notes.value(0)));
+  CQLTextBox* box = frame->textBox1();
+  QCOMPARE(Held(box), std::string("first alpha\nsecond line\n"));
+  QVERIFY(box->Bar().IsShown());
+  QVERIFY2(box->Bar().Message().contains(QStringLiteral("途中までしか読めませんでした")),
+           qPrintable(box->Bar().Message()));
+}
+
+void UnsavedTest::aLiveWindowsJournalIsNotOffered() {
+  // Another window on this notebook, typing: its journal is held.
+  const std::string folder = Directory::OwnDataFolder("quillery/journal");
+  journal::Writer live(folder, dir->Path(), a, journal::FileBase{a, FileIdentity::Of(a)}, {});
+  live.Append(0, 0, u"live ");
+  live.Flush();
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir->Path(), seams);
+  QTest::qWait(100);
+  QCOMPARE(seams.dialogs, 0);
+  QVERIFY(fs::exists(live.Path()));
+}
+
+void UnsavedTest::theManuscriptComesBackIntoItsOwnBox() {
+  const std::string manuscript = *dir / "main.txt";
+  const std::string noteJournal = LeaveJournal(dir->Path(), b, u"note ");
+  const std::string mainJournal = LeaveJournal(dir->Path(), manuscript, u"draft ");
+  ScriptedSeams seams;
+  QString caption;
+  QStringList notes;
+  seams.Then(AnswerUnsaved(UnsavedChangesDialog::Restore, &caption, &notes));
+  auto frame = StartFrame(dir->Path(), seams);
+  QTRY_COMPARE(seams.dialogs, 1);
+  QCOMPARE(notes.size(), 2);
+  QCOMPARE(Held(frame->textBox2()), std::string("draft manuscript\n"));
+  QCOMPARE(frame->textBox1()->FilePath(), b);
+  QCOMPARE(Held(frame->textBox1()), std::string("note beta\n"));
+  QVERIFY(frame->textBox1()->document()->isModified() && frame->textBox2()->document()->isModified());
+  QVERIFY(!fs::exists(noteJournal) && !fs::exists(mainJournal));
+  // Each box keeps its restored changes in a journal of its own again.
+  frame->textBox1()->Document().FlushJournal();
+  frame->textBox2()->Document().FlushJournal();
+  std::vector<std::string> expected{frame->textBox1()->Document().JournalPath(),
+                                    frame->textBox2()->Document().JournalPath()};
+  std::vector<std::string> found = JournalsIn(data->Journals());
+  std::sort(expected.begin(), expected.end());
+  std::sort(found.begin(), found.end());
+  QCOMPARE(found, expected);
+}
+
+QTEST_MAIN(UnsavedTest)
+#include "tst_unsaved.moc"
