@@ -25,7 +25,7 @@ void Seams::Attach(QWidget* window, Seams* seams) {
   // Questions go to the seams of the window that asks them, before any
   // process-wide handler.
   Prompt::SetWindowHandler([](const Prompt::Request& request) -> std::optional<int> {
-    if (Seams* seams = Of(static_cast<const QWidget*>(request.window)))
+    if (Seams* seams = Of(request.window))
       return seams->Ask(request);
     return std::nullopt;
   });

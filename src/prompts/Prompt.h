@@ -9,12 +9,13 @@
 #include <string_view>
 
 class CException;
+class QWidget;
 
 namespace Prompt {
 
-// Owner window of a box: the program passes its QWidget*; the plain layer only
-// carries it through.
-using Window = void*;
+// The window a box belongs to (nullptr: none yet). This layer only carries it
+// through; it never looks inside, so it needs no Qt.
+using Window = const QWidget*;
 
 enum Buttons { OK = 0, OKCancel = 1, YesNoCancel = 3, YesNo = 4 };
 enum Icon { IconQuestion = 0x20, IconInformation = 0x40 };
