@@ -50,8 +50,8 @@ function(quillery_tests prefix)
     get_filename_component(base ${src} NAME_WE)
     set(exe ${prefix}_${base})
     add_executable(${exe} ${src} ${support})
-    target_link_libraries(${exe} PRIVATE ${Q_LIBS} quillery_test_support Qt6::Test
-                          Qt6::Widgets quillery_warnings)
+    target_link_libraries(${exe} PRIVATE ${Q_LIBS} quillery_test_seams quillery_test_unscripted
+                          Qt6::Test Qt6::Widgets quillery_warnings)
     quillery_sanitizer_defaults(${exe})
     add_test(NAME ${prefix}.${base} COMMAND ${exe})
     set_tests_properties(${prefix}.${base} PROPERTIES

@@ -82,5 +82,3 @@ int QtMessageBox::Show(const Prompt::Request& request) {
       return StoppingAnswer(request.buttons);
   }
 }
-
-void QtMessageBox::Install() { Prompt::SetHandler(Show); }
