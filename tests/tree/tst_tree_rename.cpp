@@ -4,7 +4,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "TreeTestSupport.h"
+#include "support/TreeTestSupport.h"
 #include "fs/FileOps.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "OpsTestHost.h"
+#include "support/OpsTestHost.h"
 
 #include <QApplication>
 #include <QDialog>
