@@ -37,9 +37,8 @@ endfunction()
 function(quillery_tests prefix)
   cmake_parse_arguments(Q "" "" "LIBS" ${ARGN})
   file(GLOB unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   if(unit)
-    add_executable(${prefix}_unit ${unit} ${support})
+    add_executable(${prefix}_unit ${unit})
     target_link_libraries(${prefix}_unit PRIVATE ${Q_LIBS} quillery_test_support
                           GTest::gtest GTest::gtest_main quillery_warnings)
     quillery_sanitizer_defaults(${prefix}_unit)
@@ -49,9 +48,9 @@ function(quillery_tests prefix)
   foreach(src ${widget})
     get_filename_component(base ${src} NAME_WE)
     set(exe ${prefix}_${base})
-    add_executable(${exe} ${src} ${support})
-    target_link_libraries(${exe} PRIVATE ${Q_LIBS} quillery_test_support Qt6::Test
-                          Qt6::Widgets quillery_warnings)
+    add_executable(${exe} ${src})
+    target_link_libraries(${exe} PRIVATE ${Q_LIBS} quillery_test_seams quillery_test_unscripted
+                          Qt6::Test Qt6::Widgets quillery_warnings)
     quillery_sanitizer_defaults(${exe})
     add_test(NAME ${prefix}.${base} COMMAND ${exe})
     set_tests_properties(${prefix}.${base} PROPERTIES

@@ -13,7 +13,6 @@
 #include "app/SingleWindow.h"
 #include "app/VersionInfo.h"
 #include "platform/QtBytes.h"
-#include "platform/QtMessageBox.h"
 #include "platform/Seams.h"
 #include "prompts/Prompt.h"
 #include "prompts/StringTable.h"
@@ -29,7 +28,7 @@ int main(int argc, char** argv) {
   if (auto exitCode = CQuilleryApp::HandleInfoRequest(argc, argv)) return *exitCode;
   CQuilleryApp app(argc, argv);
   CQuilleryApp::LoadQtTranslation();
-  QtMessageBox::Install();
+  Seams::Plug();
   QApplication::setApplicationName(QString::fromUtf8(GetProductName().c_str()));
   QApplication::setApplicationVersion(QString::fromUtf8(GetProductVersion().c_str()));
   QApplication::setWindowIcon(QIcon(QString::fromUtf8(Resources::ProgramIconPath())));

@@ -7,27 +7,15 @@
 #include <QWidget>
 
 namespace {
-ModalDialog::Runner& Current() {
-  static ModalDialog::Runner runner;
-  return runner;
-}
-
 bool& EndingFlag() {
   static bool ending = false;
   return ending;
 }
 }  // namespace
 
-ModalDialog::Runner ModalDialog::SetRunner(Runner runner) {
-  Runner previous = std::move(Current());
-  Current() = std::move(runner);
-  return previous;
-}
-
 int ModalDialog::Run(QDialog& dialog) {
   if (Ending()) return QDialog::Rejected;
-  if (Seams* seams = Seams::Of(dialog.parentWidget())) return seams->RunDialog(dialog);
-  if (Current()) return Current()(dialog);
+  if (Seams* seams = Seams::Of(&dialog)) return seams->RunDialog(dialog);
   return dialog.exec();
 }
 

@@ -1,16 +1,11 @@
 #pragma once
 // Every modal dialog of the program is started through Run: by the seams of
-// the window it belongs to (platform/Seams.h), else by the process-wide runner
-// (a test's script), else by its own exec().
-#include <functional>
-
+// the window it belongs to (platform/Seams.h), else by its own exec().
 class QDialog;
 
 namespace ModalDialog {
 
-using Runner = std::function<int(QDialog& dialog)>;
-Runner SetRunner(Runner runner);  // returns the one it replaces; empty = exec()
-int Run(QDialog& dialog);         // QDialog::Accepted or QDialog::Rejected
+int Run(QDialog& dialog);  // QDialog::Accepted or QDialog::Rejected
 // The program is ending without questions: every open dialog, message box and
 // menu is closed as if cancelled, and none opens from now on (Run rejects at
 // once), so no nested dialog keeps the program alive.

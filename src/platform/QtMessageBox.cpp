@@ -50,8 +50,8 @@ int StoppingAnswer(int buttons) {
 int QtMessageBox::Show(const Prompt::Request& request) {
   // The program is ending: nobody is asked anything any more.
   if (ModalDialog::Ending()) return StoppingAnswer(request.buttons);
-  auto* parent = static_cast<QWidget*>(request.window);
-  MessageBox box(parent, request.buttons != Prompt::YesNo);
+  // Qt takes a parent it may change; the box only sits over the window.
+  MessageBox box(const_cast<QWidget*>(request.window), request.buttons != Prompt::YesNo);
   box.setWindowTitle(qtbytes::FromUtf8(request.caption));
   box.setText(qtbytes::FromUtf8(request.text));
   box.setTextFormat(Qt::PlainText);
@@ -82,5 +82,3 @@ int QtMessageBox::Show(const Prompt::Request& request) {
       return StoppingAnswer(request.buttons);
   }
 }
-
-void QtMessageBox::Install() { Prompt::SetHandler(Show); }

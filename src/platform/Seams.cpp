@@ -14,21 +14,27 @@ std::map<const QWidget*, Seams*>& Windows() {
   return windows;
 }
 
+int Display(const Prompt::Request& request) {
+  if (Seams* seams = Seams::Of(request.window)) return seams->Ask(request);
+  return QtMessageBox::Show(request);
+}
+
 }  // namespace
+
+void Seams::Plug() { Prompt::SetDisplay(&Display); }
 
 void Seams::Attach(QWidget* window, Seams* seams) {
   if (seams == nullptr) {
     Windows().erase(window);
     return;
   }
+  Plug();
+  const bool known = Windows().count(window) != 0;
   Windows()[window] = seams;
-  // Questions go to the seams of the window that asks them, before any
-  // process-wide handler.
-  Prompt::SetWindowHandler([](const Prompt::Request& request) -> std::optional<int> {
-    if (Seams* seams = Of(static_cast<const QWidget*>(request.window)))
-      return seams->Ask(request);
-    return std::nullopt;
-  });
+  // A window that ends takes its seams with it: no later window at the same
+  // address finds them.
+  if (window != nullptr && !known)
+    QObject::connect(window, &QObject::destroyed, [window] { Windows().erase(window); });
 }
 
 Seams* Seams::Of(const QWidget* widget) {
@@ -40,7 +46,8 @@ Seams* Seams::Of(const QWidget* widget) {
     const auto found = Windows().find(w);
     if (found != Windows().end()) return found->second;
   }
-  return nullptr;
+  const auto fallback = Windows().find(nullptr);
+  return fallback != Windows().end() ? fallback->second : nullptr;
 }
 
 int DesktopSeams::Ask(const Prompt::Request& request) { return QtMessageBox::Show(request); }

@@ -3,9 +3,8 @@
 // modal dialogs run, files and addresses opened by the desktop. Each main
 // window is given its own (the desktop's in the program, a script in a test),
 // so two windows, or a test and a window, never answer each other's questions.
-// The widgets inside a window reach its seams through Seams::Of; where a
-// window has none, the process-wide defaults apply (Prompt::SetHandler,
-// ModalDialog::SetRunner, Shell::SetOpener).
+// This is the one route of Prompt::Show, ModalDialog::Run and Shell::Open: the
+// seams of the asking window (Seams::Of), else the desktop's own.
 #include <functional>
 #include <string>
 
@@ -26,10 +25,16 @@ class Seams {
   // desktop's handler tells afterwards that it could not open it.
   virtual bool Open(const std::string& target, const std::function<void()>& failedLater) = 0;
 
-  // Gives a window its seams; nullptr takes them away.
+  // Gives a window its seams; nullptr takes them away (as does the window's
+  // end). Attached to no window, they answer for every window that has none
+  // and for requests made before any window: a test process uses that to
+  // catch questions no script expects.
   static void Attach(QWidget* window, Seams* seams);
   // The seams of the window a widget is in, or nullptr.
   static Seams* Of(const QWidget* widget);
+  // Makes Prompt::Show ask through the seams: done once, at start-up (and by
+  // the first Attach); requests of a window without seams go to the desktop.
+  static void Plug();
 };
 
 // The desktop's own: a Qt message box, the dialog's exec(), the desktop's

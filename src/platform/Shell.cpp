@@ -44,24 +44,8 @@ bool Shell::DesktopOpen(const std::string& target, const std::function<void()>& 
   return true;
 }
 
-namespace {
-
-Shell::Opener& Current() {
-  static Shell::Opener opener = [](const std::string& target) { return Shell::DesktopOpen(target); };
-  return opener;
-}
-
-}  // namespace
-
-Shell::Opener Shell::SetOpener(Opener opener) {
-  Opener previous = std::move(Current());
-  Current() = opener ? std::move(opener)
-                     : Opener([](const std::string& target) { return Shell::DesktopOpen(target); });
-  return previous;
-}
-
 bool Shell::Open(const QWidget* window, const std::string& target,
                  const std::function<void()>& failedLater) {
   if (Seams* seams = Seams::Of(window)) return seams->Open(target, failedLater);
-  return Current()(target);
+  return DesktopOpen(target, failedLater);
 }

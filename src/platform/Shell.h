@@ -1,7 +1,7 @@
 #pragma once
 // The desktop's "open": hands a file path or an address to the program the
-// desktop associates with it. Never through a shell command line. Tests replace
-// the opener with a recorder.
+// desktop associates with it. Never through a shell command line. A window's
+// seams (platform/Seams.h) can take it over: a test's record them.
 #include <functional>
 #include <string>
 
@@ -10,15 +10,13 @@ class QWidget;
 namespace Shell {
 
 // target: a local path (raw bytes) or a URL such as "https://..." or "mailto:...".
-using Opener = std::function<bool(const std::string& target)>;
-Opener SetOpener(Opener opener);  // returns the one it replaces
 // Through the seams of window's window where it has them (platform/Seams.h),
-// else the process-wide opener. False when the target could not be handed
+// else DesktopOpen. False when the target could not be handed
 // over; failedLater runs on the window's thread when the desktop tells later
 // that it found no program for it, or the program failed.
 bool Open(const QWidget* window, const std::string& target,
           const std::function<void()>& failedLater = {});
-// The desktop's own handler, whatever opener is set: xdg-open, whose exit
+// The desktop's own handler: xdg-open, whose exit
 // tells whether the target was opened, awaited off the window's thread (the
 // program it starts outlives this one); Qt's own "open" where there is no
 // xdg-open.

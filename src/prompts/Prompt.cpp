@@ -10,14 +10,9 @@
 
 namespace {
 
-Prompt::Handler& CurrentHandler() {
-  static Prompt::Handler handler;
-  return handler;
-}
-
-Prompt::WindowHandler& CurrentWindowHandler() {
-  static Prompt::WindowHandler handler;
-  return handler;
+Prompt::Display& CurrentDisplay() {
+  static Prompt::Display display = nullptr;
+  return display;
 }
 
 // The answer of a box closed without a choice: the one that stops the operation.
@@ -36,13 +31,7 @@ std::string CutMessage(std::string message) {
 
 }  // namespace
 
-Prompt::Handler Prompt::SetHandler(Handler handler) {
-  Handler previous = std::move(CurrentHandler());
-  CurrentHandler() = std::move(handler);
-  return previous;
-}
-
-void Prompt::SetWindowHandler(WindowHandler handler) { CurrentWindowHandler() = std::move(handler); }
+void Prompt::SetDisplay(Display display) { CurrentDisplay() = display; }
 
 int Prompt::Show(Window window, std::string_view text, std::string_view caption, int buttons,
                  int icon) {
@@ -52,11 +41,9 @@ int Prompt::Show(Window window, std::string_view text, std::string_view caption,
   request.caption = std::string(caption);
   request.buttons = buttons;
   request.icon = icon;
-  if (const WindowHandler& own = CurrentWindowHandler(); own && window != nullptr)
-    if (const std::optional<int> answer = own(request)) return *answer;
-  Handler& handler = CurrentHandler();
-  if (!handler) return StoppingAnswer(buttons);
-  return handler(request);
+  const Display display = CurrentDisplay();
+  if (display == nullptr) return StoppingAnswer(buttons);
+  return display(request);
 }
 
 std::string Prompt::Join(std::string_view a, std::string_view b) {

@@ -1,20 +1,21 @@
 #pragma once
 // Every question and message box the program shows. Text is built here in plain
 // C++; the one place that displays a box is Prompt::Show, which hands a Request to
-// the installed handler (the Qt message box in the program, a script in tests).
+// the display the platform layer plugs in at start-up: the seams of the asking
+// window (a script in tests), else the desktop's message box.
 #include <exception>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
 class CException;
+class QWidget;
 
 namespace Prompt {
 
-// Owner window of a box: the program passes its QWidget*; the plain layer only
-// carries it through.
-using Window = void*;
+// The window a box belongs to (nullptr: none yet). This layer only carries it
+// through; it never looks inside, so it needs no Qt.
+using Window = const QWidget*;
 
 enum Buttons { OK = 0, OKCancel = 1, YesNoCancel = 3, YesNo = 4 };
 enum Icon { IconQuestion = 0x20, IconInformation = 0x40 };
@@ -27,14 +28,12 @@ struct Request {
   int buttons = OK;
   int icon = IconInformation;
 };
-using Handler = std::function<int(const Request&)>;
+// Shows a request and gives the button pressed.
+using Display = int (*)(const Request& request);
 
-// Installs the display handler; returns the one it replaces.
-Handler SetHandler(Handler handler);
-// Asked first for every request: the answer of the asking window's own seams,
-// or nothing when that window has none (the display handler then answers).
-using WindowHandler = std::function<std::optional<int>(const Request&)>;
-void SetWindowHandler(WindowHandler handler);
+// Plugged in once by the platform layer, which alone knows windows and their
+// seams. Until then every box gets the answer that stops its operation.
+void SetDisplay(Display display);
 
 // The manuscript's name, as callers pass it to AskSaveChanges.
 inline constexpr std::string_view kManuscriptName = "原稿";

@@ -20,8 +20,6 @@ namespace {
 // What the bar tells, so that a change told already is not told again.
 enum BarKind { kNoBar, kChangedBar, kGoneBar, kFolderGoneBar, kInfoBar };
 
-Prompt::Window WindowOf(CQLTextBox& box) { return &box; }
-
 QString Text(int id) { return QString::fromUtf8(LoadString(id).c_str()); }
 
 QString Said(int prefixId, const std::string& name, int textId) {
@@ -34,7 +32,7 @@ void Tell(CQLTextBox& box, int captionId, int prefixId, const std::string& name,
   if (passive)
     box.Bar().Show(kInfoBar, Said(prefixId, name, textId), {{Text(textstrings::kCloseButton), {}}});
   else
-    Prompt::Inform(WindowOf(box), captionId, prefixId, name, textId);
+    Prompt::Inform(&box, captionId, prefixId, name, textId);
 }
 
 bool SaveElsewhere(CQLTextBox& box, const std::string& name, bool offerCancel, int textId);
@@ -47,16 +45,16 @@ bool SaveFileImpl(CQLTextBox& box, const std::string& path) {
       if (path == box.FilePath()) box.Bar().Dismiss();
       return true;
     case Note::WriteResult::ReadOnly:
-      Prompt::Inform(WindowOf(box), textstrings::kCannotSaveCaption,
+      Prompt::Inform(&box, textstrings::kCannotSaveCaption,
                      textstrings::kCannotSavePrefix, path, textstrings::kReadOnlySaveText);
       return false;
     case Note::WriteResult::Unencodable:
       // Never written lossily: the text keeps its modified flag.
-      Prompt::Inform(WindowOf(box), textstrings::kCannotSaveCaption,
+      Prompt::Inform(&box, textstrings::kCannotSaveCaption,
                      textstrings::kCannotSavePrefix, path, textstrings::kUnencodableText);
       return false;
     case Note::WriteResult::Failed:
-      Prompt::ReportError(WindowOf(box), CException(result.message));
+      Prompt::ReportError(&box, CException(result.message));
       return false;
     case Note::WriteResult::Replaced:
       // Something else took the note's name (a link to another file, say):
@@ -76,15 +74,15 @@ bool SaveModified(CQLTextBox& box, const std::string& name, bool offerCancel) {
   if (path.empty() || (!File::Exists(path) && !Directory::Exists(Path::GetDirectoryName(path))))
     return SaveElsewhere(box, name, offerCancel, textstrings::kFolderGoneText);
   if (!name.empty()) {
-    const int answer = offerCancel ? Prompt::AskSaveChangesOrCancel(WindowOf(box), name)
-                                   : Prompt::AskSaveChanges(WindowOf(box), name);
+    const int answer = offerCancel ? Prompt::AskSaveChangesOrCancel(&box, name)
+                                   : Prompt::AskSaveChanges(&box, name);
     if (answer == Prompt::IDCANCEL) return false;
     if (answer != Prompt::IDYES) return true;
   }
   // Another program changed the file and the user has not said to keep this
   // text over it: the save asks before the other program's text goes.
   if (box.Document().CheckDisk() == NoteDocument::OnDisk::Changed &&
-      Prompt::Ask(WindowOf(box), textstrings::kOverwriteCaption, textstrings::kOverwritePrefix,
+      Prompt::Ask(&box, textstrings::kOverwriteCaption, textstrings::kOverwritePrefix,
                   Path::GetFileName(path), textstrings::kOverwriteText) != Prompt::IDYES)
     return false;
   return SaveFileImpl(box, path);
@@ -94,7 +92,7 @@ bool SaveElsewhere(CQLTextBox& box, const std::string& name, bool offerCancel, i
   const std::string shownName =
       !name.empty() ? name : box.FilePath().empty() ? box.BoxName() : Path::GetFileName(box.FilePath());
   const int buttons = name.empty() ? Prompt::YesNo : offerCancel ? Prompt::YesNoCancel : Prompt::YesNo;
-  const int answer = Prompt::AskWith(WindowOf(box), textstrings::kFolderGoneCaption,
+  const int answer = Prompt::AskWith(&box, textstrings::kFolderGoneCaption,
                                      textstrings::kFolderGonePrefix, shownName,
                                      textId, buttons);
   if (answer == Prompt::IDYES) return SaveUnderAnotherName(box);
@@ -153,10 +151,10 @@ void ShowGoneBar(CQLTextBox& box) {
   std::vector<NoteBar::Action> actions;
   if (folderThere)
     actions.push_back({Text(textstrings::kSaveBackButton), [&box] {
-                         Prompt::Guarded(WindowOf(box), [&box] { SaveFileImpl(box, box.FilePath()); });
+                         Prompt::Guarded(&box, [&box] { SaveFileImpl(box, box.FilePath()); });
                        }});
   actions.push_back({Text(textstrings::kSaveAsButton), [&box] {
-                       Prompt::Guarded(WindowOf(box), [&box] { SaveUnderAnotherName(box); });
+                       Prompt::Guarded(&box, [&box] { SaveUnderAnotherName(box); });
                      }});
   actions.push_back({Text(textstrings::kCloseButton), {}});
   box.Bar().Show(kind,
@@ -173,7 +171,7 @@ void TellRead(CQLTextBox& box, const NoteDocument::Read& read, bool passive) {
       box.Bar().Show(kInfoBar, QString::fromUtf8(read.message.c_str()),
                      {{Text(textstrings::kCloseButton), {}}});
     else
-      Prompt::ReportError(WindowOf(box), CException(read.message));
+      Prompt::ReportError(&box, CException(read.message));
     return;
   }
   // A named pipe or a device is never waited on, nor shown as a note; a note

@@ -28,8 +28,6 @@ CQLTreeView::Clock& TheClock() {
   return clock;
 }
 
-Prompt::Window WindowOf(QWidget* widget) { return static_cast<void*>(widget); }
-
 bool IsForbidden(unsigned char c) {
   switch (c) {
     case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
@@ -136,7 +134,7 @@ void CQLTreeView::OnCurrentItemChanged(QTreeWidgetItem* current) {
   if (windowed_ && !selectionByCollapse_ && !restoringSelection_) {
     const TreeNode node(this, current);
     if (node.IsFolder() && IsOnItem(pointer_))
-      Prompt::Guarded(WindowOf(window()), [&] { node.Refresh(true, true); });
+      Prompt::Guarded(window(), [&] { node.Refresh(true, true); });
     emit selectionChanged(node, selectingFromDisk_);
   }
   pointer_ = QPoint(-1, -1);
@@ -395,7 +393,7 @@ bool CQLTreeView::BeginEdit(const TreeNode& node) {
 }
 
 void CQLTreeView::Rename() {
-  Prompt::Guarded(WindowOf(this), [&] {
+  Prompt::Guarded(this, [&] {
     TreeNode target = TargetNode();
     if (target.IsValid() && !IsTargetRoot()) BeginEdit(target);
   });
@@ -449,7 +447,7 @@ std::string CQLTreeView::FinishLabelEdit(std::string_view text) {
   std::string result;
   TreeNode node = EditedNode();
   if (node.IsValid()) {
-    Prompt::Guarded(WindowOf(this), [&] {
+    Prompt::Guarded(this, [&] {
       const std::string oldPath = node.FullPath();
       std::string newPath = Path::Combine(Path::GetDirectoryName(oldPath), name);
       if (node.IsFolder()) {
@@ -460,7 +458,7 @@ std::string CQLTreeView::FinishLabelEdit(std::string_view text) {
           node.SetText(name);
           result = name;
         } else {
-          Prompt::ReportCannotRename(WindowOf(this), name);
+          Prompt::ReportCannotRename(this, name);
         }
       } else if (node.IsDocument()) {
         std::string extension = Path::GetExtension(newPath);
@@ -476,7 +474,7 @@ std::string CQLTreeView::FinishLabelEdit(std::string_view text) {
           node.SetText(name);
           result = name;
         } else {
-          Prompt::ReportCannotRename(WindowOf(this), name);
+          Prompt::ReportCannotRename(this, name);
         }
       }
     });
@@ -527,7 +525,7 @@ std::string CQLTreeView::MakeNewDocumentName(std::string_view directory) {
 }
 
 void CQLTreeView::NewItem(bool document) {
-  Prompt::Guarded(WindowOf(this), [&] {
+  Prompt::Guarded(this, [&] {
     TreeNode target = TargetNode();
     if (target.IsNull()) return;
     const std::string extension = document ? Path::DocumentExtension() : std::string();

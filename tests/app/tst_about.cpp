@@ -1,7 +1,7 @@
 // The About box: caption, icon, the two texts from the version record, OK.
 #include "app/CAboutDlg.h"
 #include "app/VersionInfo.h"
-#include "platform/ModalDialog.h"
+#include "support/DialogScript.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -63,13 +63,15 @@ class TestAbout : public QObject {
 
   void showAboutBoxRunsItModally() {
     QStringList asked;
-    const ModalDialog::Runner previous = ModalDialog::SetRunner([&asked](QDialog& dialog) {
+    QWidget window;
+    DialogScript dialogs(&window);
+    dialogs.ThenAnswer([&asked](QDialog& dialog) {
       auto& about = dynamic_cast<CAboutDlg&>(dialog);
       asked << about.windowTitle() << about.versionText();
       return int(QDialog::Accepted);
     });
-    ShowAboutBox(nullptr);
-    ModalDialog::SetRunner(previous);
+    ShowAboutBox(&window);
+    QCOMPARE(dialogs.Runs(), 1);
     QCOMPARE(asked, (QStringList{"バージョン情報 Quillery", "Quillery Version 1.0.4.0"}));
   }
 };

@@ -15,8 +15,8 @@
 #include "app/CQuilleryApp.h"
 #include "app/NotebookChooser.h"
 #include "ops/SearchPanel.h"
-#include "platform/ModalDialog.h"
 #include "prompts/CommandIds.h"
+#include "support/DialogScript.h"
 #include "support/ScriptedSeams.h"
 #include "support/StartedFrame.h"
 #include "support/TempDir.h"
@@ -202,15 +202,17 @@ void AccessibilityTest::notebookChooserIsNamed() {
   TempDir dir;
   QStringList faults;
   QString title;
-  const ModalDialog::Runner before = ModalDialog::SetRunner([&](QDialog& dialog) {
+  QWidget owner;
+  DialogScript dialogs(&owner);
+  dialogs.ThenAnswer([&](QDialog& dialog) {
     dialog.show();
     QTest::qWait(20);
     title = QAccessible::queryAccessibleInterface(&dialog)->text(QAccessible::Name);
     faults = Faults(&dialog);
     return int(QDialog::Rejected);
   });
-  QCOMPARE(NotebookChooser::Ask(nullptr, dir.Path()), std::string());
-  ModalDialog::SetRunner(before);
+  QCOMPARE(NotebookChooser::Ask(&owner, dir.Path()), std::string());
+  QCOMPARE(dialogs.Runs(), 1);
   QCOMPARE(title, QStringLiteral("ノートのフォルダを選択"));
   QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }

@@ -12,6 +12,7 @@
 
 #include "app/CMainFrame.h"
 #include "support/PromptScript.h"
+#include "support/ScriptedSeams.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
 #include "note/NoteFile.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-std::unique_ptr<CMainFrame> Start(const std::string& root) {
-  return std::make_unique<CMainFrame>(root, "/");
+std::unique_ptr<CMainFrame> Start(const std::string& root, Seams* seams = nullptr) {
+  return std::make_unique<CMainFrame>(root, "/", seams);
 }
 
 // An edit of the box's text at its end, as typing makes one.
@@ -50,8 +51,8 @@ void DamagedInputTest::namesThatAreNotUtf8AreShownLoadedAndSaved() {
   const std::string folder = dir.MakeDir("caf\xE9");
   const std::string note = dir.Write("caf\xE9/n\xE3\x81.txt", "old\r\n");
   dir.Write("Quillery.qli", "[Directory]\nSelected=" + note + "\n");
-  PromptScript prompts;
-  auto frame = Start(dir.Path());
+  ScriptedSeams prompts;
+  auto frame = Start(dir.Path(), &prompts);
   // The note is found by its bytes, selected and shown.
   QCOMPARE(frame->treeView()->SelectedNode().FullPath(), note);
   CQLTextBox* box = frame->textBox1();
@@ -73,8 +74,8 @@ void DamagedInputTest::notesWithNulBytesKeepThem() {
   const std::string bytes = std::string("a\0b\r\nc\0", 7);
   const std::string note = dir.Write("nul.txt", bytes);
   dir.Write("Quillery.qli", "[Directory]\nSelected=" + note + "\n");
-  PromptScript prompts;
-  auto frame = Start(dir.Path());
+  ScriptedSeams prompts;
+  auto frame = Start(dir.Path(), &prompts);
   CQLTextBox* box = frame->textBox1();
   QCOMPARE(box->FilePath(), note);
   QVERIFY(!box->isReadOnly());
@@ -96,7 +97,7 @@ void DamagedInputTest::aNoteOverTheLimitIsRefusedAndKept() {
   QCOMPARE(box->FilePath(), small);
   Append(box, "edited");
 
-  PromptScript prompts;
+  PromptScript prompts(frame.get());
   prompts.Answer(Prompt::IDYES).Answer(Prompt::IDOK);
   frame->treeView()->SelectNode(frame->treeView()->RootNode().FindByPath(big));
 
@@ -137,9 +138,9 @@ void DamagedInputTest::damagedSettingsFile() {
   TempDir dir;
   const std::string note = dir.Write("a.txt", "A\r\n");
   dir.Write("Quillery.qli", settings.toStdString());
-  PromptScript prompts;
+  ScriptedSeams prompts;
   {
-    auto frame = Start(dir.Path());
+    auto frame = Start(dir.Path(), &prompts);
     QVERIFY(frame->treeView()->RootNode().IsValid());
     QVERIFY(frame->treeView()->SelectedNode().IsValid());
     QVERIFY(!frame->textBox1()->FilePath().empty());
@@ -153,7 +154,7 @@ void DamagedInputTest::damagedSettingsFile() {
   QVERIFY2(written.find("[Directory]") != std::string::npos, written.substr(0, 200).c_str());
   QVERIFY2(written.find(kept.toStdString()) != std::string::npos, written.substr(0, 200).c_str());
   {
-    auto frame = Start(dir.Path());
+    auto frame = Start(dir.Path(), &prompts);
     QVERIFY(frame->treeView()->SelectedNode().IsValid());
     frame->close();
   }

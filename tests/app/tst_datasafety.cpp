@@ -20,10 +20,8 @@
 #include "app/CMainFrame.h"
 #include "fs/FileOps.h"
 #include "platform/ModalDialog.h"
-#include "platform/QtMessageBox.h"
 #include "prompts/CommandIds.h"
 #include "support/FileSizeLimit.h"
-#include "support/PromptScript.h"
 #include "support/ScriptedSeams.h"
 #include "support/StartedFrame.h"
 #include "support/TempDir.h"
@@ -470,8 +468,9 @@ void DataSafetyTest::aTransferTheManuscriptCannotTakeCutsNothing() {
 // The real message box: Escape and the close button give no answer to a
 // Yes/No question; where Cancel is offered, they are Cancel.
 void DataSafetyTest::yesNoQuestionsHaveNoThirdAnswer() {
-  const Prompt::Handler previous = Prompt::SetHandler({});
-  QtMessageBox::Install();
+  QWidget owner;
+  DesktopSeams desktop;
+  Seams::Attach(&owner, &desktop);
   struct Case {
     int buttons;
     int expected;
@@ -490,15 +489,14 @@ void DataSafetyTest::yesNoQuestionsHaveNoThirdAnswer() {
       stayed = box->isVisible();
       if (stayed) box->button(QMessageBox::No)->click();
     });
-    const int answer = Prompt::Show(nullptr, "text", "caption", c.buttons, Prompt::IconQuestion);
+    const int answer = Prompt::Show(&owner, "text", "caption", c.buttons, Prompt::IconQuestion);
     QCOMPARE(answer, c.expected);
     QCOMPARE(stayed, !c.escapeCloses);
   }
-  Prompt::SetHandler(previous);
 }
 
 // Each window asks its own seams: its questions, its dialogs and its opens go
-// there, never to another window's, nor to the process-wide handlers.
+// there, never to another window's.
 void DataSafetyTest::twoWindowsNeverAnswerEachOthersQuestions() {
   TempDir first, second;
   const std::string a = first.Write("a.txt", "a");
@@ -506,7 +504,8 @@ void DataSafetyTest::twoWindowsNeverAnswerEachOthersQuestions() {
   first.Write("Quillery.qli", SelectionSettings(a));
   second.Write("Quillery.qli", SelectionSettings(b));
   ScriptedSeams one, two;
-  PromptScript global;  // answers nothing: asking it would fail the test
+  // A question of any other window reaches the test's unscripted seams,
+  // which fail the test.
   auto frameOne = StartFrame(first.Path(), one);
   auto frameTwo = StartFrame(second.Path(), two);
   Replace(frameOne->textBox1(), QStringLiteral("one"));
@@ -523,7 +522,6 @@ void DataSafetyTest::twoWindowsNeverAnswerEachOthersQuestions() {
   QVERIFY(two.asked[0].text.find("b.txt") != std::string::npos);
   QCOMPARE(one.opened, std::vector<std::string>{a});
   QVERIFY(two.opened.empty());
-  QVERIFY(global.Asked().empty());
   QCOMPARE(one.unanswered + two.unanswered, 0);
   QCOMPARE(TempDir::Read(a), std::string("one"));
   QCOMPARE(TempDir::Read(b), std::string("b"));

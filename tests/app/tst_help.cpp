@@ -1,7 +1,7 @@
 // The help pages: found beside the program in the build tree, opened as a file
 // URL through the desktop's "open".
 #include "app/Help.h"
-#include "platform/Shell.h"
+#include "support/DialogScript.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -58,14 +58,11 @@ class TestHelp : public QObject {
   void opensTheTopicAsFileUrl() {
     TempDir root;
     root.Write("bin/help/index.html", "<html></html>");
-    std::vector<std::string> opened;
-    const Shell::Opener previous = Shell::SetOpener([&opened](const std::string& target) {
-      opened.push_back(target);
-      return true;
-    });
-    QVERIFY(OpenHelp(nullptr, HelpTopic::Keys, Q(root / "bin")));
-    QVERIFY(OpenHelp(nullptr, HelpTopic::Contents, Q(root / "bin")));
-    Shell::SetOpener(previous);
+    QWidget window;
+    OpenRecorder shell(&window);
+    const std::vector<std::string>& opened = shell.opened;
+    QVERIFY(OpenHelp(&window, HelpTopic::Keys, Q(root / "bin")));
+    QVERIFY(OpenHelp(&window, HelpTopic::Contents, Q(root / "bin")));
     QCOMPARE(opened.size(), std::size_t(2));
     const QUrl keys(Q(opened[0]));
     QVERIFY(keys.isLocalFile());
@@ -77,17 +74,13 @@ class TestHelp : public QObject {
   void missingHelpIsReportedNotOpened() {
     TempDir root;
     root.MakeDir("bin");
-    int calls = 0;
-    const Shell::Opener previous = Shell::SetOpener([&calls](const std::string&) {
-      ++calls;
-      return true;
-    });
+    QWidget window;
+    OpenRecorder shell(&window);
     const bool installed = !FindHelpFile(Q(root / "bin")).isEmpty();
-    const bool opened = OpenHelp(nullptr, HelpTopic::Contents, Q(root / "bin"));
-    Shell::SetOpener(previous);
+    const bool opened = OpenHelp(&window, HelpTopic::Contents, Q(root / "bin"));
     if (installed) QSKIP("the help is installed on this machine");
     QVERIFY(!opened);
-    QCOMPARE(calls, 0);
+    QCOMPARE(int(shell.opened.size()), 0);
   }
 
   void pathWithSpacesAndNonAsciiIsEncoded() {

@@ -26,6 +26,7 @@
 #include "note/History.h"
 #include "note/NoteFile.h"
 #include "platform/ModalDialog.h"
+#include "support/DialogScript.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -545,7 +546,9 @@ void HistoryDialogTest::diffDialogShowsTwoTextsAndCloses() {
   std::vector<Row> rows;
   QStringList faults;
   bool closed = false;
-  const ModalDialog::Runner before = ModalDialog::SetRunner([&](QDialog& dialog) {
+  QWidget window;
+  DialogScript dialogs(&window);
+  dialogs.ThenAnswer([&](QDialog& dialog) {
     ShowActive(dialog);
     faults = Unnamed(QAccessible::queryAccessibleInterface(&dialog));
     title = dialog.windowTitle();
@@ -557,9 +560,9 @@ void HistoryDialogTest::diffDialogShowsTwoTextsAndCloses() {
     closed = !dialog.isVisible();
     return dialog.result();
   });
-  DiffView::ShowDialog(nullptr, QStringLiteral("回復したテキスト"), QStringLiteral("ディスク上"),
+  DiffView::ShowDialog(&window, QStringLiteral("回復したテキスト"), QStringLiteral("ディスク上"),
                        "同じ\r\n古い\r\n", QStringLiteral("回復したテキスト"), "同じ\n新しい\n");
-  ModalDialog::SetRunner(before);
+  QCOMPARE(dialogs.Runs(), 1);
   QCOMPARE(title, QStringLiteral("回復したテキスト"));
   QCOMPARE(legend, DiffView::Legend(QStringLiteral("ディスク上"), QStringLiteral("回復したテキスト")));
   QVERIFY(legend.contains(QStringLiteral("ディスク上")));

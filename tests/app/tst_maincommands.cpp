@@ -21,10 +21,9 @@
 #include "app/CommandTable.h"
 #include "fs/FileOps.h"
 #include "ops/SearchPanel.h"
-#include "platform/ModalDialog.h"
 #include "platform/Profile.h"
-#include "platform/Shell.h"
 #include "prompts/CommandIds.h"
+#include "support/DialogScript.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
@@ -168,7 +167,7 @@ void MainCommandsTest::focusCyclingDoesNothingWithoutAPaneFocused() {
 }
 
 void MainCommandsTest::deleteKeyOnTheRootDoesNothing() {
-  PromptScript prompts;
+  PromptScript prompts(frame.get());
   const TreeNode root = frame->treeView()->RootNode();
   frame->treeView()->SelectNode(root);
   frame->treeView()->setFocus();
@@ -308,7 +307,7 @@ void MainCommandsTest::selectionChangeAsksAboutTheShownDocument_data() {
 void MainCommandsTest::selectionChangeAsksAboutTheShownDocument() {
   QFETCH(int, answer);
   QFETCH(QString, onDisk);
-  PromptScript prompts;
+  PromptScript prompts(frame.get());
   prompts.Answer(answer);
   Replace(frame->textBox1(), QStringLiteral("edited"));
   const TreeNode b = frame->treeView()->RootNode().FindByPath(docB);
@@ -336,7 +335,7 @@ void MainCommandsTest::overwriteSaveWritesOnlyModifiedBoxes() {
   QTRY_COMPARE_WITH_TIMEOUT(frame->textBox1()->GetText(), std::string("external"), 3000);
   QTRY_COMPARE_WITH_TIMEOUT(frame->textBox2()->GetText(), std::string("external"), 3000);
   // Modified boxes are written, without a question.
-  PromptScript prompts;
+  PromptScript prompts(frame.get());
   Replace(frame->textBox1(), QStringLiteral("one"));
   Replace(frame->textBox2(), QStringLiteral("two"));
   frame->treeView()->setFocus();
@@ -347,11 +346,8 @@ void MainCommandsTest::overwriteSaveWritesOnlyModifiedBoxes() {
 }
 
 void MainCommandsTest::openOnAFolderExpandsIt() {
-  std::vector<std::string> opened;
-  Shell::Opener previous = Shell::SetOpener([&opened](const std::string& target) {
-    opened.push_back(target);
-    return true;
-  });
+  OpenRecorder shell(frame.get());
+  const std::vector<std::string>& opened = shell.opened;
   const TreeNode sub = frame->treeView()->RootNode().FindByPath(*dir / "notes/sub");
   QVERIFY(sub.IsValid());
   QVERIFY(!sub.IsExpanded());
@@ -361,25 +357,21 @@ void MainCommandsTest::openOnAFolderExpandsIt() {
   QVERIFY(sub.IsExpanded());
   QVERIFY(sub.FirstChild().IsValid());
   QVERIFY(opened.empty());
-  Shell::SetOpener(std::move(previous));
 }
 
 void MainCommandsTest::openOnADocumentHandsItToTheDesktop() {
-  std::vector<std::string> opened;
-  Shell::Opener previous = Shell::SetOpener([&opened](const std::string& target) {
-    opened.push_back(target);
-    return true;
-  });
+  OpenRecorder shell(frame.get());
+  const std::vector<std::string>& opened = shell.opened;
   frame->treeView()->setFocus();
   Press(Qt::Key_O);
   QCOMPARE(int(opened.size()), 1);
   QCOMPARE(opened.front(), docA);
-  Shell::SetOpener(std::move(previous));
 }
 
 void MainCommandsTest::aboutBoxShowsTheVersionRecord() {
   QString version, copyright;
-  ModalDialog::Runner previous = ModalDialog::SetRunner([&](QDialog& dialog) {
+  DialogScript dialogs(frame.get());
+  dialogs.ThenAnswer([&](QDialog& dialog) {
     auto* about = qobject_cast<CAboutDlg*>(&dialog);
     if (about != nullptr) {
       version = about->versionText();
@@ -390,7 +382,7 @@ void MainCommandsTest::aboutBoxShowsTheVersionRecord() {
   QVERIFY(frame->RunCommand(ID_APP_ABOUT));
   QCOMPARE(version, QStringLiteral("Quillery Version 1.0.4.0"));
   QVERIFY(!copyright.isEmpty());
-  ModalDialog::SetRunner(std::move(previous));
+  QCOMPARE(dialogs.Runs(), 1);
 }
 
 void MainCommandsTest::treeMenuChoiceRunsAfterTheMenuReturns() {
@@ -438,12 +430,13 @@ void MainCommandsTest::fontDialogSetsBothBoxesAndTheSettings() {
 
   // Cancelled: nothing changes.
   const TextFont before = box1->Font();
-  auto previous = ModalDialog::SetRunner([](QDialog&) { return int(QDialog::Rejected); });
+  DialogScript dialogs(frame.get());
+  dialogs.ThenAnswer([](QDialog&) { return int(QDialog::Rejected); });
   QVERIFY(frame->RunCommand(ID_FONT));
   QVERIFY(box1->Font() == before);
   QVERIFY(box2->Font() == before);
 
-  ModalDialog::SetRunner([](QDialog& dialog) {
+  dialogs.ThenAnswer([](QDialog& dialog) {
     auto* chooser = qobject_cast<FontChooser*>(&dialog);
     if (!chooser) return int(QDialog::Rejected);
     // A family that has a bold face, as a user would pick in the list.
@@ -462,7 +455,7 @@ void MainCommandsTest::fontDialogSetsBothBoxesAndTheSettings() {
     return int(QDialog::Accepted);
   });
   QVERIFY(frame->RunCommand(ID_FONT));
-  ModalDialog::SetRunner(std::move(previous));
+  QCOMPARE(dialogs.Runs(), 2);
 
   QVERIFY(box1->Font().changed);
   QCOMPARE(box1->Font().format.effects, std::uint32_t(CharFormat::Bold | CharFormat::Underline));
@@ -485,7 +478,7 @@ void MainCommandsTest::fontDialogSetsBothBoxesAndTheSettings() {
 // A note dropped on a folder of the tree is moved there (copied with Ctrl),
 // after the question the Edit menu's command asks.
 void MainCommandsTest::aDropInTheTreeMovesOrCopiesAfterAsking() {
-  PromptScript prompts;
+  PromptScript prompts(frame.get());
   prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
   emit frame->treeView()->entryDropped(docB, *dir / "notes/sub", false);
   QTRY_VERIFY(File::Exists(*dir / "notes/sub/b.txt"));

@@ -13,8 +13,7 @@
 #include "app/CMainFrame.h"
 #include "app/CTextFrame.h"
 #include "fs/FileOps.h"
-#include "platform/Shell.h"
-#include "support/PromptScript.h"
+#include "support/ScriptedSeams.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteBar.h"
@@ -23,8 +22,9 @@
 
 namespace {
 
-std::unique_ptr<CMainFrame> Start(const std::string& argument, const std::string& cwd = "/") {
-  return std::make_unique<CMainFrame>(argument, cwd);
+std::unique_ptr<CMainFrame> Start(const std::string& argument, const std::string& cwd = "/",
+                                  Seams* seams = nullptr) {
+  return std::make_unique<CMainFrame>(argument, cwd, seams);
 }
 
 // An edit of the box's text, as typing makes one (marks it modified).
@@ -285,9 +285,9 @@ void MainFrameTest::closingAsksAboutModifiedTexts() {
   TempDir dir;
   const std::string doc = dir.Write("a.txt", "old\r\n");
   dir.Write("Quillery.qli", "[Directory]\nSelected=" + doc + "\n");
-  PromptScript prompts;
+  ScriptedSeams prompts;
   {
-    auto frame = Start(dir.Path());
+    auto frame = Start(dir.Path(), "/", &prompts);
     frame->show();
     Replace(frame->textBox1(), QStringLiteral("new"));
     Replace(frame->textBox2(), QStringLiteral("draft"));
@@ -325,9 +325,9 @@ void MainFrameTest::sessionEndWithoutInteractionSavesSilently() {
   TempDir dir;
   const std::string doc = dir.Write("a.txt", "old\r\n");
   dir.Write("Quillery.qli", "[Directory]\nSelected=" + doc + "\n");
-  PromptScript prompts;
+  ScriptedSeams prompts;
   {
-    auto frame = Start(dir.Path());
+    auto frame = Start(dir.Path(), "/", &prompts);
     Replace(frame->textBox1(), QStringLiteral("edited"));
     Replace(frame->textBox2(), QStringLiteral("draft"));
     frame->CloseWithoutQuestions();
@@ -345,17 +345,13 @@ void MainFrameTest::openWithARelativeRootHandsOverAnAbsolutePath() {
   dir.Write("notes/Quillery.qli", "[Directory]\nSelected=notes/a.txt\n");
   const QString previous = QDir::currentPath();
   QDir::setCurrent(QString::fromStdString(dir.Path()));
-  std::vector<std::string> opened;
-  Shell::Opener recorder = Shell::SetOpener([&opened](const std::string& target) {
-    opened.push_back(target);
-    return true;
-  });
+  ScriptedSeams shell;
+  const std::vector<std::string>& opened = shell.opened;
   {
-    auto frame = Start("notes", dir.Path());
+    auto frame = Start("notes", dir.Path(), &shell);
     QCOMPARE(frame->textBox1()->FilePath(), std::string("notes/a.txt"));
     QVERIFY(frame->RunCommand(57601));
   }
-  Shell::SetOpener(std::move(recorder));
   QDir::setCurrent(previous);
   QCOMPARE(int(opened.size()), 1);
   QCOMPARE(QDir(QString::fromStdString(opened.front())).canonicalPath(),

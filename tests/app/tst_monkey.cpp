@@ -28,7 +28,7 @@
 #include "fs/FileIdentity.h"
 #include "ops/FormFolderSelect.h"
 #include "ops/FormPathSelect.h"
-#include "platform/ModalDialog.h"
+#include "platform/Seams.h"
 #include "prompts/CommandIds.h"
 #include "prompts/Prompt.h"
 #include "support/TempDir.h"
@@ -42,7 +42,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Monkey {
+// The frame's seams: random answers and dialog choices.
+class Monkey : public Seams {
  public:
   Monkey(quint32 seed, const TempDir& dir) : random_(seed), dir_(dir) {}
 
@@ -81,7 +82,14 @@ class Monkey {
     return paths.empty() ? dir_.Path() : paths[std::size_t(Pick(int(paths.size())))];
   }
 
-  int Answer(const Prompt::Request& request) {
+  // Ending: every text is saved.
+  bool ending = false;
+
+  int Ask(const Prompt::Request& request) override {
+    if (ending)
+      return request.buttons == Prompt::YesNo || request.buttons == Prompt::YesNoCancel
+                 ? Prompt::IDYES
+                 : Prompt::IDOK;
     switch (request.buttons) {
       case Prompt::YesNo: return Chance(70) ? Prompt::IDYES : Prompt::IDNO;
       case Prompt::YesNoCancel: return Chance(60) ? Prompt::IDYES : Chance(50) ? Prompt::IDNO : Prompt::IDCANCEL;
@@ -90,7 +98,10 @@ class Monkey {
     }
   }
 
-  int RunDialog(QDialog& dialog) {
+  // Nothing reaches the desktop.
+  bool Open(const std::string&, const std::function<void()>&) override { return true; }
+
+  int RunDialog(QDialog& dialog) override {
     if (Chance(15)) return QDialog::Rejected;
     if (auto* folders = qobject_cast<FormFolderSelect*>(&dialog)) {
       Choose(folders->TreeCtrl(), AnyOf(Entries(true)), false);
@@ -191,10 +202,7 @@ void MonkeyTest::randomSessionsKeepEveryNoteAsItsBoxShowsIt() {
     const int t = tick++;
     return DateTime(2026, 1, 1 + t / 86400, t / 3600 % 24, t / 60 % 60, t % 60);
   });
-  Prompt::SetHandler([&monkey](const Prompt::Request& r) { return monkey.Answer(r); });
-  ModalDialog::SetRunner([&monkey](QDialog& d) { return monkey.RunDialog(d); });
-
-  auto frame = std::make_unique<CMainFrame>(dir.Path(), "/");
+  auto frame = std::make_unique<CMainFrame>(dir.Path(), "/", &monkey);
   frame->show();
   QApplication::setActiveWindow(frame.get());
   QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
@@ -344,14 +352,9 @@ void MonkeyTest::randomSessionsKeepEveryNoteAsItsBoxShowsIt() {
   }
   qInfo("monkey: %d steps, %d texts compared with their files", step, compared);
   // Ending: every text saved or answered, and the notebook's files whole.
-  Prompt::SetHandler([](const Prompt::Request& r) {
-    return r.buttons == Prompt::YesNo || r.buttons == Prompt::YesNoCancel ? Prompt::IDYES
-                                                                          : Prompt::IDOK;
-  });
+  monkey.ending = true;
   frame->close();
   frame.reset();
-  ModalDialog::SetRunner({});
-  Prompt::SetHandler({});
   CQLTreeView::SetClock({});
   QVERIFY(step > 10);
   QVERIFY(compared > step / 2);

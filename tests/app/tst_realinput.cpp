@@ -21,9 +21,8 @@
 #include "app/CMainFrame.h"
 #include "app/CQuilleryApp.h"
 #include "app/ActionRegistry.h"
-#include "platform/ModalDialog.h"
 #include "prompts/CommandIds.h"
-#include "support/PromptScript.h"
+#include "support/ScriptedSeams.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteBar.h"
@@ -33,8 +32,8 @@
 
 namespace {
 
-std::unique_ptr<CMainFrame> Start(const std::string& root) {
-  auto frame = std::make_unique<CMainFrame>(root, "/");
+std::unique_ptr<CMainFrame> Start(const std::string& root, Seams* seams = nullptr) {
+  auto frame = std::make_unique<CMainFrame>(root, "/", seams);
   frame->show();
   QApplication::setActiveWindow(frame.get());
   return frame;
@@ -76,8 +75,8 @@ void RealInputTest::aRightClickNeverMovesTheKeyboardFocus() {
   const std::string note = dir.Write("a.txt", "note");
   dir.Write("b.txt", "other");
   dir.Write("Quillery.qli", "[Directory]\nSelected=" + note + "\n");
-  PromptScript prompts;
-  auto frame = Start(dir.Path());
+  ScriptedSeams prompts;
+  auto frame = Start(dir.Path(), &prompts);
   QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
   QWindow* window = frame->windowHandle();
   CQLTextBox* box1 = frame->textBox1();
@@ -159,7 +158,8 @@ void RealInputTest::endingTheProgramClosesEveryDialog() {
   TempDir dir;
   const std::string note = dir.Write("a.txt", "note");
   dir.Write("Quillery.qli", "[Directory]\nSelected=" + note + "\n");
-  auto frame = Start(dir.Path());
+  DesktopSeams desktop;  // the program's own
+  auto frame = Start(dir.Path(), &desktop);
   frame->textBox1()->insertPlainText(QStringLiteral("typed "));
   bool dialogOpen = false;
   QTimer::singleShot(100, [&] {
@@ -175,8 +175,8 @@ void RealInputTest::endingTheProgramClosesEveryDialog() {
 
 void RealInputTest::menuPromptsShowForEveryItemAndGoWithTheMenu() {
   TempDir dir;
-  PromptScript prompts;
-  auto frame = Start(dir.Path());
+  ScriptedSeams prompts;
+  auto frame = Start(dir.Path(), &prompts);
   QStatusBar* bar = frame->statusBar();
   QAction* undo = frame->Actions().Action(ID_EDIT_UNDO);
   frame->UpdateCommandStates();
@@ -215,7 +215,10 @@ void RealInputTest::theAllFilesFilterShowsNamesWithoutAFullStop() {
   dir.Write("a.txt", "a");
   QStringList listed;
   QString filter;
-  ModalDialog::SetRunner([&](QDialog& dialog) {
+  QWidget owner;
+  ScriptedSeams seams;
+  Seams::Attach(&owner, &seams);
+  seams.Then([&](QDialog& dialog) {
     auto* files = qobject_cast<QFileDialog*>(&dialog);
     dialog.show();
     auto* model = files->findChild<QFileSystemModel*>();
@@ -226,8 +229,8 @@ void RealInputTest::theAllFilesFilterShowsNamesWithoutAFullStop() {
     filter = files->selectedNameFilter();
     return int(QDialog::Rejected);
   });
-  SaveAsDialog::Ask(nullptr, dir / "new.txt", dir.Path());
-  ModalDialog::SetRunner({});
+  SaveAsDialog::Ask(&owner, dir / "new.txt", dir.Path());
+  QCOMPARE(seams.dialogs, 1);
   QCOMPARE(filter, QStringLiteral("すべてのファイル (*.*)"));
   QVERIFY2(listed.contains(QStringLiteral("README")), qPrintable(listed.join(' ')));
   QVERIFY(listed.contains(QStringLiteral("a.txt")));

@@ -110,7 +110,7 @@ void DeleteTest::aConfirmedDeleteGoesToTheTrash() {
   QVERIFY(host.FocusTree());
   struct stat before {};
   QCOMPARE(::lstat(path.c_str(), &before), 0);
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK);
 
   NoteOps::OnDelete(host);
@@ -162,7 +162,7 @@ void DeleteTest::withoutATrashItAsksOnceMoreBeforeDeletingForGood() {
   const bool folder = Directory::Exists(path);
   OpsTestHost host(dir.Path(), path);
   QVERIFY(host.FocusTree());
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK).Answer(answer);
 
   NoteOps::OnDelete(host);
@@ -197,7 +197,7 @@ void DeleteTest::deletesADocumentAndSelectsItsNeighbour() {
   OpsTestHost host(dir.Path(), target);
   QCOMPARE(host.box1->FilePath(), target);
   QVERIFY(host.FocusTree());
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK);
 
   NoteOps::OnDelete(host);
@@ -217,7 +217,7 @@ void DeleteTest::deletesAFolderHoldingTheSelection() {
   MakeNotebook(dir);
   OpsTestHost host(dir.Path(), dir / "f/x.txt");
   QVERIFY(host.FocusTree());
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK);
 
   NoteOps::DeleteNode(host, host.Node(dir / "f"), host.tree->SelectedNode());
@@ -239,7 +239,7 @@ void DeleteTest::aDocumentNotSelectedLeavesTheSelectionAndShowsTheDefaultDocumen
   // The box shows some other note while the folder stays selected.
   host.box1->LoadFile(dir / "a.txt");
   QVERIFY(host.FocusTree());
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK);
 
   NoteOps::DeleteNode(host, host.Node(dir / "b.txt"), host.tree->SelectedNode());
@@ -254,7 +254,7 @@ void DeleteTest::nothingHappensWithTheFocusInATextBoxOrOutsideTheTree() {
   TempDir dir;
   MakeNotebook(dir);
   OpsTestHost host(dir.Path(), dir / "a.txt");
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   for (CQLTextBox* box : {host.box1, host.box2}) {
     QVERIFY(host.FocusBox(box));
     NoteOps::OnDelete(host);
@@ -277,7 +277,7 @@ void DeleteTest::cancelDeletesNothingAfterTheSaveQuestion() {
   OpsTestHost host(dir.Path(), dir / "a.txt");
   host.box1->insertPlainText("edited ");
   QVERIFY(host.FocusTree());
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDNO).Answer(Prompt::IDCANCEL);
 
   NoteOps::OnDelete(host);
@@ -309,7 +309,7 @@ void DeleteTest::theShownNoteIsAskedAboutOnce() {
   OpsTestHost host(dir.Path(), dir / "a.txt");
   host.box1->insertPlainText("edited ");
   QVERIFY(host.FocusTree());
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(answer).Answer(Prompt::IDOK).Answer(Prompt::IDYES);
   NoteOps::OnDelete(host);
   QCOMPARE(int(prompts.Asked().size()), 2);
@@ -324,7 +324,7 @@ void DeleteTest::theTopItemIsNeverDeleted() {
   MakeNotebook(dir);
   OpsTestHost host(dir.Path(), dir.Path());
   QVERIFY(host.FocusTree());
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   NoteOps::OnDelete(host);
   QVERIFY(prompts.Asked().empty());
   QVERIFY(Directory::Exists(dir / "f"));
@@ -347,7 +347,7 @@ void DeleteTest::aFileThatCannotBeDeletedIsReportedByName() {
   QCOMPARE(chmod((dir / "g/ro").c_str(), 0555), 0);
   OpsTestHost host(dir.Path(), dir / "z.txt");
   QVERIFY(host.FocusTree());
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK).Answer(Prompt::IDOK);
 
   NoteOps::DeleteNode(host, host.Node(dir / "f"), host.tree->SelectedNode());
@@ -399,7 +399,7 @@ void DeleteTest::aFolderLeftWithHiddenEntriesSaysSoAndShowsWhatRemains() {
   OpsTestHost host(dir.Path(), dir / "f/sub/three.txt");
   QVERIFY(host.FocusTree());
   TrashForTest none("");
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK).Answer(Prompt::IDOK);
 
   NoteOps::DeleteNode(host, host.Node(dir / "f"), host.tree->SelectedNode());
@@ -428,7 +428,7 @@ void DeleteTest::aLongDeleteShowsThatItIsBusy() {
   OpsTestHost host(dir.Path(), dir / "a.txt");
   QVERIFY(host.FocusTree());
   TrashForTest none("");  // a move to the trash is one rename
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
   const int delay = BusyIndicator::SetShowDelay(0);
   const int before = BusyIndicator::WindowsShown();

@@ -72,8 +72,8 @@ void LinksTest::addressesAndOutsidePathsGoToTheDesktop() {
   TempDir dir;
   MakeNotebook(dir);
   OpsTestHost host(dir.Path(), dir / "notes/n.txt");
-  OpenRecorder shell;
-  PromptScript prompts;
+  OpenRecorder shell(&host.widget);
+  PromptScript prompts(&host.widget);
   OpenAsLink(host.box1, text.toStdString());
   std::string expected = opened.toStdString();
   if (opened.startsWith("<root>")) {
@@ -108,8 +108,8 @@ void LinksTest::pathsInsideTheRootAreShownInTheTree() {
   TempDir dir;
   MakeNotebook(dir);
   OpsTestHost host(dir.Path(), dir / "notes/n.txt");
-  OpenRecorder shell;
-  PromptScript prompts;
+  OpenRecorder shell(&host.widget);
+  PromptScript prompts(&host.widget);
   const std::string link = text.replace("<root>", QString::fromStdString(dir.Path())).toStdString();
   OpenAsLink(fromManuscript ? host.box2 : host.box1, link);
   QVERIFY(shell.opened.empty());
@@ -123,7 +123,7 @@ void LinksTest::commandOpensTheSelectionOrNothing() {
   TempDir dir;
   dir.Write("n.txt", "http://a and more\r\nsee http://b");
   OpsTestHost host(dir.Path(), dir / "n.txt");
-  OpenRecorder shell;
+  OpenRecorder shell(&host.widget);
   QVERIFY(host.FocusTree());
   QVERIFY(!LinkOps::CanOpenLink(host));
   QVERIFY(host.FocusBox(host.box1));
@@ -168,7 +168,7 @@ void LinksTest::insertsRelativeAndAbsolutePaths() {
   QVERIFY(host.FocusBox(box));
   QVERIFY(LinkOps::CanInsertPath(host));
   TreeDialogSeen seen;
-  DialogScript dialogs;
+  DialogScript dialogs(&host.widget);
   dialogs.Then(ChooseInTree(choose.isEmpty() ? dir.Path() : dir / choose.toStdString(), &seen,
                             absolute));
 
@@ -193,7 +193,7 @@ void LinksTest::theInsertedPathIsALinkAtOnceAndUndoable() {
   host.SetLinksShown(true);
   QVERIFY(host.FocusBox(host.box1));
   Select(host.box1, 4, 4);
-  DialogScript dialogs;
+  DialogScript dialogs(&host.widget);
   TreeDialogSeen first, second;
   dialogs.Then(ChooseInTree(dir / "b/y.txt", &first, true))
       .Then(ChooseInTree(dir / "b/y.txt", &second));
@@ -227,7 +227,7 @@ void LinksTest::cancelAndTheFocusRule() {
   MakeNotebook(dir);
   dir.Write("a/n.txt", "text");
   OpsTestHost host(dir.Path(), dir / "a/n.txt");
-  DialogScript dialogs;
+  DialogScript dialogs(&host.widget);
   QVERIFY(host.FocusTree());
   QVERIFY(!LinkOps::CanInsertPath(host));
   LinkOps::OnInsertPath(host);

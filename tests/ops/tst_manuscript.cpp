@@ -135,8 +135,8 @@ void ManuscriptTest::saveAsProposesAFreeNameAndKeepsTheManuscriptsOwnFile() {
   OpsTestHost host(dir.Path(), dir.Path());
   host.box2->moveCursor(QTextCursor::End);
   host.box2->insertPlainText(" more");
-  PromptScript prompts;
-  DialogScript dialogs;
+  PromptScript prompts(&host.widget);
+  DialogScript dialogs(&host.widget);
   SaveDialogSeen seen;
   const std::string copy = dir / "copy.txt";
   dialogs.Then(SaveAs(copy, &seen));
@@ -162,8 +162,8 @@ void ManuscriptTest::saveAsAsksBeforeReplacingAndCancelWritesNothing() {
   OpsTestHost host(dir.Path(), dir.Path());
   host.box2->moveCursor(QTextCursor::End);
   host.box2->insertPlainText(" more");
-  PromptScript prompts;
-  DialogScript dialogs;
+  PromptScript prompts(&host.widget);
+  DialogScript dialogs(&host.widget);
   // No to the question: the dialog comes again; then cancelled.
   prompts.Answer(Prompt::IDNO);
   dialogs.Then(SaveAs(dir / "old.txt")).Then(SaveAs(""));

@@ -61,9 +61,9 @@ void OutsideLinksTest::operationsNeverReachOutside() {
 
   // Copy the folder holding a link: the copy holds the link, not the outside.
   {
-    PromptScript prompts;
+    PromptScript prompts(&host.widget);
     prompts.Answer(Prompt::IDOK);
-    DialogScript dialogs;
+    DialogScript dialogs(&host.widget);
     dialogs.Then(ChooseInTree(notes / "dest"));
     NoteOps::CopyToFolder(host, host.Node(notes / "f"));
     QVERIFY(IsLink(notes / "dest/f/inner"));
@@ -85,9 +85,9 @@ void OutsideLinksTest::operationsNeverReachOutside() {
   // Copy the linked note and the linked folder: the copies are the links, and
   // nothing is read from outside.
   for (const char* item : {"link.txt", "out"}) {
-    PromptScript prompts;
+    PromptScript prompts(&host.widget);
     prompts.Answer(Prompt::IDOK);
-    DialogScript dialogs;
+    DialogScript dialogs(&host.widget);
     dialogs.Then(ChooseInTree(notes / "dest"));
     NoteOps::CopyToFolder(host, host.Node(notes / item));
     const std::string copy = notes / (std::string("dest/") + item);
@@ -99,7 +99,7 @@ void OutsideLinksTest::operationsNeverReachOutside() {
 
   // Rename the linked folder: the link's name changes, the outside keeps its own.
   {
-    PromptScript prompts;
+    PromptScript prompts(&host.widget);
     const TreeNode out = host.Node(notes / "out");
     QVERIFY(out.IsValid());
     QVERIFY(host.tree->BeginEdit(out));
@@ -111,9 +111,9 @@ void OutsideLinksTest::operationsNeverReachOutside() {
 
   // Move the folder with its link inside.
   {
-    PromptScript prompts;
+    PromptScript prompts(&host.widget);
     prompts.Answer(Prompt::IDOK);
-    DialogScript dialogs;
+    DialogScript dialogs(&host.widget);
     dialogs.Then(ChooseInTree(notes / "moved"));
     NoteOps::MoveToFolder(host, host.Node(notes / "f"), host.tree->SelectedNode());
     QVERIFY(!fs::exists(notes / "f"));
@@ -125,7 +125,7 @@ void OutsideLinksTest::operationsNeverReachOutside() {
   QVERIFY(host.FocusTree());
   host.tree->RootNode().SyncWithDisk(notes / "link.txt", true, false);
   for (const char* item : {"link.txt", "elsewhere", "dest", "moved"}) {
-    PromptScript prompts;
+    PromptScript prompts(&host.widget);
     prompts.Answer(Prompt::IDOK);
     const TreeNode node = host.Node(notes / item);
     QVERIFY2(node.IsValid(), item);

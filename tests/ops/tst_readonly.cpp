@@ -89,7 +89,7 @@ void ReadOnlyTest::renameIsRefused() {
   OpsTestHost host(dir.Path(), dir / "w.txt");
   host.tree->RootNode().SyncWithDisk(dir / item.toStdString(), true, false);
   const auto before = Snapshot(dir);
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK);
 
   QVERIFY(host.tree->BeginEdit(host.Node(dir / item.toStdString())));
@@ -115,7 +115,7 @@ void ReadOnlyTest::deleteIsReported() {
   QVERIFY(host.FocusTree());
   const auto before = Snapshot(dir);
   for (const char* item : {"ro/n.txt", "ro/sub"}) {
-    PromptScript prompts;
+    PromptScript prompts(&host.widget);
     prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
     NoteOps::DeleteNode(host, host.Node(dir / item), host.tree->SelectedNode());
     QCOMPARE(int(prompts.Asked().size()), 2);
@@ -159,9 +159,9 @@ void ReadOnlyTest::copyAndMoveAreReported() {
        "ファイル " + (dir / "w.txt") + " を " + (dir / "ro") + " には移動できません。"},
   };
   for (const Case& c : cases) {
-    PromptScript prompts;
+    PromptScript prompts(&host.widget);
     prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
-    DialogScript dialogs;
+    DialogScript dialogs(&host.widget);
     dialogs.Then(ChooseInTree(dir / c.into));
     const TreeNode node = host.Node(dir / c.item);
     QVERIFY2(node.IsValid(), c.item);
@@ -200,7 +200,7 @@ void ReadOnlyTest::readOnlyNotesAreNeitherDeletedNorReplaced() {
   };
 
   for (const char* item : {"locked.txt", "wf"}) {
-    PromptScript prompts;
+    PromptScript prompts(&host.widget);
     prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
     NoteOps::DeleteNode(host, host.Node(dir / item), host.tree->SelectedNode());
     QVERIFY2(prompts.Asked().size() == 2, item);
@@ -211,9 +211,9 @@ void ReadOnlyTest::readOnlyNotesAreNeitherDeletedNorReplaced() {
   QCOMPARE(Snapshot(dir), before);
 
   for (bool copy : {true, false}) {
-    PromptScript prompts;
+    PromptScript prompts(&host.widget);
     prompts.Answer(Prompt::IDOK).Answer(Prompt::IDYES).Answer(Prompt::IDOK);
-    DialogScript dialogs;
+    DialogScript dialogs(&host.widget);
     dialogs.Then(ChooseInTree(dir / "dest"));
     if (copy)
       NoteOps::CopyToFolder(host, host.Node(dir / "w.txt"));
@@ -241,7 +241,7 @@ void ReadOnlyTest::newItemsThatCannotBeMadeAreToldAndNotShown() {
   for (bool document : {false, true}) {
     host.tree->SelectNode(folder);
     const int children = folder.ChildCount();
-    PromptScript prompts;
+    PromptScript prompts(&host.widget);
     prompts.Answer(Prompt::IDOK);
     if (document)
       TreeCommands::OnNewDocument(*host.tree);
@@ -274,7 +274,7 @@ void ReadOnlyTest::saveIsReportedAndTheTextStaysModified() {
   QCOMPARE(host.box1->FilePath(), path);
   const auto before = Snapshot(dir);
   host.box1->insertPlainText("typed ");
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK);
 
   NoteActions::SaveFile(*host.box1, path);
@@ -322,9 +322,11 @@ void ReadOnlyTest::aManuscriptThatCannotKeepTheTextRefusesTheMove() {
   const std::string main = dir.Write("main.txt", manuscript.toStdString());
   if (writeProtected) QCOMPARE(::chmod(main.c_str(), 0444), 0);
   dir.Write("w.txt", "hello world");
-  PromptScript prompts;
-  prompts.Answer(Prompt::IDOK);
-  OpsTestHost host(dir.Path(), dir / "w.txt");
+  // The window's questions while it loads are answered too.
+  ScriptedSeams loading;
+  loading.Answer(Prompt::IDOK);
+  OpsTestHost host(dir.Path(), dir / "w.txt", &loading);
+  PromptScript prompts(&host.widget);
   prompts.Clear();
   QTextCursor c = host.box1->textCursor();
   c.setPosition(0);

@@ -61,9 +61,9 @@ void TransferTest::theDialogOpensOnTheFolderOrTheDocumentsFolderAndShowsNoDocume
   TempDir dir;
   MakeNotebook(dir);
   OpsTestHost host(dir.Path(), dir / "g/y.txt");
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   TreeDialogSeen forFolder, forDocument;
-  DialogScript dialogs;
+  DialogScript dialogs(&host.widget);
   dialogs.Then(CancelDialog(&forFolder)).Then(CancelDialog(&forDocument));
   NoteOps::CopyToFolder(host, host.Node(dir / "f"));
   NoteOps::CopyToFolder(host, host.Node(dir / "g/y.txt"));
@@ -81,9 +81,9 @@ void TransferTest::cancelInTheDialogChangesNothing() {
   MakeNotebook(dir);
   OpsTestHost host(dir.Path(), dir / "a.txt");
   host.box1->insertPlainText("edited ");
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDNO);
-  DialogScript dialogs;
+  DialogScript dialogs(&host.widget);
   dialogs.Then(CancelDialog());
   NoteOps::OnMoveToFolder(host);
   QCOMPARE(int(prompts.Asked().size()), 1);  // only the save question
@@ -96,9 +96,9 @@ void TransferTest::copiesAFolderWithItsContents() {
   TempDir dir;
   MakeNotebook(dir);
   OpsTestHost host(dir.Path(), dir / "b.txt");
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK);
-  DialogScript dialogs;
+  DialogScript dialogs(&host.widget);
   dialogs.Then(ChooseInTree(dir / "g"));
 
   NoteOps::CopyToFolder(host, host.Node(dir / "f"));
@@ -132,9 +132,9 @@ void TransferTest::replacesADocumentOnlyWithYes() {
   TempDir dir;
   MakeNotebook(dir);
   OpsTestHost host(dir.Path(), dir / "b.txt");
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK).Answer(answer);
-  DialogScript dialogs;
+  DialogScript dialogs(&host.widget);
   dialogs.Then(ChooseInTree(dir / "g"));
 
   if (move)
@@ -164,9 +164,9 @@ void TransferTest::asksBeforeReplacingAnEntryTheTreeDoesNotShow() {
   // A file named like the folder, which the tree does not show (no ".txt").
   dir.Write("h/f", "keep me");
   OpsTestHost host(dir.Path(), dir / "b.txt");
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK).Answer(Prompt::IDNO);
-  DialogScript dialogs;
+  DialogScript dialogs(&host.widget);
   dialogs.Then(ChooseInTree(dir / "h"));
 
   NoteOps::CopyToFolder(host, host.Node(dir / "f"));
@@ -182,9 +182,9 @@ void TransferTest::aCopyIntoItsOwnFolderChangesNothing() {
   TempDir dir;
   MakeNotebook(dir);
   OpsTestHost host(dir.Path(), dir / "b.txt");
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK).Answer(Prompt::IDYES);
-  DialogScript dialogs;
+  DialogScript dialogs(&host.widget);
   dialogs.Then(ChooseInTree(dir.Path()));
 
   NoteOps::CopyToFolder(host, host.Node(dir / "f"));
@@ -215,9 +215,9 @@ void TransferTest::refusesIntoItselfAndBelow() {
   TempDir dir;
   MakeNotebook(dir);
   OpsTestHost host(dir.Path(), dir / "b.txt");
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK);
-  DialogScript dialogs;
+  DialogScript dialogs(&host.widget);
   const std::string chosenPath = dir / chosen.toStdString();
   dialogs.Then(ChooseInTree(chosenPath));
 
@@ -243,9 +243,9 @@ void TransferTest::acceptsASiblingWhoseNameStartsTheSame() {
   dir.Write("notes/a/n.txt", "n");
   dir.MakeDir("notes/ab");
   OpsTestHost host(dir.Path(), dir / "notes/a");
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
-  DialogScript dialogs;
+  DialogScript dialogs(&host.widget);
   dialogs.Then(ChooseInTree(dir / "notes/ab")).Then(ChooseInTree(dir / "notes/ab"));
 
   NoteOps::CopyToFolder(host, host.Node(dir / "notes/a"));
@@ -268,9 +268,9 @@ void TransferTest::movesTheSelectedDocumentAndSelectsItsNeighbour() {
   TempDir dir;
   MakeNotebook(dir);
   OpsTestHost host(dir.Path(), dir / "a.txt");
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK);
-  DialogScript dialogs;
+  DialogScript dialogs(&host.widget);
   dialogs.Then(ChooseInTree(dir / "h"));
 
   NoteOps::OnMoveToFolder(host);
@@ -290,9 +290,9 @@ void TransferTest::aMoveThatDidNotHappenIsReportedAndTheTreeStays() {
   MakeNotebook(dir);
   dir.Write("h/f/other.txt", "other");  // a folder f already in h
   OpsTestHost host(dir.Path(), dir / "f/x.txt");
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK).Answer(Prompt::IDYES).Answer(Prompt::IDOK);
-  DialogScript dialogs;
+  DialogScript dialogs(&host.widget);
   dialogs.Then(ChooseInTree(dir / "h"));
 
   NoteOps::MoveToFolder(host, host.Node(dir / "f"), host.tree->SelectedNode());
@@ -329,12 +329,12 @@ void TransferTest::theShownDocumentFollowsItsFolder() {
   OpsTestHost host(dir.Path(), dir / "f/x.txt");
   host.box1->moveCursor(QTextCursor::End);
   host.box1->insertPlainText(" unsaved");
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   // Keep the edit for now and move the folder holding the note: the folder
   // selected afterwards leaves the upper box as it is, and the box follows its
   // note, so the edit is saved to the note's new place.
   prompts.Answer(Prompt::IDNO).Answer(Prompt::IDOK);
-  DialogScript dialogs;
+  DialogScript dialogs(&host.widget);
   dialogs.Then(ChooseInTree(dir / "h"));
 
   NoteOps::MoveToFolder(host, host.Node(dir / "f"), host.tree->SelectedNode());
@@ -361,9 +361,9 @@ void TransferTest::whatACopyCouldNotCopyIsTold() {
   OpsTestHost host(dir.Path(), dir / "a.txt");
   FileSizeLimit limit(16 * 1024);
 
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   prompts.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
-  DialogScript dialogs;
+  DialogScript dialogs(&host.widget);
   dialogs.Then(ChooseInTree(dir / "h"));
   NoteOps::CopyToFolder(host, host.Node(dir / "f"));
   QCOMPARE(int(prompts.Asked().size()), 2);
@@ -415,9 +415,9 @@ void TransferTest::aDropIsTheSameMoveOrCopyWithoutTheDialog() {
   MakeNotebook(dir);
   OpsTestHost host(dir.Path(), dir / "a.txt");
   host.tree->RootNode().SyncWithDisk(dir / "f/sub", true, false);
-  PromptScript prompts;
+  PromptScript prompts(&host.widget);
   for (int i = 0; i < captions.size(); ++i) prompts.Answer(i == 0 ? Prompt::IDOK : Prompt::IDYES);
-  DialogScript dialogs;  // none is expected
+  DialogScript dialogs(&host.widget);  // none is expected
 
   const std::string from = dir / source.toStdString();
   const std::string to = dir / folder.toStdString();

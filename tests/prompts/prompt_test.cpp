@@ -6,6 +6,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <QApplication>
+#include <QWidget>
+
 #include "fs/Exceptions.h"
 #include "prompts/Prompt.h"
 #include "prompts/StringTable.h"
@@ -13,7 +16,17 @@
 
 namespace {
 
-Prompt::Window const kOwner = reinterpret_cast<Prompt::Window>(0x1234);
+// The window every box of these tests is asked for; its script answers.
+QWidget* Owner() {
+  static int argc = 1;
+  static char name[] = "prompt_test";
+  static char* argv[] = {name, nullptr};
+  static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  static QWidget owner;
+  (void)offscreen;
+  return &owner;
+}
 
 TEST(StringTable, LoadsEntriesByNumberAndGivesEmptyForUnknown) {
   EXPECT_EQ(LoadString(140), "エラー");
@@ -35,40 +48,40 @@ TEST(PromptJoin, JoinsWithOneSpaceAndSkipsEmptyPieces) {
 }
 
 TEST(Prompt, ConfirmDeleteFileAsksOkCancelAndCancelStops) {
-  PromptScript script;
+  PromptScript script(Owner());
   script.Answer(Prompt::IDCANCEL);
-  EXPECT_EQ(Prompt::ConfirmDeleteFile(kOwner, "memo.txt"), Prompt::IDCANCEL);
+  EXPECT_EQ(Prompt::ConfirmDeleteFile(Owner(), "memo.txt"), Prompt::IDCANCEL);
   ASSERT_EQ(script.Asked().size(), 1u);
   const Prompt::Request& asked = script.Asked()[0];
   EXPECT_EQ(asked.caption, "ファイルの削除");
   EXPECT_EQ(asked.text, "ファイル memo.txt を削除します。");
   EXPECT_EQ(asked.buttons, Prompt::OKCancel);
   EXPECT_EQ(asked.icon, Prompt::IconInformation);
-  EXPECT_EQ(asked.window, kOwner);
+  EXPECT_EQ(asked.window, Owner());
 }
 
 TEST(Prompt, CannotCopyFolderJoinsFivePieces) {
-  PromptScript script;
+  PromptScript script(Owner());
   script.Answer(Prompt::IDOK);
-  Prompt::ReportCannotCopyFolder(nullptr, "A", "B");
+  Prompt::ReportCannotCopyFolder(Owner(), "A", "B");
   ASSERT_EQ(script.Asked().size(), 1u);
   EXPECT_EQ(script.Asked()[0].text, "フォルダ A を B にはコピーできません。");
 }
 
 TEST(Prompt, EmptyNameLeavesASingleSpace) {
-  PromptScript script;
+  PromptScript script(Owner());
   script.Answer(Prompt::IDOK);
-  Prompt::ConfirmDeleteFolder(nullptr, "");
+  Prompt::ConfirmDeleteFolder(Owner(), "");
   ASSERT_EQ(script.Asked().size(), 1u);
   EXPECT_EQ(script.Asked()[0].text, "フォルダ を削除します。");
 }
 
 TEST(Prompt, SaveQuestionNamesTheManuscriptWithoutTheWordForFile) {
-  PromptScript script;
+  PromptScript script(Owner());
   script.Answer(Prompt::IDYES).Answer(Prompt::IDNO).Answer(Prompt::IDNO);
-  EXPECT_EQ(Prompt::AskSaveChanges(nullptr, "原稿"), Prompt::IDYES);
-  EXPECT_EQ(Prompt::AskSaveChanges(nullptr, "/notes/原稿"), Prompt::IDNO);
-  EXPECT_EQ(Prompt::AskSaveChanges(nullptr, "原稿 "), Prompt::IDNO);
+  EXPECT_EQ(Prompt::AskSaveChanges(Owner(), "原稿"), Prompt::IDYES);
+  EXPECT_EQ(Prompt::AskSaveChanges(Owner(), "/notes/原稿"), Prompt::IDNO);
+  EXPECT_EQ(Prompt::AskSaveChanges(Owner(), "原稿 "), Prompt::IDNO);
   ASSERT_EQ(script.Asked().size(), 3u);
   EXPECT_EQ(script.Asked()[0].text, "原稿 は変更されています。保存しますか？");
   EXPECT_EQ(script.Asked()[1].text, "ファイル /notes/原稿 は変更されています。保存しますか？");
@@ -91,43 +104,43 @@ struct SituationCase {
 
 TEST(Prompt, EverySituationHasItsCaptionTextButtonsAndIcon) {
   const SituationCase cases[] = {
-      {"save", [] { return Prompt::AskSaveChanges(nullptr, "a.txt"); }, "ファイルの保存",
+      {"save", [] { return Prompt::AskSaveChanges(Owner(), "a.txt"); }, "ファイルの保存",
        "ファイル a.txt は変更されています。保存しますか？", Prompt::YesNo, Prompt::IconQuestion},
-      {"save manuscript", [] { return Prompt::AskSaveChanges(nullptr, "原稿"); },
+      {"save manuscript", [] { return Prompt::AskSaveChanges(Owner(), "原稿"); },
        "ファイルの保存", "原稿 は変更されています。保存しますか？", Prompt::YesNo,
        Prompt::IconQuestion},
-      {"rename", [] { return Prompt::ReportCannotRename(nullptr, "n"); }, "名前の変更",
+      {"rename", [] { return Prompt::ReportCannotRename(Owner(), "n"); }, "名前の変更",
        "名前を n に変更することはできません。", Prompt::OK, Prompt::IconInformation},
-      {"cannot copy", [] { return Prompt::ReportCannotCopyFolder(nullptr, "A", "B"); },
+      {"cannot copy", [] { return Prompt::ReportCannotCopyFolder(Owner(), "A", "B"); },
        "フォルダのコピー", "フォルダ A を B にはコピーできません。", Prompt::OK,
        Prompt::IconInformation},
-      {"cannot move", [] { return Prompt::ReportCannotMoveFolder(nullptr, "A", "B"); },
+      {"cannot move", [] { return Prompt::ReportCannotMoveFolder(Owner(), "A", "B"); },
        "フォルダの移動", "フォルダ A を B には移動できません。", Prompt::OK,
        Prompt::IconInformation},
-      {"delete folder", [] { return Prompt::ConfirmDeleteFolder(nullptr, "d"); },
+      {"delete folder", [] { return Prompt::ConfirmDeleteFolder(Owner(), "d"); },
        "フォルダの削除", "フォルダ d を削除します。", Prompt::OKCancel, Prompt::IconInformation},
-      {"delete file", [] { return Prompt::ConfirmDeleteFile(nullptr, "f"); }, "ファイルの削除",
+      {"delete file", [] { return Prompt::ConfirmDeleteFile(Owner(), "f"); }, "ファイルの削除",
        "ファイル f を削除します。", Prompt::OKCancel, Prompt::IconInformation},
-      {"copy folder", [] { return Prompt::ConfirmCopyFolder(nullptr, "d"); }, "フォルダのコピー",
+      {"copy folder", [] { return Prompt::ConfirmCopyFolder(Owner(), "d"); }, "フォルダのコピー",
        "フォルダ d をコピーします。", Prompt::OKCancel, Prompt::IconInformation},
-      {"copy file", [] { return Prompt::ConfirmCopyFile(nullptr, "f"); }, "ファイルのコピー",
+      {"copy file", [] { return Prompt::ConfirmCopyFile(Owner(), "f"); }, "ファイルのコピー",
        "ファイル f をコピーします。", Prompt::OKCancel, Prompt::IconInformation},
-      {"move folder", [] { return Prompt::ConfirmMoveFolder(nullptr, "d"); }, "フォルダの移動",
+      {"move folder", [] { return Prompt::ConfirmMoveFolder(Owner(), "d"); }, "フォルダの移動",
        "フォルダ d を移動します。", Prompt::OKCancel, Prompt::IconInformation},
-      {"move file", [] { return Prompt::ConfirmMoveFile(nullptr, "f"); }, "ファイルの移動",
+      {"move file", [] { return Prompt::ConfirmMoveFile(Owner(), "f"); }, "ファイルの移動",
        "ファイル f を移動します。", Prompt::OKCancel, Prompt::IconInformation},
-      {"overwrite folder", [] { return Prompt::AskOverwriteFolder(nullptr, "d"); },
+      {"overwrite folder", [] { return Prompt::AskOverwriteFolder(Owner(), "d"); },
        "フォルダの上書き", "フォルダ d と同名のフォルダまたはファイルが存在します。上書きしますか？",
        Prompt::YesNo, Prompt::IconQuestion},
-      {"overwrite file", [] { return Prompt::AskOverwriteFile(nullptr, "f"); },
+      {"overwrite file", [] { return Prompt::AskOverwriteFile(Owner(), "f"); },
        "ファイルの上書き", "ファイル f と同名のフォルダまたはファイルが存在します。上書きしますか？",
        Prompt::YesNo, Prompt::IconQuestion},
-      {"error", [] { return Prompt::ReportError(nullptr, CException("boom")); }, "エラー", "boom",
+      {"error", [] { return Prompt::ReportError(Owner(), CException("boom")); }, "エラー", "boom",
        Prompt::OK, Prompt::IconInformation},
   };
   for (const SituationCase& c : cases) {
     SCOPED_TRACE(c.label);
-    PromptScript script;
+    PromptScript script(Owner());
     script.Answer(42);
     EXPECT_EQ(c.ask(), 42);  // the answer is handed back unchanged
     ASSERT_EQ(script.Asked().size(), 1u);
@@ -138,21 +151,11 @@ TEST(Prompt, EverySituationHasItsCaptionTextButtonsAndIcon) {
   }
 }
 
-TEST(Prompt, ShowWithoutHandlerGivesTheStoppingAnswer) {
-  Prompt::Handler previous = Prompt::SetHandler(nullptr);
-  EXPECT_EQ(Prompt::Show(nullptr, "t", "c", Prompt::YesNo, Prompt::IconQuestion), Prompt::IDNO);
-  EXPECT_EQ(Prompt::Show(nullptr, "t", "c", Prompt::OKCancel, Prompt::IconInformation),
-            Prompt::IDCANCEL);
-  EXPECT_EQ(Prompt::Show(nullptr, "t", "c", Prompt::OK, Prompt::IconInformation), Prompt::IDOK);
-  EXPECT_EQ(Prompt::ConfirmDeleteFile(nullptr, "x"), Prompt::IDCANCEL);
-  Prompt::SetHandler(std::move(previous));
-}
-
 TEST(PromptReportError, AccessDeniedNamesTheFile) {
-  PromptScript script;
+  PromptScript script(Owner());
   script.Answer(Prompt::IDOK);
   CFileException denied(CFileException::accessDenied, EACCES, "/notes/日記/memo.txt");
-  Prompt::ReportError(nullptr, denied);
+  Prompt::ReportError(Owner(), denied);
   ASSERT_EQ(script.Asked().size(), 1u);
   EXPECT_EQ(script.Asked()[0].caption, "エラー");
   EXPECT_EQ(script.Asked()[0].text, "Access to /notes/日記/memo.txt was denied.");
@@ -175,22 +178,22 @@ TEST(PromptReportError, CutsAt255BytesButNeverInsideACharacter) {
       {a254 + "\xF0\x9F\x93\x9D", a254},       // four-byte character
   };
   for (const Case& c : cases) {
-    PromptScript script;
+    PromptScript script(Owner());
     script.Answer(Prompt::IDOK);
-    Prompt::ReportError(nullptr, CException(c.message));
+    Prompt::ReportError(Owner(), CException(c.message));
     ASSERT_EQ(script.Asked().size(), 1u);
     EXPECT_EQ(script.Asked()[0].text, c.shown) << "message of " << c.message.size() << " bytes";
   }
 }
 
 TEST(PromptReportError, StandardExceptionsShowTheirMessages) {
-  PromptScript script;
+  PromptScript script(Owner());
   script.Answer(Prompt::IDOK).Answer(Prompt::IDOK).Answer(Prompt::IDOK).Answer(Prompt::IDOK);
-  Prompt::ReportError(nullptr, std::bad_alloc());
-  Prompt::ReportError(nullptr, std::runtime_error("disk on fire"));
-  Prompt::ReportError(nullptr, CMemoryException());
+  Prompt::ReportError(Owner(), std::bad_alloc());
+  Prompt::ReportError(Owner(), std::runtime_error("disk on fire"));
+  Prompt::ReportError(Owner(), CMemoryException());
   const std::exception& asStd = CException();  // no message of its own
-  Prompt::ReportError(nullptr, asStd);
+  Prompt::ReportError(Owner(), asStd);
   ASSERT_EQ(script.Asked().size(), 4u);
   EXPECT_EQ(script.Asked()[0].text, "Out of memory.");
   EXPECT_EQ(script.Asked()[1].text, "disk on fire");
@@ -202,16 +205,16 @@ TEST(PromptReportError, StandardExceptionsShowTheirMessages) {
 // A command's work: what it throws is reported to the given window; work that
 // throws nothing shows no box.
 TEST(PromptGuarded, ReportsWhatTheWorkThrows) {
-  PromptScript script;
+  PromptScript script(Owner());
   script.Answer(Prompt::IDOK).Answer(Prompt::IDOK).Answer(Prompt::IDOK);
   int steps = 0;
-  Prompt::Guarded(kOwner, [&] { ++steps; });
-  Prompt::Guarded(kOwner, [&] {
+  Prompt::Guarded(Owner(), [&] { ++steps; });
+  Prompt::Guarded(Owner(), [&] {
     ++steps;
     throw CFileException(CFileException::accessDenied, EACCES, "/notes/a.txt");
   });
-  Prompt::Guarded(kOwner, [&] { throw std::runtime_error("disk on fire"); });
-  Prompt::Guarded(kOwner, [&] { throw std::bad_alloc(); });
+  Prompt::Guarded(Owner(), [&] { throw std::runtime_error("disk on fire"); });
+  Prompt::Guarded(Owner(), [&] { throw std::bad_alloc(); });
   EXPECT_EQ(steps, 2);  // both works ran
   ASSERT_EQ(script.Asked().size(), 3u);
   EXPECT_EQ(script.Asked()[0].text, "Access to /notes/a.txt was denied.");
@@ -219,7 +222,7 @@ TEST(PromptGuarded, ReportsWhatTheWorkThrows) {
   EXPECT_EQ(script.Asked()[2].text, "Out of memory.");
   for (const auto& asked : script.Asked()) {
     EXPECT_EQ(asked.caption, "エラー");
-    EXPECT_EQ(asked.window, kOwner);
+    EXPECT_EQ(asked.window, Owner());
   }
 }
 

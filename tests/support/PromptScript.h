@@ -1,37 +1,32 @@
 #pragma once
-// Replaces the message-box display for the lifetime of the object: every box the
-// program asks for is recorded (caption, text, buttons, icon) and answered from a
-// queue of answers. A box asked for with no answer queued fails the check
-// `Unanswered()` and is answered with Cancel/No.
-#include <deque>
+// The message boxes of one window (and of the widgets and dialogs in it) for
+// the lifetime of the object: every box asked for is recorded (caption, text,
+// buttons, icon, window) and answered from a queue of answers. A box asked for
+// with no answer queued counts in `Unanswered()` and is answered with
+// Cancel/No (OK where OK is all it offers).
 #include <string>
 #include <vector>
 
 #include "prompts/Prompt.h"
+#include "support/ScriptedSeams.h"
 
 class PromptScript {
  public:
-  PromptScript();
-  ~PromptScript();
+  explicit PromptScript(QWidget* window) : window_(window), seams_(ScriptedSeams::Acquire(window)) {}
+  ~PromptScript() { ScriptedSeams::Release(window_); }
   PromptScript(const PromptScript&) = delete;
   PromptScript& operator=(const PromptScript&) = delete;
 
   PromptScript& Answer(int result) {
-    answers_.push_back(result);
+    seams_.Answer(result);
     return *this;
   }
-  const std::vector<Prompt::Request>& Asked() const { return asked_; }
-  int Unanswered() const { return unanswered_; }
-  int Pending() const { return static_cast<int>(answers_.size()); }
-  void Clear() {
-    asked_.clear();
-    answers_.clear();
-    unanswered_ = 0;
-  }
+  const std::vector<Prompt::Request>& Asked() const { return seams_.asked; }
+  int Unanswered() const { return seams_.unanswered; }
+  int Pending() const { return seams_.PendingAnswers(); }
+  void Clear() { seams_.Clear(); }
 
  private:
-  std::vector<Prompt::Request> asked_;
-  std::deque<int> answers_;
-  int unanswered_ = 0;
-  Prompt::Handler previous_;
+  QWidget* window_;
+  ScriptedSeams& seams_;
 };

@@ -88,7 +88,7 @@ void SaveFaultsTest::saveThatFailsHalfWayKeepsTheOldNote() {
   box.insertPlainText(QString(300 * 1024, QLatin1Char('x')));
   QVERIFY(box.IsModified());
 
-  PromptScript prompts;
+  PromptScript prompts(&box);
   prompts.Answer(Prompt::IDOK);
   {
     std::unique_ptr<FileSizeLimit> limit;

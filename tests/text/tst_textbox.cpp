@@ -194,7 +194,7 @@ void TextBoxTest::saveQuestionNamesTheFileOrTheManuscript() {
   ref.LoadFile(path);
   ref.InsertText("new ");
 
-  PromptScript script;
+  PromptScript script(&box);
   script.Answer(Prompt::IDNO);
   NoteActions::SaveIfModifiedAsk(ref);
   QCOMPARE(script.Asked().size(), std::size_t(1));
@@ -228,7 +228,7 @@ void TextBoxTest::deletedFileIsSavedBackToItsPlace() {
   box.LoadFile(path);
   box.InsertText("y");
   std::filesystem::remove(path);
-  PromptScript script;
+  PromptScript script(&box);
   script.Answer(Prompt::IDYES);
   QVERIFY(NoteActions::SaveIfModifiedAsk(box));
   QCOMPARE(script.Asked().size(), std::size_t(1));
@@ -251,7 +251,7 @@ void TextBoxTest::failedLoadKeepsTheBoxAsItWas() {
   box.InsertText("edited ");
   const DateTime time = box.Document().File().Time();
 
-  PromptScript script;
+  PromptScript script(&box);
   script.Answer(Prompt::IDOK);
   box.LoadFile(dir / "missing.txt");
   QCOMPARE(script.Asked().size(), std::size_t(1));
@@ -284,7 +284,7 @@ void TextBoxTest::undecodableNoteIsReadOnlyAndNeverSaved() {
   TempDir dir;
   std::string path = dir.Write("bad.txt", "ok\xFF\xFE");
   CQLTextBox box;
-  PromptScript script;
+  PromptScript script(&box);
   script.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
   box.LoadFile(path);
   QCOMPARE(script.Asked().size(), std::size_t(1));
@@ -308,7 +308,7 @@ void TextBoxTest::unencodableTextIsNotSaved() {
   box.LoadFile(path);
   QCOMPARE(box.Document().File().Format().encoding, notefile::Encoding::Cp932);
   box.InsertText("\xF0\x9F\x98\x80");  // no such character in CP932
-  PromptScript script;
+  PromptScript script(&box);
   script.Answer(Prompt::IDOK);
   NoteActions::SaveIfModifiedSilently(box);
   QCOMPARE(script.Asked().size(), std::size_t(1));
@@ -324,7 +324,7 @@ void TextBoxTest::reloadsOnFocusWithoutUnsavedChanges() {
   box.LoadFile(path);
   dir.Write("n.txt", "new");
   Touch(path, 10);
-  PromptScript script;
+  PromptScript script(&box);
   SendFocusIn(box);
   QVERIFY(box.IsFocused());
   QVERIFY(script.Asked().empty());
@@ -349,7 +349,7 @@ void TextBoxTest::aChangeOnDiskUnderUnsavedTextWaitsInTheBar() {
   dir.Write("n.txt", "theirs");
   Touch(path, 10);
 
-  PromptScript script;
+  PromptScript script(&box);
   SendFocusIn(box);
   QVERIFY(script.Asked().empty());
   QVERIFY(box.Bar().IsShown());
@@ -401,7 +401,7 @@ void TextBoxTest::aSaveOverAChangedFileAsksFirst() {
   Touch(path, 10);
   SendFocusIn(box);
   QVERIFY(box.Bar().IsShown());
-  PromptScript script;
+  PromptScript script(&box);
   script.Answer(Prompt::IDNO).Answer(Prompt::IDYES);
   QVERIFY(!NoteActions::SaveIfModifiedSilently(box));
   QCOMPARE(script.Asked().size(), std::size_t(1));
@@ -447,7 +447,7 @@ void TextBoxTest::ownSaveIsNotReloaded() {
   NoteActions::SaveIfModifiedSilently(box);
   QVERIFY(box.Document().File().Time() == File::GetLastWriteTime(path));
   box.InsertText("c");
-  PromptScript script;
+  PromptScript script(&box);
   SendFocusIn(box);
   QVERIFY(script.Asked().empty());
   QCOMPARE(Shown(box), QString("bca"));
@@ -477,7 +477,7 @@ void TextBoxTest::changesOnDiskAreToldByTheFilesIdentity() {
                    ? timespec{loaded.seconds, loaded.nanoseconds + nanoseconds}
                    : timespec{loaded.seconds, loaded.nanoseconds - nanoseconds};
   QCOMPARE(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  PromptScript script;
+  PromptScript script(&box);
   SendFocusIn(box);
   QVERIFY(script.Asked().empty());
   QCOMPARE(Shown(box), QString("new"));
@@ -510,9 +510,9 @@ void TextBoxTest::charactersComeBackAsTheyWere() {
     cases[2].bytes += (i == 100 ? "line \xEF\xB7\x91" : "line ") + std::to_string(i) + "\r\n";
   for (const auto& c : cases) {
     const std::string note = dir.Write("reserved.txt", c.bytes);
-    PromptScript script;
-    script.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
     CQLTextBox reserved;
+    PromptScript script(&reserved);
+    script.Answer(Prompt::IDOK).Answer(Prompt::IDOK);
     reserved.LoadFile(note);
     QVERIFY2(reserved.IsReadOnlyNote(), c.name);
     QCOMPARE(script.Asked().size(), std::size_t(1));

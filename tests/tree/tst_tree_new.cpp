@@ -3,7 +3,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "TreeTestSupport.h"
+#include "support/TreeTestSupport.h"
 #include "prompts/CommandIds.h"
 #include "support/TempDir.h"
 #include "tree/TreeCommands.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <QTest>
 
-#include "TreeTestSupport.h"
+#include "support/TreeTestSupport.h"
 #include "fs/FileOps.h"
 #include "support/TempDir.h"
 #include "tree/ClassQLTreeCtrl.h"

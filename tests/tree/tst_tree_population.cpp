@@ -5,7 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "TreeTestSupport.h"
+#include "support/TreeTestSupport.h"
 #include "fs/FileOps.h"
 #include "support/TempDir.h"
 #include "tree/ClassQLTreeCtrl.h"

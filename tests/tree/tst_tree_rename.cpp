@@ -4,7 +4,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "TreeTestSupport.h"
+#include "support/TreeTestSupport.h"
 #include "fs/FileOps.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
@@ -60,8 +60,8 @@ class TreeRenameTest : public QObject {
     }
     dir.Write("other.txt", "other");
     const std::string oldPath = dir / (folder ? "old" : "old.txt");
-    PromptScript prompts;
     CQLTreeView view;
+    PromptScript prompts(&view);
     view.LoadTree(dir.Path(), oldPath, true);
 
     std::string got = view.FinishLabelEdit(typed.toStdString());
@@ -81,9 +81,9 @@ class TreeRenameTest : public QObject {
   void failedMoveIsReported() {
     TempDir dir;
     dir.Write("old.txt", "text");
-    PromptScript prompts;
-    prompts.Answer(Prompt::IDOK);
     CQLTreeView view;
+    PromptScript prompts(&view);
+    prompts.Answer(Prompt::IDOK);
     view.LoadTree(dir.Path(), dir / "old.txt", true);
     const std::string tooLong(300, 'n');
 

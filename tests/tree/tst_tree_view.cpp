@@ -10,7 +10,7 @@
 #include <memory>
 #include <QVBoxLayout>
 
-#include "TreeTestSupport.h"
+#include "support/TreeTestSupport.h"
 #include "prompts/CommandIds.h"
 #include "support/TempDir.h"
 #include "tree/ClassQLTreeCtrl.h"

@@ -1,4 +1,4 @@
-#include "OpsTestHost.h"
+#include "support/OpsTestHost.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -13,13 +13,13 @@
 #include "text/NoteActions.h"
 #include "ops/FormPathSelect.h"
 #include "ops/LinkOps.h"
-#include "platform/ModalDialog.h"
-#include "platform/Shell.h"
 #include "tree/ClassQLTreeCtrl.h"
 #include "tree/TreeIcons.h"
 
-OpsTestHost::OpsTestHost(const std::string& rootPath, const std::string& pathToSelect) {
+OpsTestHost::OpsTestHost(const std::string& rootPath, const std::string& pathToSelect,
+                         ScriptedSeams* seams) {
   window = &widget;
+  if (seams != nullptr) Seams::Attach(&widget, seams);
   root = rootPath;
   defaultDocument = root + "/default.txt";
   tellStatus = [this](const std::string& text) { statusTexts.push_back(text); };
@@ -84,34 +84,6 @@ TreeNode OpsTestHost::Node(const std::string& path) const {
 
 std::string OpsTestHost::SelectedPath() const { return tree->SelectedNode().FullPath(); }
 
-// ------------------------------------------------------------ DialogScript
-
-DialogScript::DialogScript() {
-  ModalDialog::SetRunner([this](QDialog& dialog) {
-    ++runs_;
-    dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog)) return int(QDialog::Rejected);
-    if (steps_.empty()) {
-      ++unanswered_;
-      dialog.reject();
-    } else {
-      Step step = std::move(steps_.front());
-      steps_.erase(steps_.begin());
-      dialog.setResult(QDialog::Rejected);
-      step(dialog);
-    }
-    dialog.hide();
-    return dialog.result();
-  });
-}
-
-DialogScript::~DialogScript() { ModalDialog::SetRunner({}); }
-
-DialogScript& DialogScript::Then(Step step) {
-  steps_.push_back(std::move(step));
-  return *this;
-}
-
 namespace {
 
 ClassQLTreeCtrl* DialogTree(QDialog& dialog) {
@@ -156,14 +128,3 @@ DialogScript::Step CancelDialog(TreeDialogSeen* seen) {
     dialog.reject();
   };
 }
-
-// ------------------------------------------------------------ OpenRecorder
-
-OpenRecorder::OpenRecorder() {
-  Shell::SetOpener([this](const std::string& target) {
-    opened.push_back(target);
-    return true;
-  });
-}
-
-OpenRecorder::~OpenRecorder() { Shell::SetOpener({}); }

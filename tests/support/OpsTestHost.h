@@ -11,6 +11,7 @@
 
 #include "ops/OpsPanes.h"
 #include "prompts/Prompt.h"
+#include "support/DialogScript.h"
 #include "text/CQLTextBox.h"
 #include "tree/CQLTreeView.h"
 
@@ -29,8 +30,10 @@ class OpsTestHost : public OpsPanes {
   // Loads the tree of root with pathToSelect selected (and so loaded above),
   // and the manuscript root/main.txt below. default.txt and main.txt are made
   // when missing, as the program does at start-up. The operations take the
-  // host as their panes.
-  OpsTestHost(const std::string& root, const std::string& pathToSelect);
+  // host as their panes. seams, when given, answer for the window from the
+  // start (its questions while it loads).
+  OpsTestHost(const std::string& root, const std::string& pathToSelect,
+              ScriptedSeams* seams = nullptr);
   ~OpsTestHost();
 
   void SetLinksShown(bool on);
@@ -49,29 +52,6 @@ class OpsTestHost : public OpsPanes {
   QObject context_;
 };
 
-// Answers the program's modal dialogs (ModalDialog::Run) with steps given in
-// order while it lives. Each dialog is shown first (so it fills itself as on
-// screen), then handed to its step; the dialog's result is what Run returns. A
-// dialog with no step left is rejected and counted.
-class DialogScript {
- public:
-  using Step = std::function<void(QDialog&)>;
-  DialogScript();
-  ~DialogScript();
-  DialogScript(const DialogScript&) = delete;
-  DialogScript& operator=(const DialogScript&) = delete;
-
-  DialogScript& Then(Step step);
-  int Runs() const { return runs_; }
-  int Unanswered() const { return unanswered_; }
-  int Pending() const { return int(steps_.size()); }
-
- private:
-  std::vector<Step> steps_;
-  int runs_ = 0;
-  int unanswered_ = 0;
-};
-
 // Steps for the folder and path dialogs: what the dialog showed when it opened,
 // then the user's choice.
 struct TreeDialogSeen {
@@ -86,11 +66,3 @@ struct TreeDialogSeen {
 DialogScript::Step ChooseInTree(const std::string& path, TreeDialogSeen* seen = nullptr,
                                 bool absolute = false);
 DialogScript::Step CancelDialog(TreeDialogSeen* seen = nullptr);
-
-// Replaces the desktop's "open" with a recorder while it lives.
-class OpenRecorder {
- public:
-  OpenRecorder();
-  ~OpenRecorder();
-  std::vector<std::string> opened;
-};
