@@ -4,8 +4,10 @@
 // disk a history of 1,000 saves of a 100 KB note takes once packed. Data is
 // made under TMPDIR once per run and reused by the repetitions.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "fs/AtomicFile.h"
+#include "fs/Fd.h"
 #include "fs/FileIdentity.h"
 #include "note/History.h"
 #include "note/HistoryRecorder.h"
@@ -109,9 +112,9 @@ void BM_HistoryRecordSave(benchmark::State& state) {
 BENCHMARK(BM_HistoryRecordSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // What the window's thread does for a save: the atomic write (flushed, as a
-// note is saved); with the history on, the bytes kept as they are written and
-// handed to the recorder. Manual time of that alone; the recorder's
-// background work (the blob, the commit) is waited for outside the time, as
+// note is saved); with the history on, the file opened at once and handed to
+// the recorder. Manual time of that alone; the recorder's background work
+// (reading the file, the blob, the commit) is waited for outside the time, as
 // the user would not.
 void SaveOnWindowThread(benchmark::State& state, bool withHistory, bool callOnly) {
   Place place(withHistory ? (callOnly ? "call" : "with") : "without");
@@ -125,32 +128,27 @@ void SaveOnWindowThread(benchmark::State& state, bool withHistory, bool callOnly
   for (auto _ : state) {
     Edit(text, ++n);
     const auto start = Clock::now();
-    auto kept = std::make_shared<std::string>();
-    if (withHistory) {
-      kept->reserve(text.size());
-      AtomicFile::Write(path, [&](const AtomicFile::ByteSink& sink) {
-        sink(text);
-        kept->append(text);
-      });
-    } else {
-      AtomicFile::Write(path, text);
-    }
+    AtomicFile::Write(path, text);
+    const FileIdentity identity = FileIdentity::Of(path);
     const auto call = Clock::now();
-    if (withHistory) recorder.SaveBytes("large.txt", std::move(kept));
+    if (withHistory) recorder.SaveOpen("large.txt", Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), identity);
     state.SetIterationTime(Seconds(Clock::now() - (callOnly ? call : start)));
+    // The next save comes later, as a user's do: the commit and what it left
+    // for the disk to write are done by then, in both cases alike.
     recorder.WaitIdle();
+    ::sync();
   }
 }
 void BM_SaveWithoutHistory(benchmark::State& state) { SaveOnWindowThread(state, false, false); }
 void BM_SaveWithHistory(benchmark::State& state) { SaveOnWindowThread(state, true, false); }
-// The recorder's call alone (with the bytes the save kept).
+// The recorder's call alone: the file opened and handed over.
 void BM_RecorderSaveCall(benchmark::State& state) { SaveOnWindowThread(state, true, true); }
 BENCHMARK(BM_SaveWithoutHistory)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_SaveWithHistory)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_RecorderSaveCall)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(5);
 
-// From the recorder's call to the commit done: the blob and the commit, on
-// its own thread.
+// From the recorder's call to the commit done: its reading of the file, the
+// blob, the commit, all on its own thread.
 void BM_HistoryCommitInBackground(benchmark::State& state) {
   Place place("background");
   const std::string path = place.notebook + "/large.txt";
@@ -160,9 +158,9 @@ void BM_HistoryCommitInBackground(benchmark::State& state) {
   for (auto _ : state) {
     Edit(text, ++n);
     AtomicFile::Write(path, text);
-    auto kept = std::make_shared<const std::string>(text);
+    const FileIdentity identity = FileIdentity::Of(path);
     const auto start = Clock::now();
-    recorder.SaveBytes("large.txt", std::move(kept));
+    recorder.SaveOpen("large.txt", Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), identity);
     recorder.WaitIdle();
     state.SetIterationTime(Seconds(Clock::now() - start));
   }

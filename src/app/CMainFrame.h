@@ -36,6 +36,7 @@ class QToolBar;
 class Seams;
 class SearchPanel;
 class ShortcutRouter;
+struct FileIdentity;
 namespace history {
 class Recorder;
 }
@@ -216,7 +217,7 @@ class CMainFrame : public QMainWindow {
   // command shows a note's versions or a folder's deleted notes.
   static std::string HistoryFolder();
   void KeepHistory();
-  void RecordSaved(const std::string& path, std::shared_ptr<const std::string> bytes);
+  void RecordSaved(const std::string& path, const FileIdentity& identity);
   void TellHistoryFailed(const std::string& message);
   bool CanShowHistory() const;
   void ShowHistory();

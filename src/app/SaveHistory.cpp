@@ -2,6 +2,7 @@
 // notebook is handed to the recorder, which writes it off this thread; the 履歴
 // command shows a note's versions (one can go back into its box as an undoable
 // change) or the notes deleted from a folder (one can come back as a file).
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QDialog>
@@ -14,6 +15,8 @@
 #include "app/HistoryDialog.h"
 #include "fs/AtomicFile.h"
 #include "fs/Exceptions.h"
+#include "fs/Fd.h"
+#include "fs/FileIdentity.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "note/History.h"
@@ -70,14 +73,19 @@ void CMainFrame::KeepHistory() {
     connect(box, &CQLTextBox::noteWritten, this, &CMainFrame::RecordSaved);
 }
 
-void CMainFrame::RecordSaved(const std::string& path, std::shared_ptr<const std::string> bytes) {
+void CMainFrame::RecordSaved(const std::string& path, const FileIdentity& identity) {
   std::string relative = HistoryPath(rootDirectory, path);
   if (relative.empty()) return;  // a manuscript saved outside the notebook
   if (!history) {
     TellHistoryFailed(std::string());
     return;
   }
-  history->SaveBytes(std::move(relative), std::move(bytes));
+  // The file as the save left it, opened at once: the recorder reads this
+  // version from it later, whatever a later save puts in its place.
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat st {};
+  if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !(FileIdentity::FromStat(st) == identity)) return;
+  history->SaveOpen(std::move(relative), std::move(file), identity);
 }
 
 void CMainFrame::TellHistoryFailed(const std::string& message) {

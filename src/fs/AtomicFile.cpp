@@ -264,6 +264,14 @@ bool ReadInto(const std::string& path, std::size_t maxBytes, std::string& into, 
   return ReadOpen(fd.get(), st, maxBytes, into, status) == 0;
 }
 
+int ReadFrom(int fd, std::size_t maxBytes, std::string& into, ReadStatus& status, FileIdentity* identity) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (identity != nullptr) *identity = FileIdentity::FromStat(st);
+  if (::lseek(fd, 0, SEEK_SET) < 0 && S_ISREG(st.st_mode)) return errno;
+  return ReadOpen(fd, st, maxBytes, into, status);
+}
+
 bool IsTemporaryName(std::string_view name, pid_t* writer) {
   if (name.size() < 2 || name.front() != '.' || !name.ends_with(kTempEnd)) return false;
   name.remove_suffix(kTempEnd.size());

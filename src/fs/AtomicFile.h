@@ -76,6 +76,11 @@ ReadResult Read(const std::string& path, std::size_t maxBytes);
 // could not be opened or read; status tells what was read.
 bool ReadInto(const std::string& path, std::size_t maxBytes, std::string& into, ReadStatus& status);
 
+// The same for a file already open (read from its start): gives 0 or the
+// error; identity, when given, is the file's state as it was read.
+int ReadFrom(int fd, std::size_t maxBytes, std::string& into, ReadStatus& status,
+             FileIdentity* identity = nullptr);
+
 // A fresh hidden temporary name for a file that is to become `name`.
 std::string TemporaryName(std::string_view name);
 // Whether a name is one of our temporary files, and the process that made it.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <future>
@@ -10,7 +11,9 @@
 #include <mutex>
 #include <thread>
 
+#include "fs/AtomicFile.h"
 #include "note/History.h"
+#include "note/NoteFile.h"
 
 namespace history {
 
@@ -192,17 +195,32 @@ Recorder::~Recorder() {
   if (s.worker.joinable()) s.worker.join();
 }
 
-void Recorder::SaveBytes(std::string relativePath, std::shared_ptr<const std::string> bytes) {
-  if (!bytes) return;
-  state_->Give({[relativePath = std::move(relativePath), bytes = std::move(bytes)](
-                    Store& store, std::string* error) {
-                  return store.RecordSave(relativePath, *bytes, error);
+void Recorder::SaveOpen(std::string relativePath, Fd file, FileIdentity expected) {
+  auto open = std::make_shared<Fd>(std::move(file));
+  state_->Give({[relativePath = std::move(relativePath), open, expected](Store& store, std::string* error) {
+                  std::string bytes;
+                  AtomicFile::ReadStatus status;
+                  FileIdentity read;
+                  if (const int err = AtomicFile::ReadFrom(open->get(), notefile::kMaxBytes, bytes, status, &read);
+                      err != 0) {
+                    *error = "履歴に " + relativePath + " を記録できません: " + std::strerror(err);
+                    return false;
+                  }
+                  // Changed in place since the save: not this version. (The
+                  // change time moves on when a later save or a delete takes
+                  // the name away: that changes nothing in the file.)
+                  if (status != AtomicFile::ReadStatus::Ok || !read.SameContentsAs(expected)) return true;
+                  return store.RecordSave(relativePath, bytes, error);
                 },
                 {}});
 }
 
 void Recorder::SaveBytes(std::string relativePath, std::string bytes) {
-  SaveBytes(std::move(relativePath), std::make_shared<const std::string>(std::move(bytes)));
+  state_->Give({[relativePath = std::move(relativePath), bytes = std::move(bytes)](
+                    Store& store, std::string* error) {
+                  return store.RecordSave(relativePath, bytes, error);
+                },
+                {}});
 }
 
 void Recorder::Delete(std::string relativePath, std::string whereItLiesNow) {

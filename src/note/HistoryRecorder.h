@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "fs/Fd.h"
+#include "fs/FileIdentity.h"
+
 
 namespace history {
 
@@ -31,10 +34,12 @@ class Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // A save that succeeded, with the bytes it wrote: shared, not copied, so a
-  // large note costs the caller nothing more, and each save is recorded as
-  // it was written whatever happens to the file afterwards.
-  void SaveBytes(std::string relativePath, std::shared_ptr<const std::string> bytes);
+  // A save that succeeded: file is the note opened right after it (the state
+  // `expected`). The worker reads this version from it, so a later save,
+  // which puts a new file in its place, takes nothing away; a file changed in
+  // place since is not taken for this version.
+  void SaveOpen(std::string relativePath, Fd file, FileIdentity expected);
+  // A version whose bytes the caller holds anyway.
   void SaveBytes(std::string relativePath, std::string bytes);
   // Store::RecordDelete.
   void Delete(std::string relativePath, std::string whereItLiesNow);

@@ -78,7 +78,7 @@ bool Note::ChangedOnDisk(FileIdentity* now) const {
   return found.exists && !(found == identity_);
 }
 
-Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces, std::string* written) {
+Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces) {
   if (readOnly_) return {WriteResult::ReadOnly, {}};
   const bool own = !path_.empty() && path == path_;
   // The note's own file goes back into the folder it was read from, never
@@ -125,12 +125,7 @@ Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces, std
       // Each copy of a large note costs a pass over it: the bytes go into the
       // file as they are made.
       write([&](const notefile::ByteSink& sink) {
-        if (written != nullptr) written->clear();
-        const notefile::ByteSink both = [&sink, written](std::string_view piece) {
-          sink(piece);
-          written->append(piece);
-        };
-        notefile::NoteWriter writer(format_, written != nullptr ? both : sink, joinedLines_);
+        notefile::NoteWriter writer(format_, sink, joinedLines_);
         pieces(writer);
         writer.Finish();
       });
@@ -148,7 +143,6 @@ Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces, std
       std::optional<std::string> bytes = notefile::Encode(text, format_, true);
       if (!bytes) return {WriteResult::Unencodable, {}};
       write([&bytes](const AtomicFile::ByteSink& sink) { sink(*bytes); });
-      if (written != nullptr) *written = std::move(*bytes);
     }
   } catch (const CException& e) {
     return {WriteResult::Failed, e.GetErrorMessage()};

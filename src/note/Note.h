@@ -74,9 +74,8 @@ class Note {
   // Writes the text to path through the one writer (whole, or not at all).
   // Written to the note's own file, its new state is remembered, so the next
   // check does not take the program's own write for a change; and it goes
-  // only where the note was read from (Replaced otherwise). written, when
-  // given, receives the bytes as they went into the file.
-  WriteResult Write(const std::string& path, const Pieces& pieces, std::string* written = nullptr);
+  // only where the note was read from (Replaced otherwise).
+  WriteResult Write(const std::string& path, const Pieces& pieces);
   // The text as UTF-8 with the note's line ends, which any text can be: what a
   // recovery file holds.
   std::string RecoveryBytes(const Pieces& pieces) const;

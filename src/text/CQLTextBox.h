@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "fs/FileIdentity.h"
 #include "links/LinkScanner.h"
 #include "note/NoteFile.h"
 #include "text/TextFont.h"
@@ -108,8 +109,8 @@ class CQLTextBox : public QPlainTextEdit {
   // rename or move of its note, a save (which puts a new file in its place).
   void notePathChanged();
   // The note's text was written to path (a save, or a copy under another
-  // name): these bytes.
-  void noteWritten(const std::string& path, std::shared_ptr<const std::string> bytes);
+  // name), leaving the file in the state identity.
+  void noteWritten(const std::string& path, const FileIdentity& identity);
   // A link was activated (double click, open link): its text, the box's file,
   // what it is.
   void linkActivated(const std::string& link, const std::string& documentPath,

@@ -193,18 +193,14 @@ void NoteDocument::PutText(notefile::NoteWriter& writer) const {
 }
 
 Note::WriteResult NoteDocument::Write(const std::string& path) {
-  // The bytes are kept as they are written (for the history of saves): one
-  // copy in memory, no second reading of the file.
-  auto bytes = std::make_shared<std::string>();
-  bytes->reserve(std::size_t(doc_->characterCount()) + std::size_t(doc_->blockCount()));
   const Note::WriteResult result =
-      note_.Write(path, [this](notefile::NoteWriter& writer) { PutText(writer); }, bytes.get());
+      note_.Write(path, [this](notefile::NoteWriter& writer) { PutText(writer); });
   if (result.outcome != Note::WriteResult::Written) return result;
   if (path == note_.Path()) {
     doc_->setModified(false);
     DiscardJournal();
   }
-  emit written(path, std::move(bytes));
+  emit written(path, path == note_.Path() ? note_.Identity() : FileIdentity::Of(path));
   if (path == note_.Path()) emit pathChanged();
   return result;
 }

@@ -165,8 +165,8 @@ class NoteDocument : public QObject {
   // The user kept the text over a change on disk (KeepOverDisk).
   void diskKept();
   // The text was written to path (the note's own file, or another name);
-  // bytes are what went into the file.
-  void written(const std::string& path, std::shared_ptr<const std::string> bytes);
+  // identity is the file's state the write left.
+  void written(const std::string& path, const FileIdentity& identity);
   // The journal could not be made or written (the system's error number).
   void journalFailed(int error);
 

@@ -22,6 +22,8 @@
 #include <set>
 #include <thread>
 
+#include "fs/AtomicFile.h"
+#include "fs/Fd.h"
 #include "fs/FileIdentity.h"
 #include "note/HistoryDiff.h"
 #include "note/HistoryRecorder.h"
@@ -641,18 +643,32 @@ TEST(HistoryRecorder, RunsJobsInOrderOffTheCallingThread) {
   EXPECT_NE(threads[0], std::this_thread::get_id());
 }
 
+// A save as the program makes it: the new file renamed into place, then
+// opened at once for the history.
+std::pair<Fd, FileIdentity> SaveAndOpen(const std::string& path, std::string_view bytes) {
+  AtomicFile::Write(path, bytes);
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return {std::move(file), FileIdentity::Of(path)};
+}
+
 TEST(HistoryRecorder, EachSaveIsRecordedAsWrittenWhateverTheFileBecameSince) {
   Fixture f;
-  const std::string path = f.dir.Write("notebook/n.txt", "as saved\n");
+  const std::string path = f.notebook + "/n.txt";
   {
     history::Recorder recorder(f.historyFolder, f.notebook);
-    // Two saves before the worker gets to either, the file rewritten and
-    // then removed meanwhile: both versions are kept, with their own bytes.
-    auto first = std::make_shared<const std::string>("first\n");
-    recorder.SaveBytes("n.txt", first);
-    recorder.SaveBytes("n.txt", std::string("second\n"));
-    f.dir.Write("notebook/n.txt", "written by another program\n");
+    // Two saves before the worker gets to either, then the file removed:
+    // both versions are kept, each with its own bytes.
+    auto [first, firstState] = SaveAndOpen(path, "first\n");
+    recorder.SaveOpen("n.txt", std::move(first), firstState);
+    auto [second, secondState] = SaveAndOpen(path, "second\n");
+    recorder.SaveOpen("n.txt", std::move(second), secondState);
     fs::remove(path);
+    recorder.WaitIdle();
+    // A file another program changed in place after the save is not taken
+    // for the save's version.
+    auto [third, thirdState] = SaveAndOpen(path, "third\n");
+    { std::ofstream(path, std::ios::app) << "written by another program\n"; }
+    recorder.SaveOpen("n.txt", std::move(third), thirdState);
     recorder.WaitIdle();
   }
   auto store = f.Open();
