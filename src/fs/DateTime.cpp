@@ -111,7 +111,17 @@ DateTime::DateTime(int year, int month, int day, int hour, int minute, int secon
   }
 }
 
+namespace {
+DateTime::Clock& TheClock() {
+  static DateTime::Clock clock;
+  return clock;
+}
+}  // namespace
+
+void DateTime::SetClock(Clock clock) { TheClock() = std::move(clock); }
+
 DateTime DateTime::Now() {
+  if (TheClock()) return TheClock()();
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr)

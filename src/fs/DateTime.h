@@ -1,6 +1,7 @@
 #pragma once
 // An automation date: days since 30 December 1899 00:00, the fraction the time of
 // day, whole seconds only, with a valid/invalid status.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,11 @@ class DateTime {
   DateTime() = default;  // value 0, valid: 30 December 1899, 00:00
   DateTime(int year, int month, int day, int hour, int minute, int second);
 
+  // The local time now, as the clock tells it: the system's, unless one was
+  // set (a test fixing the names new notes get).
   static DateTime Now();
+  using Clock = std::function<DateTime()>;
+  static void SetClock(Clock clock);
   static DateTime FromValue(double value, Status status = valid);
 
   bool IsLaterThan(const DateTime& other) const;

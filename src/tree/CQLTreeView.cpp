@@ -23,11 +23,6 @@
 
 namespace {
 
-CQLTreeView::Clock& TheClock() {
-  static CQLTreeView::Clock clock;
-  return clock;
-}
-
 bool IsForbidden(unsigned char c) {
   switch (c) {
     case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
@@ -71,7 +66,6 @@ void CQLTreeView::RestoreSelection(const TreeNode& node) {
   restoringSelection_ = false;
 }
 
-void CQLTreeView::RemoveNode(const TreeNode& node) { delete node.Item(); }
 
 void CQLTreeView::SetWindowed(bool on) {
   windowed_ = on;
@@ -115,10 +109,6 @@ bool CQLTreeView::IsLabelEditing() const { return LabelEditor() != nullptr; }
 QLineEdit* CQLTreeView::LabelEditor() const {
   if (state() != QAbstractItemView::EditingState || !editedIndex_.isValid()) return nullptr;
   return qobject_cast<QLineEdit*>(indexWidget(editedIndex_));
-}
-
-bool CQLTreeView::IsDropHighlighted(const TreeNode& node) const {
-  return node.Item() != nullptr && node.Item()->data(0, kDropHighlightRole).toBool();
 }
 
 // --- Selection changes
@@ -505,11 +495,10 @@ void CQLTreeView::ShowPath(std::string_view path, bool withDocuments, bool ignor
 
 // --- New folder / new document
 
-void CQLTreeView::SetClock(Clock clock) { TheClock() = std::move(clock); }
 
 std::string CQLTreeView::MakeNewName(std::string_view directory, std::string_view extension) {
   // One reading of the clock: every candidate of this call shares the base.
-  DateTime now = TheClock() ? TheClock()() : DateTime::Now();
+  DateTime now = DateTime::Now();
   std::string base = now.Format("%Y%m%d%H%M%S");
   for (int i = 0; i <= 100; ++i) {
     std::string name = i == 0 ? base : base + std::to_string(i);

@@ -55,7 +55,6 @@ class CQLTreeView : public NoteTreeWidget {
   // The same for putting the selection back where it was (after the frame
   // refused a change): node is not read again and the frame is not told.
   void RestoreSelection(const TreeNode& node);
-  void RemoveNode(const TreeNode& node);
   // The item under the pointer position, or the selected node when there is none.
   TreeNode TargetNode() const;
   bool IsTargetRoot() const;
@@ -64,8 +63,6 @@ class CQLTreeView : public NoteTreeWidget {
   bool HasFocus() const { return focus_; }
   // Another pane took the keyboard while the tree had lent it to a menu.
   void ForgetFocus() { focus_ = false; }
-  QPoint PointerPosition() const { return pointer_; }
-  QPoint EditPosition() const { return editPosition_; }
   // Selected node for a negative coordinate, else the item at the global point.
   TreeNode NodeAt(QPoint global) const;
   // Whether the global point is on an item's icon or label.
@@ -86,8 +83,6 @@ class CQLTreeView : public NoteTreeWidget {
   // folder node other than the source (null otherwise). One inside the source
   // is refused by the command the drop runs, with its message.
   TreeNode DropTarget(const std::string& source, QPoint point) const;
-  // Whether the item shows the drop highlight (only while its context menu is open).
-  bool IsDropHighlighted(const TreeNode& node) const;
 
   // --- Population
   void LoadTree(std::string_view rootPath, std::string_view pathToSelect, bool withDocuments);
@@ -112,9 +107,6 @@ class CQLTreeView : public NoteTreeWidget {
   // 101 are taken.
   static std::string MakeNewName(std::string_view directory, std::string_view extension);
   static std::string MakeNewDocumentName(std::string_view directory);
-  // The clock MakeNewName reads (DateTime::Now unless replaced, for tests).
-  using Clock = std::function<DateTime()>;
-  static void SetClock(Clock clock);
 
  signals:
   // The selection moved to node (possibly the null node); a folder selected

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "fs/DateTime.h"
 #include "app/CMainFrame.h"
 #include "fs/AtomicFile.h"
 #include "fs/FileIdentity.h"
@@ -198,7 +199,7 @@ void MonkeyTest::randomSessionsKeepEveryNoteAsItsBoxShowsIt() {
   // New names from a clock that moves one second a call: a replay makes the
   // same names.
   int tick = 0;
-  CQLTreeView::SetClock([&tick] {
+  DateTime::SetClock([&tick] {
     const int t = tick++;
     return DateTime(2026, 1, 1 + t / 86400, t / 3600 % 24, t / 60 % 60, t % 60);
   });
@@ -355,7 +356,7 @@ void MonkeyTest::randomSessionsKeepEveryNoteAsItsBoxShowsIt() {
   monkey.ending = true;
   frame->close();
   frame.reset();
-  CQLTreeView::SetClock({});
+  DateTime::SetClock({});
   QVERIFY(step > 10);
   QVERIFY(compared > step / 2);
 }

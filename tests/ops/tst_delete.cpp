@@ -209,7 +209,7 @@ void DeleteTest::deletesADocumentAndSelectsItsNeighbour() {
   QVERIFY(host.Node(target).IsNull());
   QCOMPARE(host.SelectedPath(), dir / expected.toStdString());
   QCOMPARE(host.box1->FilePath(), dir / expectedBox.toStdString());
-  QCOMPARE(host.tree->PointerPosition(), QPoint(-1, -1));
+  QVERIFY(host.tree->TargetNode() == host.tree->SelectedNode());
 }
 
 void DeleteTest::deletesAFolderHoldingTheSelection() {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "fs/DateTime.h"
 #include "fs/FileOps.h"
 #include "ops/Manuscript.h"
 #include "support/OpsTestHost.h"
@@ -131,7 +132,7 @@ void ManuscriptTest::saveAsProposesAFreeNameAndKeepsTheManuscriptsOwnFile() {
   TempDir dir;
   dir.Write("main.txt", "draft");
   dir.Write("20240501120000.txt", "taken");
-  CQLTreeView::SetClock([] { return DateTime(2024, 5, 1, 12, 0, 0); });
+  DateTime::SetClock([] { return DateTime(2024, 5, 1, 12, 0, 0); });
   OpsTestHost host(dir.Path(), dir.Path());
   host.box2->moveCursor(QTextCursor::End);
   host.box2->insertPlainText(" more");
@@ -142,7 +143,7 @@ void ManuscriptTest::saveAsProposesAFreeNameAndKeepsTheManuscriptsOwnFile() {
   dialogs.Then(SaveAs(copy, &seen));
 
   Manuscript::OnSaveManuscriptAs(host);
-  CQLTreeView::SetClock({});
+  DateTime::SetClock({});
 
   QVERIFY(seen.save);
   QVERIFY(seen.ours);

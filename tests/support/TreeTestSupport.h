@@ -8,9 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "tree/CQLTreeView.h"
-#include "tree/TreeNode.h"
 #include <QTreeWidgetItemIterator>
+
+#include "tree/CQLTreeView.h"
+#include "tree/NoteTreeWidget.h"
+#include "tree/TreeNode.h"
+
+// Whether the item shows the drop highlight (only while its context menu is
+// open): what the delegate paints it by.
+inline bool DropHighlighted(const TreeNode& node) {
+  return node.Item() != nullptr && node.Item()->data(0, NoteTreeWidget::kDropHighlightRole).toBool();
+}
 
 // Takes the place of the main window for a tree: makes the tree the window's
 // (SetWindowed) and records what it tells. A right-click menu answered with
@@ -39,7 +47,7 @@ class RecordingOwner {
                        }
                        std::string highlighted;
                        for (QTreeWidgetItemIterator it(view_); *it != nullptr; ++it)
-                         if (view_->IsDropHighlighted(TreeNode(view_, *it)))
+                         if (DropHighlighted(TreeNode(view_, *it)))
                            highlighted = TreeNode(view_, *it).FullPath();
                        menuCalls.push_back({at.x(), at.y(), highlighted});
                        if (menuAnswer == 0) view_->ForgetPointer();

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "fs/DateTime.h"
 #include "support/TreeTestSupport.h"
 #include "prompts/CommandIds.h"
 #include "support/TempDir.h"
@@ -15,8 +16,8 @@ namespace {
 const std::string kBase = "20260102030405";
 
 struct FixedClock {
-  FixedClock() { CQLTreeView::SetClock([] { return DateTime(2026, 1, 2, 3, 4, 5); }); }
-  ~FixedClock() { CQLTreeView::SetClock({}); }
+  FixedClock() { DateTime::SetClock([] { return DateTime(2026, 1, 2, 3, 4, 5); }); }
+  ~FixedClock() { DateTime::SetClock({}); }
 };
 }  // namespace
 
@@ -69,7 +70,7 @@ class TreeNewTest : public QObject {
     QVERIFY(f.IsExpanded());
     QCOMPARE(view.SelectedNode().FullPath(), dir / ("f/" + kBase));
     QCOMPARE(owner.selections.back(), dir / ("f/" + kBase));
-    QCOMPARE(view.PointerPosition(), QPoint(-1, -1));
+    QVERIFY(view.TargetNode() == view.SelectedNode());
   }
 
   // With a document as target: made beside it, at the end of its folder.

@@ -126,7 +126,7 @@ class TreeRenameTest : public QObject {
     QCOMPARE(owner.labelEdits[0].path, dir / "f/new.txt");
     QCOMPARE(owner.labelEdits[0].oldLabel, std::string("old.txt"));
     QCOMPARE(owner.labelEdits[0].newName, std::string("new.txt"));
-    QCOMPARE(view->PointerPosition(), QPoint(-1, -1));
+    QVERIFY(view->TargetNode() == view->SelectedNode());
 
     QTest::keyClick(view, Qt::Key_F2);
     view->LabelEditor()->setText(QStringLiteral("other"));
@@ -173,7 +173,7 @@ class TreeRenameTest : public QObject {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, label.center());
     QTRY_VERIFY(view->IsLabelEditing());
     QCOMPARE(view->EditedNode(), a);
-    QCOMPARE(view->EditPosition(), view->viewport()->mapToGlobal(label.center()));
+    QVERIFY(view->NodeAt(view->viewport()->mapToGlobal(label.center())) == view->EditedNode());
     QTest::keyClick(view->LabelEditor(), Qt::Key_Escape);
 
     // The top item.
@@ -221,7 +221,7 @@ class TreeRenameTest : public QObject {
     QCOMPARE(TempDir::Read(dir / renamed), std::string("bytes"));
 
     File::Delete(node.FullPath());
-    view.RemoveNode(node);
+    delete node.Item();
     QVERIFY(!std::filesystem::exists(dir / renamed));
     QCOMPARE(TempDir::Read(dir / "bad.txt"), std::string("neighbour"));
     QCOMPARE(ChildLabels(view.RootNode()), (Labels{"bad.txt"}));

@@ -84,18 +84,21 @@ class TreeViewTest : public QObject {
     Window w(dir, dir.Path());
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     bool onItem = false;
-    w.owner->onSelection = [&](TreeNode) { onItem = w.view->IsOnItem(w.view->PointerPosition()); };
+    // The target of a command asked while the change is told is the item.
+    w.owner->onSelection = [&](TreeNode node) { onItem = w.view->TargetNode() == node; };
 
     Click(w.view, LabelPoint(*w.view, w.Node(dir / "one.txt")));
     QCOMPARE(w.owner->selections, (Labels{dir / "one.txt"}));
     QVERIFY(onItem);
-    QCOMPARE(w.view->PointerPosition(), QPoint(-1, -1));
 
+    // The clicked point is forgotten afterwards: the selection moved by key
+    // is the target, not the item clicked before.
     onItem = false;
     w.view->setFocus();
     QTest::keyClick(w.view, Qt::Key_Down);
     QCOMPARE(w.owner->selections.back(), dir / "two.txt");
     QVERIFY(onItem);
+    QVERIFY(w.view->TargetNode() == w.Node(dir / "two.txt"));
 
     // Selecting through the handle reports the same way.
     w.view->SelectNode(w.Node(dir / "f"));
@@ -198,7 +201,7 @@ class TreeViewTest : public QObject {
     QCOMPARE(w.owner->menuCalls[0].target, dir / "two.txt");
     QCOMPARE(QPoint(w.owner->menuCalls[0].x, w.owner->menuCalls[0].y),
              w.view->viewport()->mapToGlobal(LabelPoint(*w.view, two)));
-    QVERIFY(!w.view->IsDropHighlighted(two));
+    QVERIFY(!DropHighlighted(two));
     QCOMPARE(w.view->SelectedNode().FullPath(), dir / "one.txt");
     QVERIFY(w.owner->selections.empty());
     QCOMPARE(tree.TargetNode(), two);
@@ -232,7 +235,7 @@ class TreeViewTest : public QObject {
     QRect last = w.view->visualItemRect(w.Node(dir / "two.txt").Item());
     Click(w.view, QPoint(last.left() + 5, last.bottom() + 30), Qt::RightButton);
     QVERIFY(w.owner->menuCalls.empty());
-    QCOMPARE(w.view->PointerPosition(), QPoint(-1, -1));
+    QVERIFY(w.view->TargetNode() == w.view->SelectedNode());
 
     QApplication::setActiveWindow(&w.window);
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
@@ -363,7 +366,7 @@ class TreeViewTest : public QObject {
                           Qt::NoModifier);
       send(&move);
       QVERIFY2(move.isAccepted() == c.accepted, c.over.c_str());
-      QCOMPARE(view->IsDropHighlighted(w.Node(c.over)), c.accepted);
+      QCOMPARE(DropHighlighted(w.Node(c.over)), c.accepted);
     }
     QVERIFY(view->SelectedNode() == selected);
 
@@ -398,7 +401,7 @@ class TreeViewTest : public QObject {
       QCOMPARE(told[1].value<std::string>(), dir / "f");
       QCOMPARE(told[2].toBool(), copy);
     }
-    QVERIFY(!view->IsDropHighlighted(w.Node(dir / "f")));
+    QVERIFY(!DropHighlighted(w.Node(dir / "f")));
 
     // Another tree's drag is no drag of this one.
     CQLTreeView other;
