@@ -12,14 +12,18 @@
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "fs/AtomicFile.h"
+#include "note/History.h"
+#include "note/HistoryRecorder.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteDocument.h"
 #include "text/NoteActions.h"
@@ -147,6 +151,45 @@ void BM_KeyPressJournaled(benchmark::State& state) {
   if (box->Document().JournalPath().empty()) state.SkipWithError("no journal was written");
 }
 BENCHMARK(BM_KeyPressJournaled)->Arg(1'000)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
+
+// The same key press in the 10 MB note while the history's recorder commits
+// 16 MB saves on its own thread, one after the other, as after a save of the
+// largest note: the window's thread must not feel it.
+void BM_KeyPressDuringCommit(benchmark::State& state) {
+  auto box = ShownBox(10'000'000);
+  QTextCursor c(box->document());
+  c.setPosition(3);
+  box->setTextCursor(c);
+  box->setFocus();
+  const std::string history = NoteDir() + "/history";
+  std::filesystem::create_directories(history);
+  std::filesystem::permissions(history, std::filesystem::perms::owner_all);
+  history::SetDurableWrites(false);
+  history::Recorder recorder(history, NoteDir());
+  std::atomic<bool> stop{false};
+  std::atomic<int> commits{0};
+  std::thread saver([&] {
+    std::string bytes(16 * 1024 * 1024, 'x');
+    for (int n = 0; !stop; ++n) {
+      bytes[std::size_t(n) % bytes.size()] = char('a' + n % 26);  // a new version each time
+      recorder.SaveBytes("large.txt", bytes);
+      recorder.WaitIdle();
+      ++commits;
+    }
+  });
+  while (commits == 0) std::this_thread::yield();  // the first commit is under way
+  bool typed = false;
+  for (auto _ : state) {
+    QTest::keyClick(box.get(), typed ? Qt::Key_Backspace : Qt::Key_A);
+    QApplication::processEvents();
+    typed = !typed;
+  }
+  stop = true;
+  saver.join();
+  history::SetDurableWrites(true);
+  state.counters["commits"] = double(commits.load());
+}
+BENCHMARK(BM_KeyPressDuringCommit)->Unit(benchmark::kMicrosecond);
 
 // Fifty key presses at the end of the 10 MB note as the keyboard makes them:
 // through the window system's queue (spontaneous events, as X delivers

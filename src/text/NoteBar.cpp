@@ -63,8 +63,6 @@ void NoteBar::Dismiss() {
   emit changed();
 }
 
-QString NoteBar::Message() const { return label_->text(); }
-
 QList<QPushButton*> NoteBar::Buttons() const {
   return findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
 }

@@ -30,14 +30,14 @@ class NoteBar : public QFrame {
   void Dismiss();
   bool IsShown() const { return shown_; }
   int Kind() const { return shown_ ? kind_ : 0; }
-  QString Message() const;
-  QList<QPushButton*> Buttons() const;
 
  signals:
   // The bar came or went: the box makes room for it.
   void changed();
 
  private:
+  QList<QPushButton*> Buttons() const;
+
   QLabel* label_;
   QHBoxLayout* buttons_;
   bool shown_ = false;

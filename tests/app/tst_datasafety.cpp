@@ -25,6 +25,7 @@
 #include "support/ScriptedSeams.h"
 #include "support/StartedFrame.h"
 #include "support/TempDir.h"
+#include "support/NoteBarParts.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteBar.h"
 #include "text/NoteDocument.h"
@@ -359,7 +360,7 @@ void DataSafetyTest::aSaveNeverFollowsALinkPlantedAfterTheLoad() {
   fs::create_symlink(bashrc, a);
   NoteActions::ReloadIfChanged(*box1);
   QVERIFY(box1->Bar().IsShown());
-  box1->Bar().Buttons()[1]->click();  // keep the text
+  BarButtons(box1->Bar())[1]->click();  // keep the text
   prompts.Answer(Prompt::IDNO);
   QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
   QCOMPARE(int(prompts.Asked().size()), 1);

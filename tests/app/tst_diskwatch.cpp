@@ -23,6 +23,7 @@
 #include "support/ScriptedSeams.h"
 #include "support/StartedFrame.h"
 #include "support/TempDir.h"
+#include "support/NoteBarParts.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteBar.h"
 #include "text/NoteActions.h"
@@ -348,15 +349,15 @@ void TreeWatchTest::unsavedTextWhoseFileWentStaysAndNothingAsks() {
   QCOMPARE(std::remove((dir / "f/b.txt").c_str()), 0);
   QTRY_COMPARE_WITH_TIMEOUT(Selected(*frame), dir / "f", kWithin);
   QVERIFY(box->Bar().IsShown());
-  QCOMPARE(box->Bar().Message(),
+  QCOMPARE(BarMessage(box->Bar()),
            QStringLiteral("ファイル b.txt はほかのプログラムで削除または移動されました。テキストはこのまま残っています。"));
   QStringList buttons;
-  for (QPushButton* b : box->Bar().Buttons()) buttons << b->text();
+  for (QPushButton* b : BarButtons(box->Bar())) buttons << b->text();
   QCOMPARE(buttons, (QStringList{"元の場所に保存", "別の名前で保存...", "閉じる"}));
   QCOMPARE(box->toPlainText(), QStringLiteral("typed b"));
   QCOMPARE(box->FilePath(), dir / "f/b.txt");
   QVERIFY(box->IsModified());
-  box->Bar().Buttons()[0]->click();
+  BarButtons(box->Bar())[0]->click();
   QCOMPARE(TempDir::Read(dir / "f/b.txt"), std::string("typed b"));
   QVERIFY(!box->Bar().IsShown());
   QVERIFY(seams.Asked().empty());
@@ -368,17 +369,17 @@ void TreeWatchTest::unsavedTextWhoseFileWentStaysAndNothingAsks() {
   QCOMPARE(std::rename((dir / "s").c_str(), (dir / "t").c_str()), 0);
   QTRY_COMPARE_WITH_TIMEOUT(Selected(*frame), dir.Path(), kWithin);
   QVERIFY(box->Bar().IsShown());
-  QCOMPARE(box->Bar().Message(),
+  QCOMPARE(BarMessage(box->Bar()),
            QStringLiteral("ファイル c.txt の保存先のフォルダがありません (ほかのプログラムで移動または削除"
                           "されました)。テキストはこのまま残っています。"));
-  QCOMPARE(box->Bar().Buttons().size(), 2);
+  QCOMPARE(BarButtons(box->Bar()).size(), 2);
   seams.Then([&dir](QDialog& dialog) {
     auto* files = qobject_cast<QFileDialog*>(&dialog);
     if (files == nullptr) return int(QDialog::Rejected);
     files->selectFile(qtbytes::FromPath(dir / "rescued.txt"));
     return int(QDialog::Accepted);
   });
-  box->Bar().Buttons()[0]->click();
+  BarButtons(box->Bar())[0]->click();
   QCOMPARE(TempDir::Read(dir / "rescued.txt"), std::string("kept c"));
   QCOMPARE(box->FilePath(), dir / "rescued.txt");
   QVERIFY(!box->IsModified());
@@ -397,7 +398,7 @@ void TreeWatchTest::whatAReloadHasToSayGoesToTheBar() {
   dir.Write("a.txt", "bytes \xFF\xFE of no encoding");
   QTRY_VERIFY_WITH_TIMEOUT(box->IsReadOnlyNote(), kWithin);
   QVERIFY(box->Bar().IsShown());
-  QVERIFY(box->Bar().Message().contains(QStringLiteral("読み取り専用で開きました")));
+  QVERIFY(BarMessage(box->Bar()).contains(QStringLiteral("読み取り専用で開きました")));
   QVERIFY(seams.Asked().empty());
 }
 

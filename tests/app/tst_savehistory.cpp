@@ -2,7 +2,11 @@
 // notebook's history; 履歴 shows a note's versions (one goes back into the box
 // as an undoable change) and a folder's deleted notes (one comes back as a
 // file). A history that cannot be written is told once and the save stands.
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QScopeGuard>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +46,7 @@ class DataFolder {
   }
   ~DataFolder() { qputenv("XDG_DATA_HOME", old_); }
   std::string operator/(std::string_view relative) const { return data_ / relative; }
+  const std::string& Path() const { return data_.Path(); }
 
  private:
   TempDir data_;
@@ -121,6 +126,7 @@ class SaveHistoryTest : public QObject {
   void aVersionComesBackAsAnUndoableChange();
   void aDeletedNoteComesBackAsAFile();
   void aHistoryThatCannotBeWrittenIsToldOnce();
+  void aFullDiskUnderTheHistoryLeavesTheSaveStanding();
   void linksPlantedInTheDataFolderAreNeverFollowed();
 
  private:
@@ -298,6 +304,32 @@ void SaveHistoryTest::aHistoryThatCannotBeWrittenIsToldOnce() {
   QCOMPARE(TempDir::Read(a), std::string("saved again"));
   QTest::qWait(300);
   QVERIFY2(!StatusText(*frame).contains(QStringLiteral("履歴を書き込めません")), qPrintable(StatusText(*frame)));
+  QCOMPARE(seams.unanswered, 0);
+}
+
+void SaveHistoryTest::aFullDiskUnderTheHistoryLeavesTheSaveStanding() {
+  // The data folder on a small file system of its own, filled up: the
+  // notebook, elsewhere, has room.
+  if (::geteuid() != 0) QSKIP("mounting a small file system needs root");
+  const std::string data = this->data->Path();
+  if (::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+    QSKIP("a tmpfs cannot be mounted here");
+  auto unmount = qScopeGuard([&] { ::umount2(data.c_str(), MNT_DETACH); });
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir->Path(), seams);
+  {
+    // What is left of the room goes to a file of its own.
+    std::ofstream filler(data + "/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+    }
+  }
+  CQLTextBox* box = frame->textBox1();
+  Replace(box, QString(8 * 1024, QLatin1Char('w')));
+  QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
+  QCOMPARE(TempDir::Read(a), std::string(8 * 1024, 'w'));
+  QVERIFY(!box->document()->isModified());
+  QTRY_VERIFY2(StatusText(*frame).contains(QStringLiteral("履歴を書き込めません")), qPrintable(StatusText(*frame)));
   QCOMPARE(seams.unanswered, 0);
 }
 

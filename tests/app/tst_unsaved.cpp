@@ -31,6 +31,7 @@
 #include "support/ScriptedSeams.h"
 #include "support/StartedFrame.h"
 #include "support/TempDir.h"
+#include "support/NoteBarParts.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteBar.h"
 #include "text/NoteDocument.h"
@@ -91,7 +92,7 @@ ScriptedSeams::Step AnswerUnsaved(int answer, QString* caption, QStringList* not
 }
 
 QPushButton* BarButton(CQLTextBox* box, const QString& text) {
-  for (QPushButton* b : box->Bar().Buttons())
+  for (QPushButton* b : BarButtons(box->Bar()))
     if (b->text() == text) return b;
   return nullptr;
 }
@@ -306,7 +307,7 @@ void UnsavedTest::aFileChangedSinceIsShownBesideTheChanges() {
   CQLTextBox* box = frame->textBox1();
   QCOMPARE(Held(box), std::string("kept alpha\nsecond line\n"));
   QVERIFY(box->Bar().IsShown());
-  QVERIFY2(box->Bar().Message().contains(QStringLiteral("元に戻す")), qPrintable(box->Bar().Message()));
+  QVERIFY2(BarMessage(box->Bar()).contains(QStringLiteral("元に戻す")), qPrintable(BarMessage(box->Bar())));
   QPushButton* compare = BarButton(box, QStringLiteral("比較..."));
   QVERIFY(compare != nullptr);
   compare->click();
@@ -342,8 +343,8 @@ void UnsavedTest::aDamagedJournalGivesWhatItHolds() {
   CQLTextBox* box = frame->textBox1();
   QCOMPARE(Held(box), std::string("first alpha\nsecond line\n"));
   QVERIFY(box->Bar().IsShown());
-  QVERIFY2(box->Bar().Message().contains(QStringLiteral("途中までしか読めませんでした")),
-           qPrintable(box->Bar().Message()));
+  QVERIFY2(BarMessage(box->Bar()).contains(QStringLiteral("途中までしか読めませんでした")),
+           qPrintable(BarMessage(box->Bar())));
 }
 
 void UnsavedTest::aLiveWindowsJournalIsNotOffered() {

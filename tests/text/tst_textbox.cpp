@@ -24,6 +24,7 @@
 #include "platform/Profile.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
+#include "support/NoteBarParts.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteBar.h"
 #include "text/NoteDocument.h"
@@ -353,13 +354,13 @@ void TextBoxTest::aChangeOnDiskUnderUnsavedTextWaitsInTheBar() {
   SendFocusIn(box);
   QVERIFY(script.Asked().empty());
   QVERIFY(box.Bar().IsShown());
-  QCOMPARE(box.Bar().Message(),
+  QCOMPARE(BarMessage(box.Bar()),
            QStringLiteral("ファイル n.txt はほかのプログラムで変更されています。保存していない変更を破棄"
                           "して読み込み直すか、このまま編集を続けるかを選んでください。"));
   QStringList buttons;
-  for (QPushButton* b : box.Bar().Buttons()) buttons << b->text();
+  for (QPushButton* b : BarButtons(box.Bar())) buttons << b->text();
   QCOMPARE(buttons, (QStringList{"読み込み直す", "このまま編集を続ける"}));
-  for (QPushButton* b : box.Bar().Buttons()) QVERIFY(!b->hasFocus() && !b->isDefault());
+  for (QPushButton* b : BarButtons(box.Bar())) QVERIFY(!b->hasFocus() && !b->isDefault());
   QTest::keyClicks(&box, "y n");
   QTest::keyClick(&box, Qt::Key_Return);
   QCOMPARE(Shown(box), QString("mine y n\nold"));
@@ -368,7 +369,7 @@ void TextBoxTest::aChangeOnDiskUnderUnsavedTextWaitsInTheBar() {
 
   // Kept: the bar goes; the file's state is known, and the text saves over it
   // without another word.
-  box.Bar().Buttons()[1]->click();
+  BarButtons(box.Bar())[1]->click();
   QVERIFY(!box.Bar().IsShown());
   SendFocusIn(box);
   QVERIFY(!box.Bar().IsShown());
@@ -382,7 +383,7 @@ void TextBoxTest::aChangeOnDiskUnderUnsavedTextWaitsInTheBar() {
   Touch(path, 20);
   SendFocusIn(box);
   QVERIFY(box.Bar().IsShown());
-  box.Bar().Buttons()[0]->click();
+  BarButtons(box.Bar())[0]->click();
   QCOMPARE(Shown(box), QString("theirs again"));
   QVERIFY(!box.IsModified());
   QVERIFY(!box.Bar().IsShown());
@@ -431,7 +432,7 @@ void TextBoxTest::aKeptTextStaysModifiedWhateverIsUndone() {
   Touch(path, 10);
   SendFocusIn(box);
   QVERIFY(box.Bar().IsShown());
-  box.Bar().Buttons()[1]->click();
+  BarButtons(box.Bar())[1]->click();
   while (box.CanUndo()) box.Undo();
   QCOMPARE(Shown(box), QString("old"));
   QVERIFY(box.IsModified());
