@@ -169,7 +169,7 @@ void BM_KeyPressDuringCommit(benchmark::State& state) {
   std::atomic<bool> stop{false};
   std::atomic<int> commits{0};
   std::thread saver([&] {
-    std::string bytes(16 * 1024 * 1024, 'x');
+    std::string bytes = NoteText(16 * 1024 * 1024);  // text, compressed as a note's is
     for (int n = 0; !stop; ++n) {
       bytes[std::size_t(n) % bytes.size()] = char('a' + n % 26);  // a new version each time
       recorder.SaveBytes("large.txt", bytes);
