@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/LargeNote.h"
 #include "fs/AtomicFile.h"
 #include "fs/Fd.h"
 #include "fs/FileIdentity.h"
@@ -48,23 +49,6 @@ struct Place {
     fs::permissions(history, fs::perms::owner_all, fs::perm_options::replace);
   }
 };
-
-// The 16 MB note of the text benchmarks: UTF-8, CR LF, lines of 100 bytes of
-// Japanese and English.
-constexpr std::size_t kLargeNote = 16u << 20;
-std::string LargeNote() {
-  std::string text;
-  text.reserve(kLargeNote + 100);
-  for (int i = 0; text.size() + 100 <= kLargeNote; ++i) {
-    std::string line = "第" + std::to_string(i) + "行 灯台守の日記。";
-    line += i % 10 == 0 ? " see http://example.com/p/" + std::to_string(i) : " the sea was calm";
-    line.resize(98, '.');
-    text += line + "\r\n";
-  }
-  text.append(kLargeNote - text.size() - 2, '.');
-  text += "\r\n";
-  return text;
-}
 
 // Another version of the note each time: a few bytes of its first line.
 void Edit(std::string& text, int n) {
@@ -101,7 +85,7 @@ void BM_HistoryRecordSave(benchmark::State& state) {
   std::string error;
   auto store = history::Store::Open(place.history, place.notebook, &error);
   if (!store) return state.SkipWithError(error.c_str());
-  std::string text = LargeNote();
+  std::string text = LargeNoteText();
   int n = 0;
   for (auto _ : state) {
     Edit(text, ++n);
@@ -119,7 +103,7 @@ BENCHMARK(BM_HistoryRecordSave)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 void SaveOnWindowThread(benchmark::State& state, bool withHistory, bool callOnly) {
   Place place(withHistory ? (callOnly ? "call" : "with") : "without");
   const std::string path = place.notebook + "/large.txt";
-  std::string text = LargeNote();
+  std::string text = LargeNoteText();
   history::Recorder recorder(place.history, place.notebook);
   // Its thread starts with the first save of the session, not measured here.
   recorder.SaveBytes("first.txt", "x");
@@ -152,7 +136,7 @@ BENCHMARK(BM_RecorderSaveCall)->Unit(benchmark::kMicrosecond)->UseManualTime()->
 void BM_HistoryCommitInBackground(benchmark::State& state) {
   Place place("background");
   const std::string path = place.notebook + "/large.txt";
-  std::string text = LargeNote();
+  std::string text = LargeNoteText();
   history::Recorder recorder(place.history, place.notebook);
   int n = 0;
   for (auto _ : state) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "support/LargeNote.h"
 #include "fs/AtomicFile.h"
 #include "note/History.h"
 #include "note/HistoryRecorder.h"
@@ -215,24 +216,11 @@ BENCHMARK(BM_TypeAtEnd50)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- large notes
 
-constexpr std::size_t kLargeNote = 16u << 20;
-
-// A 16 MB note as written on Windows: UTF-8, CR LF, lines of 100 bytes of
-// Japanese and English with an address in every tenth line. Written once into
-// the temporary directory and reused by every case.
+// The 16 MB note (support/LargeNote.h), written once into the temporary
+// directory and reused by every case.
 const std::string& LargeNotePath() {
   static const std::string path = [] {
-    std::string text;
-    text.reserve(kLargeNote + 100);
-    for (int i = 0; text.size() + 100 <= kLargeNote; ++i) {
-      std::string line = "第" + std::to_string(i) + "行 灯台守の日記。";
-      line += i % 10 == 0 ? " see http://example.com/p/" + std::to_string(i) : " the sea was calm";
-      line.resize(98, '.');
-      text += line + "\r\n";
-    }
-    // The last line fills the size exactly (never cutting a character).
-    text.append(kLargeNote - text.size() - 2, '.');
-    text += "\r\n";
+    const std::string text = LargeNoteText();
     const std::string file = NoteDir() + "/large.txt";
     std::ofstream(file, std::ios::binary) << text;
     return file;

@@ -182,3 +182,14 @@ need_a11y() {
     exit 77
   fi
 }
+
+# A desktop of the test's own under a window manager, as the user's would be:
+# home and data folders in $data (made by the caller, removed by its stop_all),
+# openbox running ($wm, for stop_all to end).
+start_window_manager() {
+  export XDG_DATA_HOME=$data/share HOME=$data/home
+  mkdir -p "$HOME"
+  openbox --sm-disable >"$data/openbox.log" 2>&1 &
+  wm=$!
+  sleep 1
+}

@@ -23,11 +23,7 @@ stop_all() {
   return 0
 }
 trap stop_all EXIT
-export XDG_DATA_HOME=$data/share HOME=$data/home
-mkdir -p "$HOME"
-openbox --sm-disable >"$data/openbox.log" 2>&1 &
-wm=$!
-sleep 1
+start_window_manager
 
 # What the program hands the desktop to open is written down instead.
 opened=$data/opened
