@@ -137,16 +137,19 @@ void UnsavedTest::cleanup() {
 
 void UnsavedTest::typingIsJournaledUntilTheChangesEnd_data() {
   QTest::addColumn<QString>("ending");
-  QTest::addColumn<bool>("written");  // the note holds the typing afterwards
-  QTest::newRow("Ctrl+S") << "save" << true;
-  QTest::newRow("いいえ to the save question") << "no" << false;
-  QTest::newRow("undone back to the file") << "undo" << false;
-  QTest::newRow("the window closed, いいえ") << "close" << false;
+  QTest::addColumn<QString>("after");  // what the note holds afterwards
+  const QString typed = QStringLiteral("alpha\r\nsecond line\r\ntyped\r\nwords");
+  const QString untouched = QStringLiteral("alpha\r\nsecond line\r\n");
+  QTest::newRow("Ctrl+S") << "save" << typed;
+  QTest::newRow("いいえ to the save question") << "no" << untouched;
+  QTest::newRow("undone back to the file") << "undo" << untouched;
+  QTest::newRow("the window closed, いいえ") << "close" << untouched;
+  QTest::newRow("読み込み直す after another program's write") << "reload" << QStringLiteral("rewritten\r\n");
 }
 
 void UnsavedTest::typingIsJournaledUntilTheChangesEnd() {
   QFETCH(QString, ending);
-  QFETCH(bool, written);
+  QFETCH(QString, after);
   ScriptedSeams seams;
   auto frame = StartFrame(dir->Path(), seams);
   CQLTextBox* box = frame->textBox1();
@@ -184,6 +187,13 @@ void UnsavedTest::typingIsJournaledUntilTheChangesEnd() {
     QCOMPARE(box->FilePath(), b);
   } else if (ending == "undo") {
     while (box->document()->isModified()) box->undo();
+  } else if (ending == "reload") {
+    dir->Write("notes/a.txt", "rewritten\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(box->Bar().IsShown(), 5000);
+    QPushButton* reload = BarButton(box, QStringLiteral("読み込み直す"));
+    QVERIFY(reload != nullptr);
+    reload->click();
+    QTRY_COMPARE(Held(box), std::string("rewritten\n"));
   } else {
     seams.Answer(Prompt::IDNO);
     frame->close();
@@ -191,8 +201,7 @@ void UnsavedTest::typingIsJournaledUntilTheChangesEnd() {
   }
   QVERIFY(!fs::exists(journal));
   QVERIFY(JournalsIn(data->Journals()).empty());
-  QCOMPARE(TempDir::Read(a), written ? std::string("alpha\r\nsecond line\r\ntyped\r\nwords")
-                                     : std::string("alpha\r\nsecond line\r\n"));
+  QCOMPARE(TempDir::Read(a), after.toStdString());
 }
 
 void UnsavedTest::aRenamedNoteKeepsItsJournal() {
