@@ -84,7 +84,7 @@ CMainFrame::CMainFrame(const std::string& commandLinePath, const std::string& cu
 
   router = new ShortcutRouter(*commands, this, this);
   router->SetLineEditing(
-      [this] { return treeView()->IsEditingLabel() || SearchBar()->Field()->hasFocus(); });
+      [this] { return treeView()->IsLabelEditing() || SearchBar()->Field()->hasFocus(); });
   qApp->installEventFilter(router);
 
   ConnectCommandUpdates();

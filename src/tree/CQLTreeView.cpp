@@ -1,7 +1,5 @@
 #include "tree/CQLTreeView.h"
 
-#include <unistd.h>
-
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -18,6 +16,7 @@
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 #include "prompts/Prompt.h"
+#include "tree/TreeDrag.h"
 #include "tree/TreeLabel.h"
 #include "tree/TreeWatch.h"
 
@@ -43,7 +42,7 @@ CQLTreeView::CQLTreeView(QWidget* parent) : NoteTreeWidget(parent) {
   // focus comes with the left and middle buttons only, from mousePressEvent;
   // Qt's own click focus is given before the widget sees which button it was.
   setFocusPolicy(Qt::TabFocus);
-  // Drops are this tree's own drags only (see DragData).
+  // Drops are this tree's own drags only (see treedrag).
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
   connect(this, &QTreeWidget::currentItemChanged, this,
@@ -175,30 +174,6 @@ void CQLTreeView::mousePressEvent(QMouseEvent* event) {
 // with Ctrl) by the same command as フォルダへ移動 / フォルダへコピー. Nothing
 // is selected or read while the drag passes over the tree.
 
-namespace {
-constexpr char kDragFormat[] = "application/x-quillery-entry";
-}
-
-// What a drag's data begins with: the process and the tree it comes from.
-QByteArray CQLTreeView::DragOrigin() const {
-  return QByteArray::number(static_cast<qint64>(::getpid())) + ' ' +
-         QByteArray::number(reinterpret_cast<quintptr>(this)) + ' ';
-}
-
-QMimeData* CQLTreeView::DragData(const std::string& path) const {
-  auto* data = new QMimeData;
-  data->setData(QString::fromLatin1(kDragFormat), DragOrigin() + QByteArray::fromStdString(path));
-  return data;
-}
-
-std::string CQLTreeView::DraggedPath(const QMimeData* data) const {
-  if (data == nullptr || !data->hasFormat(QString::fromLatin1(kDragFormat))) return {};
-  const QByteArray bytes = data->data(QString::fromLatin1(kDragFormat));
-  const QByteArray origin = DragOrigin();
-  if (!bytes.startsWith(origin) || bytes.size() == origin.size()) return {};
-  return bytes.mid(origin.size()).toStdString();
-}
-
 TreeNode CQLTreeView::DropTarget(const std::string& source, QPoint point) const {
   Hit hit;
   QTreeWidgetItem* item = HitTest(point, &hit);
@@ -238,7 +213,7 @@ void CQLTreeView::StartDrag() {
   // The top item stays where it is.
   if (item == nullptr || node == RootNode()) return;
   auto* drag = new QDrag(this);
-  drag->setMimeData(DragData(node.FullPath()));
+  drag->setMimeData(treedrag::Data(*this, node.FullPath()));
   drag->setPixmap(item->icon(0).pixmap(iconSize()));
   dragging_ = true;
   // What happens is done by the drop, after the drag: the source is never
@@ -251,7 +226,7 @@ void CQLTreeView::StartDrag() {
 }
 
 void CQLTreeView::dragEnterEvent(QDragEnterEvent* event) {
-  if (DraggedPath(event->mimeData()).empty()) {
+  if (treedrag::PathOf(*this, event->mimeData()).empty()) {
     event->ignore();
     return;
   }
@@ -259,7 +234,7 @@ void CQLTreeView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CQLTreeView::dragMoveEvent(QDragMoveEvent* event) {
-  const std::string source = DraggedPath(event->mimeData());
+  const std::string source = treedrag::PathOf(*this, event->mimeData());
   const TreeNode target = DropTarget(source, event->position().toPoint());
   ShowDropTarget(target.Item());
   if (target.IsNull()) {
@@ -278,7 +253,7 @@ void CQLTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void CQLTreeView::dropEvent(QDropEvent* event) {
   ShowDropTarget(nullptr);
-  const std::string source = DraggedPath(event->mimeData());
+  const std::string source = treedrag::PathOf(*this, event->mimeData());
   const TreeNode target = DropTarget(source, event->position().toPoint());
   if (target.IsNull()) {
     event->ignore();

@@ -26,7 +26,6 @@
 
 class QLineEdit;
 class TreeWatch;
-class QMimeData;
 
 class CQLTreeView : public NoteTreeWidget {
   Q_OBJECT
@@ -69,16 +68,12 @@ class CQLTreeView : public NoteTreeWidget {
   bool IsOnItem(QPoint global) const;
   // The node whose label is being edited (or was, until the edit ends).
   TreeNode EditedNode() const;
+  // Whether a label is being edited. For the main window's shortcut filter
+  // too: while true, Ctrl+C/V/X/Z belong to the label editor, not to the
+  // window's accelerators.
   bool IsLabelEditing() const;
-  // For the main window's shortcut filter: while true, Ctrl+C/V/X/Z belong to
-  // the label editor, not to the window's accelerators.
-  bool IsEditingLabel() const { return IsLabelEditing(); }
-  QLineEdit* LabelEditor() const;
   // Whether an item is being dragged.
   bool IsDragging() const { return dragging_; }
-  // What a drag from this tree carries: the dragged entry's path, for this
-  // tree alone (another window or program cannot drop into it with it).
-  QMimeData* DragData(const std::string& path) const;
   // The folder a drag of source may be dropped on at the viewport point: a
   // folder node other than the source (null otherwise). One inside the source
   // is refused by the command the drop runs, with its message.
@@ -149,10 +144,8 @@ class CQLTreeView : public NoteTreeWidget {
   }
 
  private:
+  QLineEdit* LabelEditor() const;
   void OnCurrentItemChanged(QTreeWidgetItem* current);
-  QByteArray DragOrigin() const;
-  // The dragged entry's path when the data is this tree's own, else "".
-  std::string DraggedPath(const QMimeData* data) const;
   void ShowDropTarget(QTreeWidgetItem* item);
   void StartDrag();
   // The end of a label edit; text is absent (nullptr) when the edit was cancelled.

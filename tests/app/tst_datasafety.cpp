@@ -26,6 +26,7 @@
 #include "support/StartedFrame.h"
 #include "support/TempDir.h"
 #include "support/NoteBarParts.h"
+#include "support/TreeParts.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteBar.h"
 #include "text/NoteDocument.h"
@@ -332,8 +333,8 @@ void DataSafetyTest::aRenameFollowsOnlyTheSameNote() {
   const TreeNode node = frame->treeView()->RootNode().FindByPath(dir / renamed.toStdString());
   QVERIFY(node.IsValid());
   QVERIFY(tree->BeginEdit(node));
-  tree->LabelEditor()->setText(QStringLiteral("Renamed"));
-  QTest::keyClick(tree->LabelEditor(), Qt::Key_Return);
+  LabelEditorOf(*tree)->setText(QStringLiteral("Renamed"));
+  QTest::keyClick(LabelEditorOf(*tree), Qt::Key_Return);
   QTRY_VERIFY(!tree->IsLabelEditing());
   QVERIFY(fs::exists(dir / "Renamed") || fs::exists(dir / "Renamed.txt"));
   QCOMPARE(box1->FilePath(), note);

@@ -24,6 +24,7 @@
 #include "support/StartedFrame.h"
 #include "support/TempDir.h"
 #include "support/NoteBarParts.h"
+#include "support/TreeParts.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteBar.h"
 #include "text/NoteActions.h"
@@ -139,8 +140,8 @@ void TreeWatchTest::aRenamedNoteStaysWhereTheUserLeftIt() {
   auto frame = StartFrame(dir.Path(), seams);
   CQLTreeView* tree = frame->treeView();
   QVERIFY(tree->BeginEdit(tree->SelectedNode()));
-  tree->LabelEditor()->setText(QStringLiteral("a"));
-  QTest::keyClick(tree->LabelEditor(), Qt::Key_Return);
+  LabelEditorOf(*tree)->setText(QStringLiteral("a"));
+  QTest::keyClick(LabelEditorOf(*tree), Qt::Key_Return);
   const QStringList renamed{"b.txt", "a.txt", "default.txt", "main.txt"};
   QTRY_COMPARE(Children(*frame, dir.Path()), renamed);
   QVERIFY(!tree->IsLabelEditing());
@@ -290,7 +291,7 @@ void TreeWatchTest::nothingMovesUnderALabelEdit() {
   QVERIFY(tree->IsLabelEditing());
   QCOMPARE(Children(*frame, dir.Path()), (QStringList{"b.txt", "default.txt", "main.txt"}));
 
-  QTest::keyClick(tree->LabelEditor(), Qt::Key_Escape);
+  QTest::keyClick(LabelEditorOf(*tree), Qt::Key_Escape);
   QTRY_COMPARE_WITH_TIMEOUT(Children(*frame, dir.Path()),
                             (QStringList{"a.txt", "b.txt", "default.txt", "main.txt"}), kWithin);
 }
@@ -308,8 +309,8 @@ void TreeWatchTest::aRenamedOpenFolderIsWatchedUnderItsNewName() {
   const TreeNode f = tree->RootNode().FindByPath(dir / "f");
   QVERIFY(f.IsExpanded());
   QVERIFY(tree->BeginEdit(f));
-  tree->LabelEditor()->setText(QStringLiteral("g"));
-  QTest::keyClick(tree->LabelEditor(), Qt::Key_Return);
+  LabelEditorOf(*tree)->setText(QStringLiteral("g"));
+  QTest::keyClick(LabelEditorOf(*tree), Qt::Key_Return);
   QTRY_VERIFY(Directory::Exists(dir / "g"));
   QVERIFY(Watched(*frame, dir / "g"));
   QVERIFY(!Watched(*frame, dir / "f"));
@@ -430,8 +431,8 @@ void TreeWatchTest::theProgramsOwnChangesAreNotReadBack() {
   QCOMPARE(settled(), 0);
 
   QVERIFY(tree->BeginEdit(tree->SelectedNode()));
-  tree->LabelEditor()->setText(QStringLiteral("renamed"));
-  QTest::keyClick(tree->LabelEditor(), Qt::Key_Return);
+  LabelEditorOf(*tree)->setText(QStringLiteral("renamed"));
+  QTest::keyClick(LabelEditorOf(*tree), Qt::Key_Return);
   QTRY_VERIFY(File::Exists(dir / "renamed.txt"));
   QCOMPARE(settled(), 0);
 

@@ -33,6 +33,7 @@
 #include "prompts/CommandIds.h"
 #include "prompts/Prompt.h"
 #include "support/TempDir.h"
+#include "support/TreeParts.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteDocument.h"
 #include "note/NoteFile.h"
@@ -263,9 +264,9 @@ void MonkeyTest::randomSessionsKeepEveryNoteAsItsBoxShowsIt() {
         action = "rename " + path;
         const TreeNode node = frame->treeView()->RootNode().FindByPath(path);
         if (node.IsValid() && node.Parent().IsValid() && tree->BeginEdit(node)) {
-          tree->LabelEditor()->setText(monkey.Chance(80) ? QStringLiteral("r%1").arg(step)
-                                                         : QStringLiteral("bad/na:me"));
-          QTest::keyClick(tree->LabelEditor(), Qt::Key_Return);
+          LabelEditorOf(*tree)->setText(monkey.Chance(80) ? QStringLiteral("r%1").arg(step)
+                                                          : QStringLiteral("bad/na:me"));
+          QTest::keyClick(LabelEditorOf(*tree), Qt::Key_Return);
         }
         break;
       }

@@ -31,6 +31,7 @@
 #include "support/StartedFrame.h"
 #include "support/TempDir.h"
 #include "support/TrashForTest.h"
+#include "support/TreeParts.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteDocument.h"
 #include "tree/CQLTreeView.h"
@@ -174,8 +175,8 @@ void SaveHistoryTest::savesRenamesMovesAndDeletesAreRecorded() {
   // Renamed in the tree, then dropped into another folder: followed.
   CQLTreeView* tree = frame->treeView();
   QVERIFY(tree->BeginEdit(tree->RootNode().FindByPath(a)));
-  tree->LabelEditor()->setText(QStringLiteral("renamed.txt"));
-  QTest::keyClick(tree->LabelEditor(), Qt::Key_Return);
+  LabelEditorOf(*tree)->setText(QStringLiteral("renamed.txt"));
+  QTest::keyClick(LabelEditorOf(*tree), Qt::Key_Return);
   QTRY_VERIFY(!tree->IsLabelEditing());
   const std::string renamed = *dir / "notes/renamed.txt";
   QVERIFY(fs::exists(renamed));

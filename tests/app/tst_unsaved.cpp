@@ -32,6 +32,7 @@
 #include "support/StartedFrame.h"
 #include "support/TempDir.h"
 #include "support/NoteBarParts.h"
+#include "support/TreeParts.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteBar.h"
 #include "text/NoteDocument.h"
@@ -216,8 +217,8 @@ void UnsavedTest::aRenamedNoteKeepsItsJournal() {
 
   CQLTreeView* tree = frame->treeView();
   QVERIFY(tree->BeginEdit(tree->RootNode().FindByPath(a)));
-  tree->LabelEditor()->setText(QStringLiteral("renamed.txt"));
-  QTest::keyClick(tree->LabelEditor(), Qt::Key_Return);
+  LabelEditorOf(*tree)->setText(QStringLiteral("renamed.txt"));
+  QTest::keyClick(LabelEditorOf(*tree), Qt::Key_Return);
   QTRY_VERIFY(!tree->IsLabelEditing());
   const std::string renamed = dir->Path() + "/notes/renamed.txt";
   QCOMPARE(box->FilePath(), renamed);

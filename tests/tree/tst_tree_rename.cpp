@@ -8,6 +8,7 @@
 #include "fs/FileOps.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
+#include "support/TreeParts.h"
 #include "tree/TreeLabel.h"
 #include "tree/TreeCommands.h"
 #include "tree/CQLTreeView.h"
@@ -118,8 +119,8 @@ class TreeRenameTest : public QObject {
 
     QTest::keyClick(view, Qt::Key_F2);
     QVERIFY(view->IsLabelEditing());
-    view->LabelEditor()->setText(QStringLiteral("new"));
-    QTest::keyClick(view->LabelEditor(), Qt::Key_Return);
+    LabelEditorOf(*view)->setText(QStringLiteral("new"));
+    QTest::keyClick(LabelEditorOf(*view), Qt::Key_Return);
     QTRY_VERIFY(!view->IsLabelEditing());
     QCOMPARE(TempDir::Read(dir / "f/new.txt"), std::string("text"));
     QCOMPARE(owner.labelEdits.size(), std::size_t(1));
@@ -129,8 +130,8 @@ class TreeRenameTest : public QObject {
     QVERIFY(view->TargetNode() == view->SelectedNode());
 
     QTest::keyClick(view, Qt::Key_F2);
-    view->LabelEditor()->setText(QStringLiteral("other"));
-    QTest::keyClick(view->LabelEditor(), Qt::Key_Escape);
+    LabelEditorOf(*view)->setText(QStringLiteral("other"));
+    QTest::keyClick(LabelEditorOf(*view), Qt::Key_Escape);
     QVERIFY(std::filesystem::exists(dir / "f/new.txt"));
     QCOMPARE(owner.labelEdits.size(), std::size_t(1));
     QCOMPARE(view->SelectedNode().Text(), std::string("new.txt"));
@@ -139,8 +140,8 @@ class TreeRenameTest : public QObject {
     // holds the new name.
     view->SelectNode(view->RootNode().FindChild("f", false));
     TreeCommands::OnRename(*view);
-    view->LabelEditor()->setText(QStringLiteral("g"));
-    QTest::keyClick(view->LabelEditor(), Qt::Key_Return);
+    LabelEditorOf(*view)->setText(QStringLiteral("g"));
+    QTest::keyClick(LabelEditorOf(*view), Qt::Key_Return);
     QTRY_VERIFY(!view->IsLabelEditing());
     QCOMPARE(owner.labelEdits.back().path, dir / "g");
     QCOMPARE(owner.labelEdits.back().oldLabel, std::string("f"));
@@ -174,7 +175,7 @@ class TreeRenameTest : public QObject {
     QTRY_VERIFY(view->IsLabelEditing());
     QCOMPARE(view->EditedNode(), a);
     QVERIFY(view->NodeAt(view->viewport()->mapToGlobal(label.center())) == view->EditedNode());
-    QTest::keyClick(view->LabelEditor(), Qt::Key_Escape);
+    QTest::keyClick(LabelEditorOf(*view), Qt::Key_Escape);
 
     // The top item.
     view->SelectNode(view->RootNode());
@@ -203,9 +204,9 @@ class TreeRenameTest : public QObject {
     QCOMPARE(node.Item()->text(0), QStringLiteral("bad\\xFF\\xFEname.txt"));
 
     QVERIFY(view.BeginEdit(node));
-    QCOMPARE(view.LabelEditor()->text(), QStringLiteral("bad\\xFF\\xFEname.txt"));
-    view.LabelEditor()->setText(QStringLiteral("good\\xFF\\xFEname.txt"));
-    QTest::keyClick(view.LabelEditor(), Qt::Key_Return);
+    QCOMPARE(LabelEditorOf(view)->text(), QStringLiteral("bad\\xFF\\xFEname.txt"));
+    LabelEditorOf(view)->setText(QStringLiteral("good\\xFF\\xFEname.txt"));
+    QTest::keyClick(LabelEditorOf(view), Qt::Key_Return);
     QTRY_VERIFY(!view.IsLabelEditing());
     const std::string renamed = "good\xFF\xFEname.txt";
     QCOMPARE(TempDir::Read(dir / renamed), std::string("bytes"));
@@ -215,7 +216,7 @@ class TreeRenameTest : public QObject {
 
     // Confirming the shown label unchanged renames nothing.
     QVERIFY(view.BeginEdit(node));
-    QTest::keyClick(view.LabelEditor(), Qt::Key_Return);
+    QTest::keyClick(LabelEditorOf(view), Qt::Key_Return);
     QTRY_VERIFY(!view.IsLabelEditing());
     QCOMPARE(owner.labelEdits.back().newName, std::string());
     QCOMPARE(TempDir::Read(dir / renamed), std::string("bytes"));

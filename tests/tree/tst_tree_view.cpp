@@ -13,9 +13,11 @@
 #include "support/TreeTestSupport.h"
 #include "prompts/CommandIds.h"
 #include "support/TempDir.h"
+#include "support/TreeParts.h"
 #include "tree/ClassQLTreeCtrl.h"
 #include "tree/TreeCommands.h"
 #include "tree/CQLTreeView.h"
+#include "tree/TreeDrag.h"
 
 using Labels = std::vector<std::string>;
 
@@ -210,7 +212,7 @@ class TreeViewTest : public QObject {
     TreeCommands::OnRename(tree);
     QVERIFY(w.view->IsLabelEditing());
     QCOMPARE(w.view->EditedNode(), two);
-    QTest::keyClick(w.view->LabelEditor(), Qt::Key_Escape);
+    QTest::keyClick(LabelEditorOf(*w.view), Qt::Key_Escape);
     QVERIFY(!w.view->IsLabelEditing());
 
     // Dismissed: the target is the selected node again.
@@ -244,7 +246,7 @@ class TreeViewTest : public QObject {
     QVERIFY(w.owner->menuCalls.empty());
     QVERIFY(w.view->IsLabelEditing());
     // A left click elsewhere ends the edit.
-    QTest::keyClicks(w.view->LabelEditor(), "x");
+    QTest::keyClicks(LabelEditorOf(*w.view), "x");
     Click(w.view, LabelPoint(*w.view, w.Node(dir / "f")));
     QVERIFY(!w.view->IsLabelEditing());
     QCOMPARE(w.owner->labelEdits.size(), std::size_t(1));
@@ -288,11 +290,11 @@ class TreeViewTest : public QObject {
     w.view->setFocus();
     QTest::keyClick(w.view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(copies, 1);
-    QVERIFY(!w.view->IsEditingLabel());
+    QVERIFY(!w.view->IsLabelEditing());
 
     QTest::keyClick(w.view, Qt::Key_F2);
-    QVERIFY(w.view->IsEditingLabel());
-    QLineEdit* editor = w.view->LabelEditor();
+    QVERIFY(w.view->IsLabelEditing());
+    QLineEdit* editor = LabelEditorOf(*w.view);
     QVERIFY(editor != nullptr);
     QCOMPARE(editor->text(), QStringLiteral("one.txt"));
     editor->setSelection(0, 3);
@@ -308,7 +310,7 @@ class TreeViewTest : public QObject {
     QCOMPARE(editor->text(), QStringLiteral("one.txt"));
     QCOMPARE(copies, 1);
     QTest::keyClick(editor, Qt::Key_Escape);
-    QVERIFY(!w.view->IsEditingLabel());
+    QVERIFY(!w.view->IsLabelEditing());
   }
 
   void focusFlagAndNoDragging() {
@@ -351,7 +353,7 @@ class TreeViewTest : public QObject {
     auto send = [&](QEvent* event) { QApplication::sendEvent(view->viewport(), event); };
 
     const std::string source = dir / "one.txt";
-    std::unique_ptr<QMimeData> data(view->DragData(source));
+    std::unique_ptr<QMimeData> data(treedrag::Data(*view, source));
     QDragEnterEvent enter(at(source), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton,
                           Qt::NoModifier);
     send(&enter);
@@ -373,7 +375,7 @@ class TreeViewTest : public QObject {
     // A folder is not dropped on itself; inside itself the drop is taken, and
     // the move it runs refuses it with its message (as the menu does), rather
     // than nothing happening without a word.
-    std::unique_ptr<QMimeData> folderData(view->DragData(dir / "f"));
+    std::unique_ptr<QMimeData> folderData(treedrag::Data(*view, dir / "f"));
     for (const auto& [over, accepted] : {std::pair{dir / "f", false}, std::pair{dir / "f/g", true}}) {
       QDragMoveEvent move(at(over), Qt::MoveAction, folderData.get(), Qt::LeftButton,
                           Qt::NoModifier);
@@ -405,7 +407,7 @@ class TreeViewTest : public QObject {
 
     // Another tree's drag is no drag of this one.
     CQLTreeView other;
-    std::unique_ptr<QMimeData> foreign(other.DragData(source));
+    std::unique_ptr<QMimeData> foreign(treedrag::Data(other, source));
     QDragEnterEvent strange(at(source), Qt::MoveAction, foreign.get(), Qt::LeftButton,
                             Qt::NoModifier);
     send(&strange);
