@@ -43,23 +43,20 @@ class SearchPanel : public QWidget {
   // Shows the bar with the focus in its field, the term selected.
   void OpenBar();
   void CloseBar();
-  // Searches for the field's term now.
-  void Run();
-  void Stop();
-  bool Running() const { return worker_.joinable() && !finished_; }
-
   QString Term() const;
   void SetTerm(const QString& term);
   bool PatternMode() const;
 
   QLineEdit* Field() const { return field_; }
-  QCheckBox* PatternBox() const { return pattern_; }
-  QListWidget* Results() const { return list_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Searches for the field's term now.
+  void Run();
+  void Stop();
+  bool Running() const { return worker_.joinable() && !finished_; }
   void Add(const std::vector<search::Hit>& hits, const search::Counts& counts);
   void Finish(const search::Counts& counts);
   void OpenRow(const QListWidgetItem* item);

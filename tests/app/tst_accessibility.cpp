@@ -134,7 +134,8 @@ void AccessibilityTest::mainWindowPanesAreNamed() {
   QCOMPARE(nameOf(frame->textBox1()), QStringLiteral("ノート"));
   QCOMPARE(nameOf(frame->textBox2()), QStringLiteral("原稿"));
   QCOMPARE(nameOf(frame->SearchBar()->Field()), QStringLiteral("検索語"));
-  QCOMPARE(nameOf(frame->SearchBar()->Results()), QStringLiteral("検索結果"));
+  QCOMPARE(nameOf(frame->SearchBar()->findChild<QListWidget*>(QStringLiteral("searchResults"))),
+           QStringLiteral("検索結果"));
   QCOMPARE(QAccessible::queryAccessibleInterface(frame->textBox1())->role(),
            QAccessible::EditableText);
   QCOMPARE(QAccessible::queryAccessibleInterface(frame->treeView())->role(), QAccessible::Tree);

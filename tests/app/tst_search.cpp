@@ -31,7 +31,16 @@ void MakeNotebook(const TempDir& dir) {
   dir.Write("sub/d.txt", "\x80\xFF broken \x81");
 }
 
-QString Message(CMainFrame& frame) { return frame.StatusBar()->currentMessage(); }
+QString Message(CMainFrame& frame) { return frame.statusBar()->currentMessage(); }
+
+QListWidget* Results(CMainFrame& frame) {
+  return frame.SearchBar()->findChild<QListWidget*>(QStringLiteral("searchResults"));
+}
+
+// A search has ended when the status bar says how long it took.
+bool Finished(CMainFrame& frame) {
+  return Message(frame).contains(QStringLiteral("秒で検索しました。"));
+}
 
 QString Selected(CQLTextBox* box) { return box->textCursor().selectedText(); }
 
@@ -73,8 +82,8 @@ void SearchTest::findsInEveryEncodingAndOpensEachResultWithEnter() {
   ScriptedSeams seams;
   auto frame = StartFrame(dir.Path(), seams);
   Search(*frame, QStringLiteral("灯台守"));
-  QListWidget* list = frame->SearchBar()->Results();
-  QTRY_VERIFY(!frame->SearchBar()->Running());
+  QListWidget* list = Results(*frame);
+  QTRY_VERIFY(Finished(*frame));
   QCOMPARE(list->count(), 2);
   QCOMPARE(list->item(0)->text(), QStringLiteral("a.txt:2: 岬の灯台守 writes"));
   QCOMPARE(list->item(1)->text(), QStringLiteral("sub/c.txt:2: 灯台守の記録"));
@@ -106,7 +115,7 @@ void SearchTest::openingAResultAsksAboutTheUnsavedNoteFirst() {
   box1->insertPlainText(QStringLiteral("unsaved"));
   const std::string selectedBefore = frame->treeView()->SelectedNode().FullPath();
   Search(*frame, QStringLiteral("writes"));
-  QListWidget* list = frame->SearchBar()->Results();
+  QListWidget* list = Results(*frame);
   QTRY_COMPARE(list->count(), 1);
 
   // Escape: the note and its text stay.
@@ -135,25 +144,28 @@ void SearchTest::patternsAndABadPattern() {
   ScriptedSeams seams;
   auto frame = StartFrame(dir.Path(), seams);
   SearchPanel* bar = frame->SearchBar();
-  bar->PatternBox()->setChecked(true);
+  bar->findChild<QCheckBox*>(QStringLiteral("searchPattern"))->setChecked(true);
   Search(*frame, QStringLiteral("灯台[守人]の?記"));
-  QTRY_VERIFY(!bar->Running());
-  QCOMPARE(bar->Results()->count(), 1);
-  QCOMPARE(bar->Results()->item(0)->text(), QStringLiteral("sub/c.txt:2: 灯台守の記録"));
+  QTRY_VERIFY(Finished(*frame));
+  QCOMPARE(Results(*frame)->count(), 1);
+  QCOMPARE(Results(*frame)->item(0)->text(), QStringLiteral("sub/c.txt:2: 灯台守の記録"));
   // Without regard to case in a pattern too, full-width letters included.
   Search(*frame, QStringLiteral("^light.house$"));
-  QTRY_VERIFY(!bar->Running());
-  QCOMPARE(bar->Results()->count(), 1);
+  QTRY_VERIFY(Finished(*frame));
+  QCOMPARE(Results(*frame)->count(), 1);
   Search(*frame, QStringLiteral("ｌｉｇｈｔ"));
-  QTRY_VERIFY(!bar->Running());
-  QCOMPARE(bar->Results()->count(), 1);
-  QCOMPARE(bar->Results()->item(0)->text(), QStringLiteral("e.txt:1: ＬＩＧＨＴ house"));
+  QTRY_VERIFY(Finished(*frame));
+  QCOMPARE(Results(*frame)->count(), 1);
+  QCOMPARE(Results(*frame)->item(0)->text(), QStringLiteral("e.txt:1: ＬＩＧＨＴ house"));
 
   Search(*frame, QStringLiteral("(["));
-  QCOMPARE(bar->Results()->count(), 0);
+  QCOMPARE(Results(*frame)->count(), 0);
   QCOMPARE(Message(*frame),
            QStringLiteral("正規表現が正しくありません: 文字クラスを閉じる ] がありません (パターンの末尾)"));
-  QVERIFY(!bar->Running());
+  // No search started: nothing comes to say otherwise.
+  QTest::qWait(100);
+  QCOMPARE(Message(*frame),
+           QStringLiteral("正規表現が正しくありません: 文字クラスを閉じる ] がありません (パターンの末尾)"));
   Search(*frame, QStringLiteral("灯台)"));
   QCOMPARE(Message(*frame),
            QStringLiteral("正規表現が正しくありません: 対応する開きかっこのない ) があります (3 文字目)"));
@@ -161,7 +173,7 @@ void SearchTest::patternsAndABadPattern() {
   CQLTextBox* box1 = frame->textBox1();
   box1->Focus();
   QTRY_VERIFY(box1->IsFocused());
-  frame->StatusBar()->clearMessage();
+  frame->statusBar()->clearMessage();
   QTest::keyClick(box1, Qt::Key_F3);
   QCOMPARE(Message(*frame),
            QStringLiteral("正規表現が正しくありません: 対応する開きかっこのない ) があります (3 文字目)"));
@@ -175,15 +187,14 @@ void SearchTest::oddNamesAreShownAsTheTreeShowsThemAndOpen() {
   ScriptedSeams seams;
   auto frame = StartFrame(dir.Path(), seams);
   Search(*frame, QStringLiteral("needle"));
-  SearchPanel* bar = frame->SearchBar();
-  QTRY_VERIFY(!bar->Running());
-  QCOMPARE(bar->Results()->count(), 2);
-  QCOMPARE(bar->Results()->item(0)->text(), QStringLiteral("bad\\x80name.txt:1: a needle"));
-  QCOMPARE(bar->Results()->item(1)->text(), QStringLiteral("two\u21B5lines.txt:1: the needle"));
+  QTRY_VERIFY(Finished(*frame));
+  QCOMPARE(Results(*frame)->count(), 2);
+  QCOMPARE(Results(*frame)->item(0)->text(), QStringLiteral("bad\\x80name.txt:1: a needle"));
+  QCOMPARE(Results(*frame)->item(1)->text(), QStringLiteral("two\u21B5lines.txt:1: the needle"));
   CQLTextBox* box1 = frame->textBox1();
   for (int row = 0; row < 2; ++row) {
-    bar->Results()->setCurrentRow(row);
-    QTest::keyClick(bar->Results(), Qt::Key_Return);
+    Results(*frame)->setCurrentRow(row);
+    QTest::keyClick(Results(*frame), Qt::Key_Return);
     QCOMPARE(box1->FilePath(), dir / (row == 0 ? "bad\x80name.txt" : "two\nlines.txt"));
     QCOMPARE(Selected(box1), QStringLiteral("needle"));
   }
@@ -202,9 +213,8 @@ void SearchTest::aLongRowKeepsItsMatchInSight() {
   ScriptedSeams seams;
   auto frame = StartFrame(dir.Path(), seams);
   Search(*frame, QStringLiteral("needle"));
-  SearchPanel* bar = frame->SearchBar();
-  QTRY_VERIFY(!bar->Running());
-  QListWidget* list = bar->Results();
+  QTRY_VERIFY(Finished(*frame));
+  QListWidget* list = Results(*frame);
   QCOMPARE(list->count(), 2);
   QVERIFY(list->width() < 260);
   QListWidgetItem* row = list->item(1);
@@ -232,9 +242,9 @@ void SearchTest::escapeStopsThenGoesBackThenCloses() {
   auto frame = StartFrame(dir.Path(), seams);
   SearchPanel* bar = frame->SearchBar();
   Search(*frame, QStringLiteral("line"));
-  QTRY_VERIFY(!bar->Running());
-  QVERIFY(bar->Results()->hasFocus());
-  QTest::keyClick(bar->Results(), Qt::Key_Escape);
+  QTRY_VERIFY(Finished(*frame));
+  QVERIFY(Results(*frame)->hasFocus());
+  QTest::keyClick(Results(*frame), Qt::Key_Escape);
   QVERIFY(bar->Field()->hasFocus());
   QVERIFY(bar->isVisible());
   // The field keeps the clipboard keys from the window's commands.
@@ -255,16 +265,17 @@ void SearchTest::aStoppedSearchAddsNothingMore() {
   SearchPanel* bar = frame->SearchBar();
   bar->OpenBar();
   bar->SetTerm(QStringLiteral("needle"));
-  bar->Run();
-  bar->Stop();  // before the window's thread saw any batch
+  // Escape right after Enter, before the window's thread saw any batch.
+  QTest::keyClick(bar->Field(), Qt::Key_Return);
+  QTest::keyClick(bar->Field(), Qt::Key_Escape);
   QCOMPARE(Message(*frame), QStringLiteral("検索を中止しました。"));
   QTest::qWait(200);
-  QCOMPARE(bar->Results()->count(), 0);
+  QCOMPARE(Results(*frame)->count(), 0);
   QCOMPARE(Message(*frame), QStringLiteral("検索を中止しました。"));
   // A new search runs to the end.
-  bar->Run();
-  QTRY_VERIFY(!bar->Running());
-  QCOMPARE(bar->Results()->count(), 400);
+  QTest::keyClick(bar->Field(), Qt::Key_Return);
+  QTRY_VERIFY(Finished(*frame));
+  QCOMPARE(Results(*frame)->count(), 400);
 }
 
 void SearchTest::findNextAndPreviousWrapAround_data() {
