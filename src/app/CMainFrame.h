@@ -63,30 +63,19 @@ class CMainFrame : public QMainWindow {
   CQLTextBox* textBox2() const;
   // What the note operations work on.
   OpsPanes Panes() const;
-  QSplitter* MainSplitter() const { return mainSplitter; }
   CTextFrame* TextFrame() const;
   SearchPanel* SearchBar() const;
   // The text box with the keyboard focus (kept while a menu has it), or null.
   CQLTextBox* FocusedTextBox() const;
   bool TextFocused() const { return FocusedTextBox() != nullptr; }
-  QToolBar* ToolBar() const { return toolBar; }
-  QStatusBar* StatusBar() const { return statusBarWidget; }
-  QMenu* TreeMenu() const { return treeMenu; }
-  QMenu* TextMenu() const { return textMenu; }
   CommandTable& Commands() const { return *commands; }
   ActionRegistry& Actions() const { return *actions; }
   int GetUpperPaneHeight() const;
   void SetUpperPaneHeight(int height);
 
   // --- Facts of the run
-  const std::string& rootDirectoryPath() const { return rootDirectory; }
   const std::string& SettingsFileName() const { return settingsFileName; }
   std::string SettingsPath() const;
-  // What the open command does with a document (hand it to the desktop) and
-  // with a folder (open it in the tree); set by the settings load.
-  enum class Verb { Open, OpenTree };
-  Verb DocumentVerb() const { return documentVerb; }
-  Verb FolderVerb() const { return folderVerb; }
 
   // --- Start-up
   void ShowDefaultDocument();
@@ -137,7 +126,6 @@ class CMainFrame : public QMainWindow {
   void OpenLink(const std::string& link, const std::string& documentPath, links::LinkKind kind);
 
   std::string RootDirectory() const { return rootDirectory; }
-  std::string DefaultDocumentPath() const { return defaultDocumentPath; }
   bool ShowLinks() const { return showLinks; }
   // A word in the status bar.
   void ShowStatus(const std::string& text);
@@ -151,13 +139,6 @@ class CMainFrame : public QMainWindow {
   // Runs a command by id the way a menu or key does (enable rule first);
   // returns whether it ran.
   bool RunCommand(int id);
-
-  // A stored outer rectangle that lies on no screen, moved onto the primary one.
-  static QRect PlaceOnScreens(const QRect& stored, const QList<QRect>& screens,
-                              const QRect& primary);
-  // A rectangle larger than a screen's available area, made to fit into it;
-  // any other stays as it is.
-  static QRect FitIntoScreen(const QRect& wanted, const QRect& available);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -248,6 +229,9 @@ class CMainFrame : public QMainWindow {
   std::string rootDirectory;
   std::string settingsFileName;
   std::string defaultDocumentPath;
+  // What the open command does with a document (hand it to the desktop) and
+  // with a folder (open it in the tree); set by the settings load.
+  enum class Verb { Open, OpenTree };
   Verb documentVerb = Verb::Open;
   Verb folderVerb = Verb::OpenTree;
   bool showLinks = false;

@@ -274,7 +274,9 @@ void CMainFrame::InitializeContents(const std::string& commandLinePath,
   ConnectPanes();
 
   treeMenu = BuildMenu(IDR_TREE_MENU, 0, *actions, this);
+  treeMenu->setObjectName(QStringLiteral("treeMenu"));
   textMenu = BuildMenu(IDR_TEXT_MENU, 0, *actions, this);
+  textMenu->setObjectName(QStringLiteral("textMenu"));
 
   const LoadedSettings settings = LoadSettings();
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 
 #include "app/CMainFrame.h"
+#include "app/ScreenPlace.h"
 #include "app/SplitterSize.h"
 #include "fs/Exceptions.h"
 #include "fs/Path.h"
@@ -214,39 +215,14 @@ void CMainFrame::OnCommitData(QSessionManager& manager) {
 
 // --- Placement
 
-QRect CMainFrame::PlaceOnScreens(const QRect& stored, const QList<QRect>& screens,
-                                 const QRect& primary) {
-  for (const QRect& screen : screens) {
-    if (screen.intersects(stored)) return stored;
-  }
-  if (primary.isEmpty()) return stored;
-  // Nowhere the user could reach it: onto the primary screen, keeping the size
-  // where it fits.
-  const QSize size(std::min(stored.width(), primary.width()),
-                   std::min(stored.height(), primary.height()));
-  return QRect(primary.topLeft(), size);
-}
-
-QRect CMainFrame::FitIntoScreen(const QRect& wanted, const QRect& available) {
-  if (available.isEmpty() ||
-      (wanted.width() <= available.width() && wanted.height() <= available.height()))
-    return wanted;
-  // Larger than the screen (a stored size from a larger screen or a lower
-  // scale): as large as the screen allows, wholly on it.
-  QRect fitted(wanted.topLeft(), wanted.size().boundedTo(available.size()));
-  fitted.moveLeft(std::clamp(fitted.left(), available.left(), available.right() + 1 - fitted.width()));
-  fitted.moveTop(std::clamp(fitted.top(), available.top(), available.bottom() + 1 - fitted.height()));
-  return fitted;
-}
-
 void CMainFrame::PlaceFrame(int left, int top, int width, int height) {
   QRect wanted(left, top, width, height);
   QList<QRect> screens;
   for (const QScreen* screen : QGuiApplication::screens()) screens.append(screen->geometry());
   if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-    wanted = PlaceOnScreens(wanted, screens, primary->availableGeometry());
+    wanted = ScreenPlace::OnScreens(wanted, screens, primary->availableGeometry());
     const QScreen* screen = QGuiApplication::screenAt(wanted.center());
-    wanted = FitIntoScreen(wanted, (screen != nullptr ? screen : primary)->availableGeometry());
+    wanted = ScreenPlace::FitInto(wanted, (screen != nullptr ? screen : primary)->availableGeometry());
   }
   // The numbers are the outer rectangle. Before the window manager has framed
   // the window its frame is unknown; the client gets the whole size now and

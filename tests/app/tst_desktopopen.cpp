@@ -84,7 +84,7 @@ void DesktopOpenTest::whatCannotBeOpenedIsSaidInTheStatusBar() {
   dir.Write("Quillery.qli", SelectionSettings(note));
   ScriptedSeams seams;
   auto frame = StartFrame(dir.Path(), seams);
-  QStatusBar* bar = frame->StatusBar();
+  QStatusBar* bar = frame->statusBar();
   struct Case {
     const char* name;
     bool handedOver;

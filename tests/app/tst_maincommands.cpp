@@ -26,6 +26,7 @@
 #include "support/DialogScript.h"
 #include "support/PromptScript.h"
 #include "support/TempDir.h"
+#include "support/FrameParts.h"
 #include "text/CQLTextBox.h"
 #include "text/FontChooser.h"
 #include "text/NoteBar.h"
@@ -223,7 +224,7 @@ void MainCommandsTest::searchItemsAtTheEndOfTheEditMenu() {
     QCOMPARE(item->data().toInt(), ids[i]);
     QCOMPARE(item->statusTip(), QString::fromUtf8(tips[i]));
     emit edit->hovered(item);
-    QCOMPARE(frame->StatusBar()->currentMessage(), QString::fromUtf8(tips[i]));
+    QCOMPARE(frame->statusBar()->currentMessage(), QString::fromUtf8(tips[i]));
   }
   frame->treeView()->setFocus();
   QTRY_VERIFY(frame->treeView()->HasFocus());
@@ -268,12 +269,12 @@ void MainCommandsTest::newFolderKeyWorksFromATextBox() {
 
 void MainCommandsTest::linkSwitchCheckMarkInBothMenus() {
   QAction* mainItem = MainMenuItem(frame->menuBar(), ID_SHOW_LINKS);
-  QAction* textItem = ItemOf(frame->TextMenu(), ID_SHOW_LINKS);
+  QAction* textItem = ItemOf(TextMenuOf(*frame), ID_SHOW_LINKS);
   QVERIFY(mainItem != nullptr && textItem != nullptr);
   for (bool on : {true, false, true}) {
     frame->RunCommand(ID_SHOW_LINKS);
     QCOMPARE(frame->ShowLinks(), on);
-    emit frame->TextMenu()->aboutToShow();
+    emit TextMenuOf(*frame)->aboutToShow();
     QVERIFY(mainItem->isEnabled());
     QCOMPARE(mainItem->isChecked(), on);
     QCOMPARE(textItem->isChecked(), on);
@@ -288,12 +289,12 @@ void MainCommandsTest::viewSwitchesCarryCheckMarks() {
   QVERIFY(toolbar->isChecked());
   frame->RunCommand(ID_VIEW_TOOLBAR);
   frame->RunCommand(ID_VIEW_STATUS_BAR);
-  QVERIFY(!frame->ToolBar()->isVisible());
-  QVERIFY(!frame->StatusBar()->isVisible());
+  QVERIFY(!ToolBarOf(*frame)->isVisible());
+  QVERIFY(!frame->statusBar()->isVisible());
   QVERIFY(!toolbar->isChecked());
   QVERIFY(!status->isChecked());
   frame->RunCommand(ID_VIEW_TOOLBAR);
-  QVERIFY(frame->ToolBar()->isVisible());
+  QVERIFY(ToolBarOf(*frame)->isVisible());
   QVERIFY(toolbar->isChecked());
 }
 

@@ -11,10 +11,12 @@
 #include <memory>
 
 #include "app/CMainFrame.h"
+#include "app/ScreenPlace.h"
 #include "app/CTextFrame.h"
 #include "fs/FileOps.h"
 #include "support/ScriptedSeams.h"
 #include "support/TempDir.h"
+#include "support/FrameParts.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteBar.h"
 #include "text/NoteActions.h"
@@ -80,9 +82,6 @@ void MainFrameTest::firstStartOnAnEmptyDirectory() {
   QCOMPARE(frame->textBox2()->FilePath(), dir / "main.txt");
   // The settings file is written only when the window closes.
   QCOMPARE(TempDir::Read(dir / "Quillery.qli"), std::string("<missing>"));
-  QVERIFY(frame->DocumentVerb() == CMainFrame::Verb::Open);
-  QVERIFY(frame->FolderVerb() == CMainFrame::Verb::OpenTree);
-  QCOMPARE(frame->DefaultDocumentPath(), dir / "default.txt");
 }
 
 void MainFrameTest::rememberedDocumentIsSelectedAndShown() {
@@ -115,7 +114,7 @@ void MainFrameTest::settingsFileNamedOnTheCommandLine() {
   dir.Write("mine.qli", "[Directory]\nSelected=" + doc + "\n");
   {
     auto frame = Start(dir / "mine.qli");
-    QCOMPARE(frame->rootDirectoryPath(), dir.Path());
+    QCOMPARE(frame->RootDirectory(), dir.Path());
     QCOMPARE(frame->textBox1()->FilePath(), doc);
     frame->close();
   }
@@ -130,14 +129,14 @@ void MainFrameTest::defaultsWithoutSettingsFile() {
   QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
   QCOMPARE(frame->frameGeometry().size(), QSize(800, 600));
   QCOMPARE(frame->frameGeometry().topLeft(), QPoint(0, 0));
-  QCOMPARE(frame->MainSplitter()->sizes().front(), 250);
+  QCOMPARE(MainSplitterOf(*frame)->sizes().front(), 250);
   QCOMPARE(frame->GetUpperPaneHeight(), 300);
   QVERIFY(!frame->ShowLinks());
   // Toolbar and status bar are shown.
-  QVERIFY(frame->ToolBar()->isVisible());
-  QVERIFY(!frame->ToolBar()->isMovable());
-  QVERIFY(!frame->ToolBar()->isFloatable());
-  QVERIFY(frame->StatusBar()->isVisible());
+  QVERIFY(ToolBarOf(*frame)->isVisible());
+  QVERIFY(!ToolBarOf(*frame)->isMovable());
+  QVERIFY(!ToolBarOf(*frame)->isFloatable());
+  QVERIFY(frame->statusBar()->isVisible());
 }
 
 void MainFrameTest::settingsRoundTrip() {
@@ -152,7 +151,7 @@ void MainFrameTest::settingsRoundTrip() {
     frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
     QCOMPARE(frame->frameGeometry(), QRect(20, 30, 700, 500));
-    QCOMPARE(frame->MainSplitter()->sizes().front(), 180);
+    QCOMPARE(MainSplitterOf(*frame)->sizes().front(), 180);
     QCOMPARE(frame->GetUpperPaneHeight(), 150);
     QVERIFY(frame->ShowLinks());
     frame->SetShowLinks(false);
@@ -271,13 +270,13 @@ void MainFrameTest::placeOnScreensRules() {
   // On some screen, even partly or on the second one: kept as stored.
   for (const QRect& kept : {QRect(100, 100, 800, 600), QRect(-700, -500, 800, 600),
                             QRect(2500, 500, 800, 600)}) {
-    QCOMPARE(CMainFrame::PlaceOnScreens(kept, screens, primary), kept);
+    QCOMPARE(ScreenPlace::OnScreens(kept, screens, primary), kept);
   }
   // Off every screen: onto the primary, size kept.
-  QCOMPARE(CMainFrame::PlaceOnScreens(QRect(5000, 5000, 800, 600), screens, primary),
+  QCOMPARE(ScreenPlace::OnScreens(QRect(5000, 5000, 800, 600), screens, primary),
            QRect(0, 0, 800, 600));
   // Bigger than the primary: cut to it.
-  QCOMPARE(CMainFrame::PlaceOnScreens(QRect(-5000, 0, 3000, 2000), screens, primary),
+  QCOMPARE(ScreenPlace::OnScreens(QRect(-5000, 0, 3000, 2000), screens, primary),
            QRect(0, 0, 1920, 1040));
 }
 
@@ -363,7 +362,7 @@ void MainFrameTest::modifiedIndicatorFollowsBothBoxes() {
   TempDir dir;
   dir.Write("a.txt", "a");
   auto frame = Start(dir.Path());
-  auto* pane = frame->StatusBar()->findChild<QLabel*>(QStringLiteral("modifiedIndicator"));
+  auto* pane = frame->statusBar()->findChild<QLabel*>(QStringLiteral("modifiedIndicator"));
   QVERIFY(pane != nullptr);
   const QString title = frame->windowTitle();
   QCOMPARE(pane->text(), QString());

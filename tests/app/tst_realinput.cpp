@@ -19,11 +19,13 @@
 #include <memory>
 
 #include "app/CMainFrame.h"
+#include "app/ScreenPlace.h"
 #include "app/CQuilleryApp.h"
 #include "app/ActionRegistry.h"
 #include "prompts/CommandIds.h"
 #include "support/ScriptedSeams.h"
 #include "support/TempDir.h"
+#include "support/FrameParts.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteBar.h"
 #include "text/FontChooser.h"
@@ -184,7 +186,7 @@ void RealInputTest::menuPromptsShowForEveryItemAndGoWithTheMenu() {
   for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>())
     if (menu->actions().contains(undo)) edit = menu;
   QVERIFY(edit != nullptr);
-  for (QMenu* menu : {edit, frame->TextMenu()}) {
+  for (QMenu* menu : {edit, TextMenuOf(*frame)}) {
     menu->popup(frame->mapToGlobal(QPoint(20, 20)));
     QTRY_VERIFY(menu->isVisible());
     QAction* item = nullptr;
@@ -201,12 +203,12 @@ void RealInputTest::menuPromptsShowForEveryItemAndGoWithTheMenu() {
 void RealInputTest::aWindowLargerThanTheScreenIsFittedIntoIt() {
   const QRect screen(0, 0, 640, 488);
   // Too large: as large as the screen, on it.
-  QCOMPARE(CMainFrame::FitIntoScreen(QRect(0, 0, 800, 600), screen), QRect(0, 0, 640, 488));
-  QCOMPARE(CMainFrame::FitIntoScreen(QRect(300, 100, 900, 300), screen), QRect(0, 100, 640, 300));
-  QCOMPARE(CMainFrame::FitIntoScreen(QRect(100, 400, 500, 600), QRect(640, 0, 640, 488)),
+  QCOMPARE(ScreenPlace::FitInto(QRect(0, 0, 800, 600), screen), QRect(0, 0, 640, 488));
+  QCOMPARE(ScreenPlace::FitInto(QRect(300, 100, 900, 300), screen), QRect(0, 100, 640, 300));
+  QCOMPARE(ScreenPlace::FitInto(QRect(100, 400, 500, 600), QRect(640, 0, 640, 488)),
            QRect(640, 0, 500, 488));
   // Fitting: kept as stored, even partly off the screen.
-  QCOMPARE(CMainFrame::FitIntoScreen(QRect(500, 300, 400, 300), screen), QRect(500, 300, 400, 300));
+  QCOMPARE(ScreenPlace::FitInto(QRect(500, 300, 400, 300), screen), QRect(500, 300, 400, 300));
 }
 
 void RealInputTest::theAllFilesFilterShowsNamesWithoutAFullStop() {
