@@ -71,9 +71,6 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   okButton_->setFocus();
 }
 
-QString CAboutDlg::versionText() const { return versionLabel_->text(); }
-QString CAboutDlg::copyrightText() const { return copyrightLabel_->text(); }
-
 void ShowAboutBox(QWidget* parent) {
   CAboutDlg dialog(parent);
   ModalDialog::Run(dialog);

@@ -12,9 +12,6 @@ class CAboutDlg : public QDialog {
  public:
   explicit CAboutDlg(QWidget* parent = nullptr);
 
-  QString versionText() const;
-  QString copyrightText() const;
-
  private:
   QLabel* versionLabel_;
   QLabel* copyrightLabel_;

@@ -13,27 +13,29 @@
 #include "note/HistoryDiff.h"
 #include "platform/ModalDialog.h"
 
+using namespace DiffBlock;
+
 namespace {
 
 constexpr int kPad = 4;  // between the margin's columns, in pixels
 
-QColor Background(DiffView::Kind kind) {
+QColor Background(Kind kind) {
   switch (kind) {
-    case DiffView::Kind::Removed: return QColor(0xff, 0xeb, 0xe9);
-    case DiffView::Kind::Added: return QColor(0xe6, 0xff, 0xec);
-    case DiffView::Kind::Header: return QColor(0xea, 0xee, 0xf2);
-    case DiffView::Kind::Kept: break;
+    case Kind::Removed: return QColor(0xff, 0xeb, 0xe9);
+    case Kind::Added: return QColor(0xe6, 0xff, 0xec);
+    case Kind::Header: return QColor(0xea, 0xee, 0xf2);
+    case Kind::Kept: break;
   }
   return {};
 }
 
 // The margin beside a line: a shade stronger than the line itself.
-QColor MarginBackground(DiffView::Kind kind) {
+QColor MarginBackground(Kind kind) {
   switch (kind) {
-    case DiffView::Kind::Removed: return QColor(0xff, 0xd7, 0xd5);
-    case DiffView::Kind::Added: return QColor(0xcc, 0xff, 0xd8);
-    case DiffView::Kind::Header: return QColor(0xdd, 0xe3, 0xea);
-    case DiffView::Kind::Kept: break;
+    case Kind::Removed: return QColor(0xff, 0xd7, 0xd5);
+    case Kind::Added: return QColor(0xcc, 0xff, 0xd8);
+    case Kind::Header: return QColor(0xdd, 0xe3, 0xea);
+    case Kind::Kept: break;
   }
   return {};
 }
@@ -192,16 +194,16 @@ void DiffView::ShowNothing(const QString& why) {
   UpdateMargin();
 }
 
-DiffView::Kind DiffView::KindOf(const QTextBlock& block) {
+Kind DiffBlock::KindOf(const QTextBlock& block) {
   const QVariant kind = block.blockFormat().property(kKindProperty);
   return kind.isValid() ? static_cast<Kind>(kind.toInt()) : Kind::Kept;
 }
 
-std::size_t DiffView::OldNumberOf(const QTextBlock& block) {
+std::size_t DiffBlock::OldNumberOf(const QTextBlock& block) {
   return block.blockFormat().property(kOldNumberProperty).toULongLong();
 }
 
-std::size_t DiffView::NewNumberOf(const QTextBlock& block) {
+std::size_t DiffBlock::NewNumberOf(const QTextBlock& block) {
   if (!block.isValid()) return 0;
   const QVariant number = block.blockFormat().property(kNewNumberProperty);
   // A text shown as it is numbers its lines as they come.

@@ -15,17 +15,29 @@
 
 class QTextBlock;
 
+// A line of the view's document: what it is and its numbers, read from its
+// block's format, where the margin and any other reader of the document find
+// them.
+namespace DiffBlock {
+enum class Kind { Kept, Removed, Added, Header };
+// The properties of a block's format that hold its Kind (an int) and, in a
+// diff, its line numbers on the old and the new side.
+constexpr int kKindProperty = QTextFormat::UserProperty + 1;
+constexpr int kOldNumberProperty = QTextFormat::UserProperty + 2;
+constexpr int kNewNumberProperty = QTextFormat::UserProperty + 3;
+
+Kind KindOf(const QTextBlock& block);
+// A block's line numbers on the old and the new side; 0 where it has none
+// (a header, the side a line is not in). A text shown as it is numbers the
+// new side.
+std::size_t OldNumberOf(const QTextBlock& block);
+std::size_t NewNumberOf(const QTextBlock& block);
+}  // namespace DiffBlock
+
 class DiffView : public QPlainTextEdit {
   Q_OBJECT
 
  public:
-  enum class Kind { Kept, Removed, Added, Header };
-  // The properties of a block's format that hold its Kind (an int) and, in a
-  // diff, its line numbers on the old and the new side.
-  static constexpr int kKindProperty = QTextFormat::UserProperty + 1;
-  static constexpr int kOldNumberProperty = QTextFormat::UserProperty + 2;
-  static constexpr int kNewNumberProperty = QTextFormat::UserProperty + 3;
-
   explicit DiffView(QWidget* parent = nullptr);
 
   // The differences turning oldText into newText (UTF-8, lines ending in LF,
@@ -36,12 +48,6 @@ class DiffView : public QPlainTextEdit {
   void ShowText(std::string_view text);
   // No text, with a short line saying why.
   void ShowNothing(const QString& why);
-
-  static Kind KindOf(const QTextBlock& block);
-  // A block's line numbers on the old and the new side; 0 where it has none
-  // (a header, the side a line is not in). ShowText numbers the new side.
-  static std::size_t OldNumberOf(const QTextBlock& block);
-  static std::size_t NewNumberOf(const QTextBlock& block);
 
   // The diff of two texts in a small modal dialog with a 閉じる button,
   // started through ModalDialog::Run. oldTitle and newTitle say what each

@@ -373,14 +373,8 @@ void HistoryDialog::OnRestore() {
   } else {
     chosenVersion = versions[i];
     chosenText = shownDecoded.text;
-    chosenFormat = shownDecoded.format;
   }
   accept();
-}
-
-std::vector<std::string> HistoryDialog::RestoredPaths() const {
-  if (!chosenDeleted) return {};
-  return {chosenDeleted->path};
 }
 
 void HistoryDialog::showEvent(QShowEvent* event) {

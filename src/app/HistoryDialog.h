@@ -39,16 +39,13 @@ class HistoryDialog : public QDialog {
   ~HistoryDialog() override;
 
   // After この版に戻す: the version's text decoded as a load decodes it (UTF-8,
-  // '\n' line ends) and the format its bytes were in.
+  // '\n' line ends).
   const std::string& ChosenText() const { return chosenText; }
-  notefile::Format ChosenFormat() const { return chosenFormat; }
   // The version or deleted note the dialog was accepted with.
   const std::optional<history::Version>& ChosenVersion() const { return chosenVersion; }
   const std::optional<history::DeletedNote>& ChosenDeleted() const { return chosenDeleted; }
   // Its bytes exactly as the history holds them.
   const std::string& ChosenBytes() const { return chosenBytes; }
-  // After 復元: the paths of the notes to put back, relative to the notebook.
-  std::vector<std::string> RestoredPaths() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -92,7 +89,6 @@ class HistoryDialog : public QDialog {
   QString rowNotice;
 
   std::string chosenText;
-  notefile::Format chosenFormat;
   std::string chosenBytes;
   std::optional<history::Version> chosenVersion;
   std::optional<history::DeletedNote> chosenDeleted;

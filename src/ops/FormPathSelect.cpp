@@ -12,6 +12,8 @@ FormPathSelect::FormPathSelect(QWidget* parent)
     : TreePickerDialog(QStringLiteral("文書またはフォルダの選択"), parent) {
   relativeButton = new QRadioButton(QStringLiteral("相対パス"), this);
   absoluteButton = new QRadioButton(QStringLiteral("絶対パス"), this);
+  relativeButton->setObjectName(QStringLiteral("relative"));
+  absoluteButton->setObjectName(QStringLiteral("absolute"));
   auto* row = new QHBoxLayout;
   row->addWidget(relativeButton);
   row->addWidget(absoluteButton);

@@ -17,9 +17,6 @@ class FormPathSelect : public TreePickerDialog {
   void SetDocumentPath(const std::string& path);
   using TreePickerDialog::SetWithDocuments;
 
-  QRadioButton* RelativeButton() const { return relativeButton; }
-  QRadioButton* AbsoluteButton() const { return absoluteButton; }
-
  protected:
   void OnShown() override;
   std::string Chosen(const std::string& fullPath) const override;

@@ -11,12 +11,15 @@
 TreePickerDialog::TreePickerDialog(const QString& title, QWidget* parent) : QDialog(parent) {
   setWindowTitle(title);
   treeCtrl = new ClassQLTreeCtrl(this);
+  treeCtrl->setObjectName(QStringLiteral("tree"));
   treeCtrl->setAccessibleName(QStringLiteral("ノートのツリー"));
   treeCtrl->SetImageList(TreeIcons::ImageList());
   buttons = new QDialogButtonBox(this);
   okButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  okButton->setObjectName(QStringLiteral("ok"));
   okButton->setDefault(true);
   QPushButton* cancel = buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("cancel"));
   connect(okButton, &QPushButton::clicked, this, &TreePickerDialog::OnOk);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   resize(340, 300);

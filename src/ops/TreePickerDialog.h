@@ -20,14 +20,11 @@ class TreePickerDialog : public QDialog {
   // nothing was selected).
   const std::string& GetSelectedPath() const { return selectedPath; }
 
-  // Filled when the dialog is shown; public so tests can drive the tree.
-  ClassQLTreeCtrl* TreeCtrl() const { return treeCtrl; }
-  QPushButton* OkButton() const { return okButton; }
-
  protected:
   TreePickerDialog(const QString& title, QWidget* parent);
 
-  // The subclass lays these out.
+  // The subclass lays these out. The tree is filled when the dialog shows.
+  ClassQLTreeCtrl* TreeCtrl() const { return treeCtrl; }
   QDialogButtonBox* Buttons() const { return buttons; }
   void SetWithDocuments(bool on) { withDocuments = on; }
   void SetStartPath(const std::string& path) { selectedPath = path; }

@@ -92,6 +92,7 @@ FontChooser::FontChooser(const CharFormat& format, QWidget* parent)
     : QDialog(parent), initial_(format) {
   setWindowTitle(QStringLiteral("フォント"));
   fonts_ = new QFontDialog(this);
+  fonts_->setObjectName(QStringLiteral("fonts"));
   fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
   fonts_->setWindowFlags(Qt::Widget);
   fonts_->setCurrentFont(fontconv::ToQFont(format));
@@ -110,6 +111,7 @@ FontChooser::FontChooser(const CharFormat& format, QWidget* parent)
       edit->setText(QStringLiteral("灯台守の日記 あア亜 AaBbYyZz"));
 
   colours_ = new QComboBox(this);
+  colours_->setObjectName(QStringLiteral("colour"));
   for (const auto& c : kColours) {
     QPixmap swatch(16, 16);
     swatch.fill(fontconv::ToQColor(c.colorRef));
@@ -130,7 +132,6 @@ FontChooser::FontChooser(const CharFormat& format, QWidget* parent)
 }
 
 QFont FontChooser::CurrentFont() const { return fonts_->currentFont(); }
-void FontChooser::SetCurrentFont(const QFont& font) { fonts_->setCurrentFont(font); }
 
 QColor FontChooser::CurrentColor() const {
   return fontconv::ToQColor(colours_->currentData().toUInt());

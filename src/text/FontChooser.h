@@ -21,12 +21,11 @@ class FontChooser : public QDialog {
   // bold, italic, underline, strike-out and colour; offset 0.
   CharFormat Format() const;
 
+ private:
   QFont CurrentFont() const;
-  void SetCurrentFont(const QFont& font);
   QColor CurrentColor() const;
   void SetCurrentColor(const QColor& color);  // the nearest of the list
 
- private:
   QFontDialog* fonts_;
   QComboBox* colours_;
   CharFormat initial_;

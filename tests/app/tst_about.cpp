@@ -7,6 +7,16 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace {
+
+// A text of the box as it shows it: "versionText" or "copyrightText".
+QString TextOf(const QDialog& dialog, const char* name) {
+  auto* label = dialog.findChild<QLabel*>(QLatin1String(name));
+  return label != nullptr ? label->text() : QStringLiteral("<no label %1>").arg(QLatin1String(name));
+}
+
+}  // namespace
+
 class TestAbout : public QObject {
   Q_OBJECT
 
@@ -14,14 +24,11 @@ class TestAbout : public QObject {
   void showsTheVersionRecord() {
     CAboutDlg dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("バージョン情報 Quillery"));
-    QCOMPARE(dialog.versionText(), QStringLiteral("Quillery Version 1.0.4.0"));
-    QCOMPARE(dialog.copyrightText(), QString::fromStdString(GetLegalCopyright()));
-    QVERIFY(!dialog.copyrightText().isEmpty());
-    auto* version = dialog.findChild<QLabel*>(QStringLiteral("versionText"));
-    auto* copyright = dialog.findChild<QLabel*>(QStringLiteral("copyrightText"));
+    QCOMPARE(TextOf(dialog, "versionText"), QStringLiteral("Quillery Version 1.0.4.0"));
+    QCOMPARE(TextOf(dialog, "copyrightText"), QString::fromStdString(GetLegalCopyright()));
+    QVERIFY(!GetLegalCopyright().empty());
     auto* icon = dialog.findChild<QLabel*>(QStringLiteral("icon"));
-    QVERIFY(version && copyright && icon);
-    QCOMPARE(version->text(), dialog.versionText());
+    QVERIFY(icon != nullptr);
     QVERIFY(!icon->pixmap().isNull());
     QVERIFY(!dialog.windowIcon().isNull());
   }
@@ -67,7 +74,7 @@ class TestAbout : public QObject {
     DialogScript dialogs(&window);
     dialogs.ThenAnswer([&asked](QDialog& dialog) {
       auto& about = dynamic_cast<CAboutDlg&>(dialog);
-      asked << about.windowTitle() << about.versionText();
+      asked << about.windowTitle() << TextOf(about, "versionText");
       return int(QDialog::Accepted);
     });
     ShowAboutBox(&window);

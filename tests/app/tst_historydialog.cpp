@@ -117,7 +117,7 @@ void Type(Qt::Key key) {
 
 // One line of a diff as the view holds it.
 struct Row {
-  DiffView::Kind kind;
+  DiffBlock::Kind kind;
   std::size_t oldNumber, newNumber;
   QString text;
   friend bool operator==(const Row&, const Row&) = default;
@@ -126,16 +126,16 @@ struct Row {
 std::vector<Row> Rows(const DiffView* view) {
   std::vector<Row> rows;
   for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next())
-    rows.push_back({DiffView::KindOf(b), DiffView::OldNumberOf(b), DiffView::NewNumberOf(b), b.text()});
+    rows.push_back({DiffBlock::KindOf(b), DiffBlock::OldNumberOf(b), DiffBlock::NewNumberOf(b), b.text()});
   return rows;
 }
 
-char KindLetter(DiffView::Kind kind) {
+char KindLetter(DiffBlock::Kind kind) {
   switch (kind) {
-    case DiffView::Kind::Kept: return ' ';
-    case DiffView::Kind::Removed: return '-';
-    case DiffView::Kind::Added: return '+';
-    case DiffView::Kind::Header: return '@';
+    case DiffBlock::Kind::Kept: return ' ';
+    case DiffBlock::Kind::Removed: return '-';
+    case DiffBlock::Kind::Added: return '+';
+    case DiffBlock::Kind::Header: return '@';
   }
   return '?';
 }
@@ -303,12 +303,12 @@ void HistoryDialogTest::showsAChosenVersionAgainstTheBoxAndGivesItBack() {
 
     // The version, decoded as a load decodes it, against the box's text.
     const std::vector<Row> expected = {
-        {DiffView::Kind::Header, 0, 0, "@@ 1 行目"},
-        {DiffView::Kind::Kept, 1, 1, "一行目"},
-        {DiffView::Kind::Removed, 2, 0, "二行目を変えた"},
-        {DiffView::Kind::Added, 0, 2, "二行目は今"},
-        {DiffView::Kind::Kept, 3, 3, "三行目"},
-        {DiffView::Kind::Added, 0, 4, "四行目"},
+        {DiffBlock::Kind::Header, 0, 0, "@@ 1 行目"},
+        {DiffBlock::Kind::Kept, 1, 1, "一行目"},
+        {DiffBlock::Kind::Removed, 2, 0, "二行目を変えた"},
+        {DiffBlock::Kind::Added, 0, 2, "二行目は今"},
+        {DiffBlock::Kind::Kept, 3, 3, "三行目"},
+        {DiffBlock::Kind::Added, 0, 4, "四行目"},
     };
     const std::vector<Row> rows = Rows(ViewOf(dialog));
     QVERIFY2(rows == expected, qPrintable(Describe(rows)));
@@ -332,15 +332,13 @@ void HistoryDialogTest::showsAChosenVersionAgainstTheBoxAndGivesItBack() {
       QVERIFY(dialog.ChosenText().empty());
       continue;
     }
-    // この版に戻す: the text exactly, the format its bytes were in.
+    // この版に戻す: the text exactly, decoded from the CP932 bytes it was in.
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.ChosenText(), std::string("一行目\n二行目を変えた\n三行目\n"));
-    QCOMPARE(dialog.ChosenFormat(),
-             (notefile::Format{notefile::Encoding::Cp932, false, notefile::LineEnd::CrLf}));
     QCOMPARE(dialog.ChosenBytes(), Cp932(kV2));
     QVERIFY(dialog.ChosenVersion());
     QCOMPARE(dialog.ChosenVersion()->commit, f.store->Versions("a.txt")[1].commit);
-    QVERIFY(dialog.RestoredPaths().empty());
+    QVERIFY(!dialog.ChosenDeleted());
   }
 
   // A version the box could not give back as its bytes is shown, never taken
@@ -377,9 +375,9 @@ void HistoryDialogTest::numbersStayInTheirColumnsBesideJapaneseText() {
   const QTextBlock japanese = BlockWithText(&view, "全角の行です。灯台守の日記");
   const QTextBlock ascii = BlockWithText(&view, "ascii line");
   QVERIFY(japanese.isValid() && ascii.isValid());
-  QCOMPARE(DiffView::KindOf(japanese), DiffView::Kind::Removed);  // the first line
-  QCOMPARE(DiffView::OldNumberOf(japanese), std::size_t(1));
-  QCOMPARE(DiffView::NewNumberOf(ascii), std::size_t(2));
+  QCOMPARE(DiffBlock::KindOf(japanese), DiffBlock::Kind::Removed);  // the first line
+  QCOMPARE(DiffBlock::OldNumberOf(japanese), std::size_t(1));
+  QCOMPARE(DiffBlock::NewNumberOf(ascii), std::size_t(2));
   const int x = TextStartX(&view, japanese);
   QCOMPARE(TextStartX(&view, ascii), x);
   QCOMPARE(TextStartX(&view, view.document()->begin()), x);  // the header
@@ -392,7 +390,7 @@ void HistoryDialogTest::numbersStayInTheirColumnsBesideJapaneseText() {
   // its line, so that every line keeps its own numbers.
   view.ShowText("a\xe2\x80\xa9" "b\rc\nsecond\n");
   QCOMPARE(view.document()->blockCount(), 2);
-  QCOMPARE(DiffView::NewNumberOf(view.document()->lastBlock()), std::size_t(2));
+  QCOMPARE(DiffBlock::NewNumberOf(view.document()->lastBlock()), std::size_t(2));
   QCOMPARE(view.document()->lastBlock().text(), QStringLiteral("second"));
   QCOMPARE(TextStartX(&view, view.document()->lastBlock()), TextStartX(&view, view.document()->begin()));
 }
@@ -412,9 +410,9 @@ void HistoryDialogTest::aLargeNoteShowsOnlyItsChangedLines() {
   QCOMPARE(rows.size(), std::size_t(1 + 3 + 2 + 3));
   const std::size_t n = lines / 2 + 1;  // the changed line's number
   QCOMPARE(rows[0].text, QStringLiteral("@@ %1 行目").arg(n - 3));
-  QVERIFY2((rows[4] == Row{DiffView::Kind::Removed, n, 0, QString::fromUtf8(line.data(), int(line.size()) - 1)}),
+  QVERIFY2((rows[4] == Row{DiffBlock::Kind::Removed, n, 0, QString::fromUtf8(line.data(), int(line.size()) - 1)}),
            qPrintable(Describe(rows)));
-  QVERIFY2((rows[5] == Row{DiffView::Kind::Added, 0, n, "changed"}), qPrintable(Describe(rows)));
+  QVERIFY2((rows[5] == Row{DiffBlock::Kind::Added, 0, n, "changed"}), qPrintable(Describe(rows)));
   QCOMPARE(rows[8].oldNumber, n + 3);
 }
 
@@ -455,15 +453,15 @@ void HistoryDialogTest::folderListsItsDeletedNotesAndGivesTheirBytes() {
   // The CP932 note's last text, decoded and numbered.
   ListOf(dialog)->setCurrentItem(list->topLevelItem(1));
   const std::vector<Row> rows = Rows(ViewOf(dialog));
-  QVERIFY2((rows == std::vector<Row>{{DiffView::Kind::Kept, 0, 1, "灯台の"}, {DiffView::Kind::Kept, 0, 2, "記録"}}),
+  QVERIFY2((rows == std::vector<Row>{{DiffBlock::Kind::Kept, 0, 1, "灯台の"}, {DiffBlock::Kind::Kept, 0, 2, "記録"}}),
            qPrintable(Describe(rows)));
 
   // 復元: the dialog writes nothing; it gives the path and the bytes.
   Type(Qt::Key_Return);
   QCOMPARE(dialog.result(), int(QDialog::Accepted));
-  QCOMPARE(dialog.RestoredPaths(), (std::vector<std::string>{"日記/c.txt"}));
-  QCOMPARE(dialog.ChosenBytes(), c);
   QVERIFY(dialog.ChosenDeleted());
+  QCOMPARE(dialog.ChosenDeleted()->path, std::string("日記/c.txt"));
+  QCOMPARE(dialog.ChosenBytes(), c);
   QCOMPARE(dialog.ChosenDeleted()->lastVersion, deleted[1].lastVersion);
   QCOMPARE(TempDir::Read(f.notebook + "/日記/c.txt"), std::string("<missing>"));
 
@@ -566,10 +564,10 @@ void HistoryDialogTest::diffDialogShowsTwoTextsAndCloses() {
   QCOMPARE(title, QStringLiteral("回復したテキスト"));
   QCOMPARE(legend, DiffView::Legend(QStringLiteral("ディスク上"), QStringLiteral("回復したテキスト")));
   QVERIFY(legend.contains(QStringLiteral("ディスク上")));
-  const std::vector<Row> expected = {{DiffView::Kind::Header, 0, 0, "@@ 1 行目"},
-                                     {DiffView::Kind::Kept, 1, 1, "同じ"},
-                                     {DiffView::Kind::Removed, 2, 0, "古い"},
-                                     {DiffView::Kind::Added, 0, 2, "新しい"}};
+  const std::vector<Row> expected = {{DiffBlock::Kind::Header, 0, 0, "@@ 1 行目"},
+                                     {DiffBlock::Kind::Kept, 1, 1, "同じ"},
+                                     {DiffBlock::Kind::Removed, 2, 0, "古い"},
+                                     {DiffBlock::Kind::Added, 0, 2, "新しい"}};
   QVERIFY2(rows == expected, qPrintable(Describe(rows)));
   QCOMPARE(closeText, QStringLiteral("閉じる"));
   QVERIFY(closed);

@@ -4,9 +4,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -375,8 +378,8 @@ void MainCommandsTest::aboutBoxShowsTheVersionRecord() {
   dialogs.ThenAnswer([&](QDialog& dialog) {
     auto* about = qobject_cast<CAboutDlg*>(&dialog);
     if (about != nullptr) {
-      version = about->versionText();
-      copyright = about->copyrightText();
+      version = about->findChild<QLabel*>(QStringLiteral("versionText"))->text();
+      copyright = about->findChild<QLabel*>(QStringLiteral("copyrightText"))->text();
     }
     return int(QDialog::Accepted);
   });
@@ -451,8 +454,9 @@ void MainCommandsTest::fontDialogSetsBothBoxesAndTheSettings() {
     f.setBold(true);
     f.setUnderline(true);
     f.setPointSize(15);
-    chooser->SetCurrentFont(f);
-    chooser->SetCurrentColor(QColor(255, 0, 0));
+    chooser->findChild<QFontDialog*>(QStringLiteral("fonts"))->setCurrentFont(f);
+    auto* colour = chooser->findChild<QComboBox*>(QStringLiteral("colour"));
+    colour->setCurrentIndex(colour->findText(QStringLiteral("赤")));
     return int(QDialog::Accepted);
   });
   QVERIFY(frame->RunCommand(ID_FONT));

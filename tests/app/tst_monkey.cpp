@@ -34,6 +34,7 @@
 #include "prompts/Prompt.h"
 #include "support/TempDir.h"
 #include "support/TreeParts.h"
+#include "support/PickerParts.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteDocument.h"
 #include "note/NoteFile.h"
@@ -106,14 +107,14 @@ class Monkey : public Seams {
   int RunDialog(QDialog& dialog) override {
     if (Chance(15)) return QDialog::Rejected;
     if (auto* folders = qobject_cast<FormFolderSelect*>(&dialog)) {
-      Choose(folders->TreeCtrl(), AnyOf(Entries(true)), false);
-      folders->OkButton()->click();
+      Choose(PickerTree(*folders), AnyOf(Entries(true)), false);
+      PickerButton(*folders, "ok")->click();
       return dialog.result();
     }
     if (auto* paths = qobject_cast<FormPathSelect*>(&dialog)) {
-      Choose(paths->TreeCtrl(), AnyOf(Entries(false)), true);
-      if (Chance(50)) paths->AbsoluteButton()->click();
-      paths->OkButton()->click();
+      Choose(PickerTree(*paths), AnyOf(Entries(false)), true);
+      if (Chance(50)) PickerButton(*paths, "absolute")->click();
+      PickerButton(*paths, "ok")->click();
       return dialog.result();
     }
     if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {

@@ -301,8 +301,8 @@ void UnsavedTest::aFileChangedSinceIsShownBesideTheChanges() {
     if (view == nullptr) return int(QDialog::Rejected);
     QStringList removed, added;
     for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-      if (DiffView::KindOf(block) == DiffView::Kind::Removed) removed << block.text();
-      if (DiffView::KindOf(block) == DiffView::Kind::Added) added << block.text();
+      if (DiffBlock::KindOf(block) == DiffBlock::Kind::Removed) removed << block.text();
+      if (DiffBlock::KindOf(block) == DiffBlock::Kind::Added) added << block.text();
     }
     legend += QLatin1Char('|') + removed.join(QLatin1Char(',')) + QLatin1Char('|') + added.join(QLatin1Char(','));
     return int(QDialog::Accepted);

@@ -13,6 +13,7 @@
 #include "text/NoteActions.h"
 #include "ops/FormPathSelect.h"
 #include "ops/LinkOps.h"
+#include "support/PickerParts.h"
 #include "tree/ClassQLTreeCtrl.h"
 #include "tree/TreeIcons.h"
 
@@ -87,8 +88,7 @@ std::string OpsTestHost::SelectedPath() const { return tree->SelectedNode().Full
 namespace {
 
 ClassQLTreeCtrl* DialogTree(QDialog& dialog) {
-  auto* picker = qobject_cast<TreePickerDialog*>(&dialog);
-  return picker != nullptr ? picker->TreeCtrl() : nullptr;
+  return qobject_cast<TreePickerDialog*>(&dialog) != nullptr ? PickerTree(dialog) : nullptr;
 }
 
 void Record(QDialog& dialog, TreeDialogSeen* seen) {
@@ -101,7 +101,7 @@ void Record(QDialog& dialog, TreeDialogSeen* seen) {
   for (QTreeWidgetItemIterator it(t); *it != nullptr; ++it)
     if (TreeNode(t, *it).IsDocument()) seen->showsDocuments = true;
   if (auto* p = qobject_cast<FormPathSelect*>(&dialog))
-    seen->relativeChecked = p->RelativeButton()->isChecked();
+    seen->relativeChecked = PickerButton(*p, "relative")->isChecked();
 }
 
 }  // namespace
@@ -117,8 +117,8 @@ DialogScript::Step ChooseInTree(const std::string& path, TreeDialogSeen* seen, b
       if (node.IsValid()) t->SelectItem(node.Item());
     }
     if (auto* p = qobject_cast<FormPathSelect*>(&dialog); p != nullptr && absolute)
-      p->AbsoluteButton()->click();
-    qobject_cast<TreePickerDialog*>(&dialog)->OkButton()->click();
+      PickerButton(*p, "absolute")->click();
+    PickerButton(dialog, "ok")->click();
   };
 }
 
