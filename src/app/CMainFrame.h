@@ -39,6 +39,7 @@ class ShortcutRouter;
 struct FileIdentity;
 namespace history {
 class Recorder;
+class Store;
 }
 
 class CMainFrame : public QMainWindow {
@@ -202,6 +203,9 @@ class CMainFrame : public QMainWindow {
   void TellHistoryFailed(const std::string& message);
   bool CanShowHistory() const;
   void ShowHistory();
+  // The notebook's history for reading, once the saves given so far are in;
+  // null (and said in the status bar) when it cannot be opened.
+  std::unique_ptr<history::Store> OpenHistoryStore();
   void ShowNoteHistory(CQLTextBox& box);
   void ShowFolderHistory(const std::string& folder);
   void RestoreDeletedNote(const std::string& relativePath, const std::string& bytes);

@@ -131,18 +131,22 @@ void CMainFrame::ShowHistory() {
   ShowNoteHistory(*textBox1());
 }
 
-void CMainFrame::ShowNoteHistory(CQLTextBox& box) {
-  const std::string path = box.FilePath();
-  const std::string relative = HistoryPath(rootDirectory, path);
-  if (relative.empty() || !history) return;
+std::unique_ptr<history::Store> CMainFrame::OpenHistoryStore() {
+  if (!history) return nullptr;
   // The saves given so far are in the list.
   history->WaitIdle();
   std::string error;
-  const std::unique_ptr<history::Store> store = history::Store::Open(HistoryFolder(), rootDirectory, &error);
-  if (!store) {
-    ShowStatus(LoadString(kHistoryUnopenedText) + " " + error);
-    return;
-  }
+  std::unique_ptr<history::Store> store = history::Store::Open(HistoryFolder(), rootDirectory, &error);
+  if (!store) ShowStatus(LoadString(kHistoryUnopenedText) + " " + error);
+  return store;
+}
+
+void CMainFrame::ShowNoteHistory(CQLTextBox& box) {
+  const std::string path = box.FilePath();
+  const std::string relative = HistoryPath(rootDirectory, path);
+  if (relative.empty()) return;
+  const std::unique_ptr<history::Store> store = OpenHistoryStore();
+  if (!store) return;
   const std::string held =
       qtbytes::ToUtf8(box.Document().WithLineEnds(box.document()->toRawText(), QStringLiteral("\n")));
   HistoryDialog dialog(this, *store, relative, held, QString::fromUtf8(Path::GetFileName(path).c_str()));
@@ -156,14 +160,8 @@ void CMainFrame::ShowNoteHistory(CQLTextBox& box) {
 }
 
 void CMainFrame::ShowFolderHistory(const std::string& folder) {
-  if (!history) return;
-  history->WaitIdle();
-  std::string error;
-  const std::unique_ptr<history::Store> store = history::Store::Open(HistoryFolder(), rootDirectory, &error);
-  if (!store) {
-    ShowStatus(LoadString(kHistoryUnopenedText) + " " + error);
-    return;
-  }
+  const std::unique_ptr<history::Store> store = OpenHistoryStore();
+  if (!store) return;
   HistoryDialog dialog(this, *store, HistoryPath(rootDirectory, folder), HistoryDialog::FolderTag{});
   if (ModalDialog::Run(dialog) != QDialog::Accepted || !dialog.ChosenDeleted()) return;
   RestoreDeletedNote(dialog.ChosenDeleted()->path, dialog.ChosenBytes());

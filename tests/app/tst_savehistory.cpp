@@ -305,6 +305,20 @@ void SaveHistoryTest::aHistoryThatCannotBeWrittenIsToldOnce() {
   QCOMPARE(TempDir::Read(a), std::string("saved again"));
   QTest::qWait(300);
   QVERIFY2(!StatusText(*frame).contains(QStringLiteral("履歴を書き込めません")), qPrintable(StatusText(*frame)));
+
+  // Nor can 履歴 read it, for a note or a folder: said, and no dialog opens.
+  box->setFocus();
+  QTRY_VERIFY(box->IsFocused());
+  QVERIFY(frame->RunCommand(ID_HISTORY));
+  QVERIFY2(StatusText(*frame).startsWith(QStringLiteral("履歴を開けません: ")), qPrintable(StatusText(*frame)));
+  frame->ShowStatus("other words");
+  CQLTreeView* tree = frame->treeView();
+  tree->SelectNode(tree->RootNode());
+  tree->setFocus();
+  QTRY_VERIFY(tree->HasFocus());
+  QVERIFY(frame->RunCommand(ID_HISTORY));
+  QVERIFY2(StatusText(*frame).startsWith(QStringLiteral("履歴を開けません: ")), qPrintable(StatusText(*frame)));
+  QCOMPARE(seams.dialogs, 0);
   QCOMPARE(seams.unanswered, 0);
 }
 
