@@ -233,11 +233,6 @@ class CMainFrame : public QMainWindow {
   std::string rootDirectory;
   std::string settingsFileName;
   std::string defaultDocumentPath;
-  // What the open command does with a document (hand it to the desktop) and
-  // with a folder (open it in the tree); set by the settings load.
-  enum class Verb { Open, OpenTree };
-  Verb documentVerb = Verb::Open;
-  Verb folderVerb = Verb::OpenTree;
   bool showLinks = false;
 
   // The outer size asked for before the window had its frame; applied once the

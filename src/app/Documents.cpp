@@ -79,8 +79,8 @@ void CMainFrame::OpenTarget() {
   if (!NoteActions::SaveIfModifiedAsk(*textBox1())) return;
   if (!target.IsValid()) return;
   if (target.IsFolder()) {
-    // The folder verb is "open tree": the tree opens the folder itself.
-    if (folderVerb == Verb::OpenTree) target.ExpandAndSort();
+    // A folder opens in the tree itself.
+    target.ExpandAndSort();
     return;
   }
   // Handed to the desktop's "open" as a path, never through a command line.

@@ -67,9 +67,6 @@ CMainFrame::LoadedSettings CMainFrame::LoadSettings() {
   textBox1()->SetTextFont(font);
   textBox2()->SetTextFont(font);
 
-  documentVerb = Verb::Open;
-  folderVerb = Verb::OpenTree;
-
   SetShowLinks(Profile::GetPrivateProfileString(kLink, "Show", "", kShowBuffer, path) == "True");
 
 
