@@ -83,6 +83,25 @@ std::unique_ptr<CQLTextBox> ShownBox(std::size_t bytes, bool oneParagraph = fals
   return box;
 }
 
+// The cursor near the start, where a key moves every later mark.
+void CursorNearStart(CQLTextBox& box) {
+  QTextCursor c(box.document());
+  c.setPosition(3);
+  box.setTextCursor(c);
+  box.setFocus();
+}
+
+// One round: one key typed and the repaint that follows; a Backspace each
+// second round keeps the note's size.
+void TypeAndErase(benchmark::State& state, CQLTextBox& box) {
+  bool typed = false;
+  for (auto _ : state) {
+    QTest::keyClick(&box, typed ? Qt::Key_Backspace : Qt::Key_A);
+    QApplication::processEvents();
+    typed = !typed;
+  }
+}
+
 void BM_MarkLinks(benchmark::State& state) {
   auto box = ShownBox(std::size_t(state.range(0)));
   const auto links = box->Document().Links().All().size();
@@ -102,22 +121,12 @@ void BM_MarkLinks(benchmark::State& state) {
 BENCHMARK(BM_MarkLinks)->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)
     ->Unit(benchmark::kMillisecond);
 
-// One key typed near the start (every later mark moves) and the repaint that
-// follows (one round: one key); a Backspace each second round keeps the
-// note's size.
+// One key typed near the start (every later mark moves) and its repaint.
 void BM_KeyPress(benchmark::State& state) {
   auto box = ShownBox(std::size_t(state.range(0)), state.range(2) != 0);
   if (state.range(1) == 0) box->ShowLinks(false);
-  QTextCursor c(box->document());
-  c.setPosition(3);
-  box->setTextCursor(c);
-  box->setFocus();
-  bool typed = false;
-  for (auto _ : state) {
-    QTest::keyClick(box.get(), typed ? Qt::Key_Backspace : Qt::Key_A);
-    QApplication::processEvents();
-    typed = !typed;
-  }
+  CursorNearStart(*box);
+  TypeAndErase(state, *box);
   state.counters["links"] = double(box->Document().Links().All().size());
 }
 // Second argument: links shown (1) or not (0), for the baseline. Third: the
@@ -138,16 +147,8 @@ BENCHMARK(BM_KeyPress)
 // press is also handed to the journal's thread, which writes and syncs it.
 void BM_KeyPressJournaled(benchmark::State& state) {
   auto box = ShownBox(std::size_t(state.range(0)), false, true);
-  QTextCursor c(box->document());
-  c.setPosition(3);
-  box->setTextCursor(c);
-  box->setFocus();
-  bool typed = false;
-  for (auto _ : state) {
-    QTest::keyClick(box.get(), typed ? Qt::Key_Backspace : Qt::Key_A);
-    QApplication::processEvents();
-    typed = !typed;
-  }
+  CursorNearStart(*box);
+  TypeAndErase(state, *box);
   box->Document().FlushJournal();
   if (box->Document().JournalPath().empty()) state.SkipWithError("no journal was written");
 }
@@ -158,10 +159,7 @@ BENCHMARK(BM_KeyPressJournaled)->Arg(1'000)->Arg(10'000'000)->Unit(benchmark::kM
 // largest note: the window's thread must not feel it.
 void BM_KeyPressDuringCommit(benchmark::State& state) {
   auto box = ShownBox(10'000'000);
-  QTextCursor c(box->document());
-  c.setPosition(3);
-  box->setTextCursor(c);
-  box->setFocus();
+  CursorNearStart(*box);
   const std::string history = NoteDir() + "/history";
   std::filesystem::create_directories(history);
   std::filesystem::permissions(history, std::filesystem::perms::owner_all);
@@ -179,12 +177,7 @@ void BM_KeyPressDuringCommit(benchmark::State& state) {
     }
   });
   while (commits == 0) std::this_thread::yield();  // the first commit is under way
-  bool typed = false;
-  for (auto _ : state) {
-    QTest::keyClick(box.get(), typed ? Qt::Key_Backspace : Qt::Key_A);
-    QApplication::processEvents();
-    typed = !typed;
-  }
+  TypeAndErase(state, *box);
   stop = true;
   saver.join();
   history::SetDurableWrites(true);

@@ -18,10 +18,7 @@ wm=
 typist=
 stop_all() {
   [ -n "$typist" ] && kill -KILL "$typist" 2>/dev/null
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  rm -rf "$data"
-  return 0
+  stop_desktop
 }
 trap stop_all EXIT
 start_window_manager

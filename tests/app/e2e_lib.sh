@@ -184,12 +184,20 @@ need_a11y() {
 }
 
 # A desktop of the test's own under a window manager, as the user's would be:
-# home and data folders in $data (made by the caller, removed by its stop_all),
-# openbox running ($wm, for stop_all to end).
+# home and data folders in $data (made by the caller, removed by
+# stop_desktop), openbox running ($wm, for stop_desktop to end).
 start_window_manager() {
   export XDG_DATA_HOME=$data/share HOME=$data/home
   mkdir -p "$HOME"
   openbox --sm-disable >"$data/openbox.log" 2>&1 &
   wm=$!
   sleep 1
+}
+# At the end (trap it on EXIT): the program killed, the window manager ended,
+# $data removed.
+stop_desktop() {
+  [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
+  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
+  rm -rf "$data"
+  return 0
 }

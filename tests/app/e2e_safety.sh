@@ -16,13 +16,7 @@ enter_xvfb "$0" "$@"
 
 data=$(mktemp -d)
 wm=
-stop_all() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  rm -rf "$data"
-  return 0
-}
-trap stop_all EXIT
+trap stop_desktop EXIT
 start_window_manager
 
 # What the program hands the desktop to open is written down instead.
