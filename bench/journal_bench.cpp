@@ -145,7 +145,7 @@ std::string ReplayJournal(bool scattered) {
   header.identity = FileIdentity::Of(NotePath());
   header.notebookRoot = Dir() + "/notes";
   header.notePath = NotePath();
-  header.digest = journal::Sha256Of(base);
+  header.digest = digest::Sha256Of(base);
   std::string bytes = journal::EncodeHeader(header, base.size()) + base;
   std::mt19937 random(1);
   std::uint32_t size = static_cast<std::uint32_t>(notefile::CountChars(notefile::Decode(base).text));

@@ -74,7 +74,7 @@ void CheckReplayAgainstModel(const std::uint8_t* data, std::size_t size) {
   const std::string piece = p.ConsumeRandomLengthString(128);
   std::string base;
   for (int n = p.ConsumeIntegralInRange(0, 600); n >= 0; --n) base += piece;
-  header.digest = journal::Sha256Of(base);
+  header.digest = digest::Sha256Of(base);
   std::string file = journal::EncodeHeader(header, base.size()) + base;
   std::vector<journal::Record> records;
   while (p.remaining_bytes() > 0 && records.size() < 64) {

@@ -9,7 +9,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 quillery_install_packages cmake ninja-build g++ ccache qt6-base-dev qt6-base-dev-tools \
-  qt6-svg-dev qt6-qpa-plugins libgl-dev libbenchmark-dev libgit2-dev pkg-config python3
+  qt6-svg-dev qt6-qpa-plugins libgl-dev libbenchmark-dev libgit2-dev libssl-dev zlib1g-dev pkg-config python3
 
 build="$QUILLERY_SOURCE_DIR/build-bench"
 if [ ! -f "$build/build.ninja" ]; then

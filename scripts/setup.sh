@@ -13,7 +13,7 @@ QUILLERY_BUILD_DIR=${QUILLERY_BUILD_DIR:-$QUILLERY_SOURCE_DIR/build}
 QUILLERY_PACKAGES=(
   cmake ninja-build g++ clang ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n
-  libgtest-dev libgmock-dev libbenchmark-dev libgit2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libgit2-dev libssl-dev zlib1g-dev
   xvfb xauth xdotool
   desktop-file-utils appstream
 )

@@ -40,7 +40,7 @@ std::string RealRoot(const std::string& notebookRoot) {
 }
 
 std::string NamePrefix(const std::string& notebookRoot) {
-  return ToHex(Sha256Of(RealRoot(notebookRoot))).substr(0, 16);
+  return digest::ToHex(digest::Sha256Of(RealRoot(notebookRoot))).substr(0, 16);
 }
 
 // ---------------------------------------------------------------- format
@@ -80,9 +80,9 @@ std::string RecordPrefix(RecordType type, Time time, std::uint32_t position,
   // A record never reaches 4 GB: a text holds at most notefile::kMaxBytes.
   std::string lengthBytes;
   PutU32(lengthBytes, static_cast<std::uint32_t>(length));
-  std::uint32_t crc = Crc32(lengthBytes);
-  crc = Crc32(std::string_view(head).substr(kFrame), crc);
-  crc = Crc32(text, crc);
+  std::uint32_t crc = digest::Crc32(lengthBytes);
+  crc = digest::Crc32(std::string_view(head).substr(kFrame), crc);
+  crc = digest::Crc32(text, crc);
   std::string frame = lengthBytes;
   PutU32(frame, crc);
   head.replace(0, kFrame, frame);
@@ -96,7 +96,7 @@ std::optional<HeaderInfo> ParseHeader(std::string_view bytes) {
   if (length > kMaxHeaderPayload || bytes.size() - kHeaderFixed < std::uint64_t(length) + 4)
     return std::nullopt;
   const std::string_view covered = bytes.substr(0, kHeaderFixed + length);
-  if (Crc32(covered) != GetU32(bytes.data() + kHeaderFixed + length)) return std::nullopt;
+  if (digest::Crc32(covered) != GetU32(bytes.data() + kHeaderFixed + length)) return std::nullopt;
 
   std::string_view p = covered.substr(kHeaderFixed);
   bool ok = true;
@@ -171,7 +171,7 @@ std::uint64_t WalkRecords(std::string_view bytes, std::uint64_t start, Damage& d
       break;
     }
     const std::string_view payload = bytes.substr(at + kFrame, length);
-    if (Crc32(payload, Crc32(bytes.substr(at, 4))) != GetU32(bytes.data() + at + 4)) {
+    if (digest::Crc32(payload, digest::Crc32(bytes.substr(at, 4))) != GetU32(bytes.data() + at + 4)) {
       damage = Damage::BadRecord;
       break;
     }
@@ -256,7 +256,7 @@ std::string EncodeHeader(const Header& h, std::uint64_t baseLength) {
   PutU32(out, kVersion);
   PutU32(out, static_cast<std::uint32_t>(payload.size()));
   out += payload;
-  PutU32(out, Crc32(out));
+  PutU32(out, digest::Crc32(out));
   return out;
 }
 
@@ -279,7 +279,7 @@ Journal Parse(std::string_view bytes, bool verifyBase) {
     return j;
   }
   const std::string_view base = bytes.substr(info->end, info->baseLength);
-  if (verifyBase && Sha256Of(base) != j.header.digest) {
+  if (verifyBase && digest::Sha256Of(base) != j.header.digest) {
     j.status = Journal::Status::BaseDamaged;
     j.damage = Damage::BadBase;
     return j;
@@ -626,7 +626,7 @@ std::optional<Found> Summarize(int fd, std::uint64_t size, const std::string& re
 std::vector<Found> Find(const std::string& folder, const std::string& notebookRoot) {
   std::vector<Found> found;
   const std::string realRoot = RealRoot(notebookRoot);
-  const std::string prefix = ToHex(Sha256Of(realRoot)).substr(0, 16) + "-";
+  const std::string prefix = digest::ToHex(digest::Sha256Of(realRoot)).substr(0, 16) + "-";
   const std::string hiddenPrefix = "." + prefix;
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!dir) return found;

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "fs/FileIdentity.h"
-#include "note/JournalDigest.h"
+#include "fs/Digest.h"
 #include "note/NoteFile.h"
 
 namespace journal {
@@ -37,6 +37,9 @@ namespace journal {
 // Times are nanoseconds since the epoch, by the system clock.
 using Time = std::int64_t;
 Time Now();
+
+// SHA-256 of a journal's base.
+using Digest = digest::Sha256Digest;
 
 inline constexpr std::string_view kMagic = "QLJOURNL";
 inline constexpr std::uint32_t kVersion = 1;

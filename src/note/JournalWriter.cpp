@@ -254,7 +254,7 @@ void Writer::State::Run() {
   header.started = started;
   header.notebookRoot = RealRoot(notebookRoot);
   header.notePath = notePath;
-  prefix = ToHex(Sha256Of(header.notebookRoot)).substr(0, 16);
+  prefix = digest::ToHex(digest::Sha256Of(header.notebookRoot)).substr(0, 16);
   std::string base;
   if (fileBase) {
     header.baseKind = BaseKind::File;
@@ -285,7 +285,7 @@ void Writer::State::Run() {
     base = std::move(textBase->text);
     textBase.reset();
   }
-  header.digest = Sha256Of(base);
+  header.digest = digest::Sha256Of(base);
   if (!Create(header, base)) {
     closed = true;
     Finish();

@@ -15,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
@@ -22,7 +24,6 @@
 #include <vector>
 
 #include "fs/FileIdentity.h"
-#include "note/JournalDigest.h"
 #include "note/NoteFile.h"
 #include "support/TempDir.h"
 
@@ -300,7 +301,7 @@ Built Build(const std::string& base, const std::vector<journal::Record>& records
   h.started = 1000;
   h.notebookRoot = "/notes";
   h.notePath = "/notes/a.txt";
-  h.digest = journal::Sha256Of(base);
+  h.digest = digest::Sha256Of(base);
   Built b;
   b.bytes = journal::EncodeHeader(h, base.size()) + base;
   std::u16string text = U16(notefile::Decode(base).text);
@@ -422,7 +423,7 @@ TEST(Journal, ADamagedRecordStopsTheReplayThere) {
   std::string unknown = journal::EncodeRecord(Edit(9000, 0, 0, "x"));
   unknown[8] = 7;  // the type, then the CRC made right again
   const std::string lengthBytes = unknown.substr(0, 4);
-  const std::uint32_t crc = journal::Crc32(std::string_view(unknown).substr(8), journal::Crc32(lengthBytes));
+  const std::uint32_t crc = digest::Crc32(std::string_view(unknown).substr(8), digest::Crc32(lengthBytes));
   for (int i = 0; i < 4; ++i) unknown[4 + i] = char(crc >> (8 * i));
   const journal::Replayed r = journal::Replay(journal::Parse(b.bytes + unknown), false);
   EXPECT_EQ(r.applied, kRecords.size());
@@ -774,21 +775,23 @@ TEST(Journal, NothingIsReadThroughALinkOrFromAnotherUsersFile) {
   EXPECT_FALSE(journal::Remove(path));
 }
 
-TEST(JournalDigest, MatchTheirStandards) {
-  EXPECT_EQ(journal::ToHex(journal::Sha256Of("")),
-            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(journal::ToHex(journal::Sha256Of("abc")),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(journal::ToHex(journal::Sha256Of("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
-            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-  // A million bytes fed in pieces that never meet the blocks' boundaries.
-  journal::Sha256 pieces;
-  const std::string piece(333, 'a');
-  std::size_t fed = 0;
-  for (; fed + piece.size() <= 1000000; fed += piece.size()) pieces.Update(piece);
-  pieces.Update(std::string(1000000 - fed, 'a'));
-  EXPECT_EQ(journal::ToHex(pieces.Finish()),
-            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
-  EXPECT_EQ(journal::Crc32("123456789"), 0xCBF43926u);
-  EXPECT_EQ(journal::Crc32("6789", journal::Crc32("12345")), 0xCBF43926u);
+// A journal an earlier release wrote (its checksums made by other code) is read
+// and replayed as it was written: the format is the same bytes.
+TEST(JournalFormat, AJournalWrittenBeforeIsReadAsItWasWritten) {
+  std::ifstream in(std::string(QUILLERY_TEST_DATA) + "/journal-written-before.journal", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  const Journal j = journal::Parse(bytes);
+  ASSERT_EQ(j.status, Journal::Status::Ok);
+  EXPECT_EQ(j.damage, Damage::None);
+  EXPECT_EQ(j.header.notebookRoot, "/home/user/notes");
+  EXPECT_EQ(j.header.notePath, "/home/user/notes/a.txt");
+  EXPECT_EQ(j.header.baseKind, journal::BaseKind::File);
+  EXPECT_EQ(j.base, "alpha\r\nbeta\r\n");
+  EXPECT_EQ(j.validEnd, bytes.size());
+  const journal::Replayed r = journal::Replay(j, false);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.text, "typed あい\nalpha\nbeta\n");
+  EXPECT_EQ(r.format.lineEnd, notefile::LineEnd::CrLf);
+  EXPECT_EQ(journal::NamePrefix("/home/user/notes"), "ac4d567bf3e35ee0");
 }
