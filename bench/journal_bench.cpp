@@ -60,7 +60,7 @@ const std::string& NotePath() {
   return path;
 }
 
-journal::FileBase Base() { return {NotePath(), FileIdentity::Of(NotePath())}; }
+journal::FileBase Base() { return {NotePath(), NoteIdentity::OfFile(NotePath())}; }
 
 // One typed character at a time, at the end of a line in the middle of the note.
 void BM_JournalAppend(benchmark::State& state) {
@@ -142,8 +142,8 @@ std::string ReplayJournal(bool scattered) {
   if (std::filesystem::exists(path)) return path;
   const std::string base = AtomicFile::Read(NotePath(), notefile::kMaxBytes).bytes;
   journal::Header header;
-  header.identity = FileIdentity::Of(NotePath());
-  header.notebookRoot = Dir() + "/notes";
+  header.note.file = FileIdentity::Of(NotePath());
+  header.note.notebook.path = Dir() + "/notes";
   header.notePath = NotePath();
   header.digest = digest::Sha256Of(base);
   std::string bytes = journal::EncodeHeader(header, base.size()) + base;

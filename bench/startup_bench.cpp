@@ -111,7 +111,7 @@ std::string DataHome(const Notebook& book, bool withData) {
     const std::string note = (other / "note.txt").string();
     Write(note, "memo\r\n");
     journal::Writer writer(journals, other.string(), note,
-                           journal::FileBase{note, FileIdentity::Of(note)}, {});
+                           journal::FileBase{note, NoteIdentity::OfFile(note)}, {});
     writer.Append(0, 0, u"typed ");
     writer.Flush();
   }

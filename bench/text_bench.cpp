@@ -67,7 +67,7 @@ std::unique_ptr<CQLTextBox> ShownBox(std::size_t bytes, bool oneParagraph = fals
     const std::string folder = NoteDir() + "/journal";
     std::filesystem::create_directories(folder);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-    box->Document().SetJournalPlace(folder, NoteDir());
+    box->Document().SetJournalPlace(folder, NoteDir(), notebook::Identity::Of(NoteDir()));
   }
   // Loaded from a file, as the program loads a note (a long one is laid out
   // with several lines to a paragraph).

@@ -55,6 +55,11 @@ void PutU64(std::string& out, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) out += char(v >> (8 * i));
 }
 
+void PutString(std::string& out, std::string_view text) {
+  PutU32(out, static_cast<std::uint32_t>(text.size()));
+  out += text;
+}
+
 std::uint32_t GetU32(const char* p) {
   std::uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(p[i]);
@@ -137,20 +142,47 @@ std::optional<HeaderInfo> ParseHeader(std::string_view bytes) {
   h.format.bom = bom != 0;
   h.format.lineEnd = static_cast<notefile::LineEnd>(lineEnd);
   h.started = i64();
-  h.identity.exists = u8() != 0;
-  h.identity.device = u64();
-  h.identity.inode = u64();
-  h.identity.size = i64();
-  h.identity.seconds = i64();
-  h.identity.nanoseconds = i64();
-  h.identity.changeSeconds = i64();
-  h.identity.changeNanoseconds = i64();
+  FileIdentity& file = h.note.file;
+  file.exists = u8() != 0;
+  file.device = u64();
+  file.inode = u64();
+  file.size = i64();
+  file.seconds = i64();
+  file.nanoseconds = i64();
+  file.changeSeconds = i64();
+  file.changeNanoseconds = i64();
   if (const char* at = take(h.digest.size())) std::memcpy(h.digest.data(), at, h.digest.size());
   info.baseLength = u64();
-  h.notebookRoot = str();
+  h.note.notebook.path = str();
   h.notePath = str();
+  if (!ok) return std::nullopt;
+  // The note's identity beyond its file, where the writer recorded it. A
+  // header whose CRC holds but whose identity does not read is taken without
+  // it: the reader then knows the file alone, as of a journal written before.
+  if (!p.empty() && u8() >= 1) {
+    NoteIdentity note = h.note;
+    note.notebook.device = u64();
+    note.notebook.inode = u64();
+    note.notebook.birth = i64();
+    note.inside = u8() != 0;
+    note.folder = str();
+    note.entry = str();
+    FilePlace& place = note.place;
+    place.known = u8() != 0;
+    place.folderDevice = u64();
+    place.folderInode = u64();
+    place.entryExists = u8() != 0;
+    place.link = u8() != 0;
+    place.entryDevice = u64();
+    place.entryInode = u64();
+    place.linkTarget = str();
+    note.digestKnown = u8() != 0;
+    if (const char* at = take(note.digest.size())) std::memcpy(note.digest.data(), at, note.digest.size());
+    if (ok) h.note = std::move(note);
+    ok = true;
+  }
   // Fields a later version adds after these are skipped.
-  if (!ok || info.baseLength > notefile::kMaxBytes) return std::nullopt;
+  if (info.baseLength > notefile::kMaxBytes) return std::nullopt;
   info.end = kHeaderFixed + length + 4;
   return info;
 }
@@ -237,20 +269,40 @@ std::string EncodeHeader(const Header& h, std::uint64_t baseLength) {
   payload += char(h.format.bom ? 1 : 0);
   payload += char(h.format.lineEnd);
   PutU64(payload, static_cast<std::uint64_t>(h.started));
-  payload += char(h.identity.exists ? 1 : 0);
-  PutU64(payload, h.identity.device);
-  PutU64(payload, h.identity.inode);
-  PutU64(payload, static_cast<std::uint64_t>(h.identity.size));
-  PutU64(payload, static_cast<std::uint64_t>(h.identity.seconds));
-  PutU64(payload, static_cast<std::uint64_t>(h.identity.nanoseconds));
-  PutU64(payload, static_cast<std::uint64_t>(h.identity.changeSeconds));
-  PutU64(payload, static_cast<std::uint64_t>(h.identity.changeNanoseconds));
+  const FileIdentity& file = h.note.file;
+  payload += char(file.exists ? 1 : 0);
+  PutU64(payload, file.device);
+  PutU64(payload, file.inode);
+  PutU64(payload, static_cast<std::uint64_t>(file.size));
+  PutU64(payload, static_cast<std::uint64_t>(file.seconds));
+  PutU64(payload, static_cast<std::uint64_t>(file.nanoseconds));
+  PutU64(payload, static_cast<std::uint64_t>(file.changeSeconds));
+  PutU64(payload, static_cast<std::uint64_t>(file.changeNanoseconds));
   payload.append(reinterpret_cast<const char*>(h.digest.data()), h.digest.size());
   PutU64(payload, baseLength);
-  PutU32(payload, static_cast<std::uint32_t>(h.notebookRoot.size()));
-  payload += h.notebookRoot;
-  PutU32(payload, static_cast<std::uint32_t>(h.notePath.size()));
-  payload += h.notePath;
+  PutString(payload, h.note.notebook.path);
+  PutString(payload, h.notePath);
+  // The rest of the note's identity, after what a reader of the first
+  // journals knows (it skips what follows): the notebook's folder, where the
+  // note lies in it, its folder entry and the digest of its bytes.
+  payload += char(1);
+  PutU64(payload, h.note.notebook.device);
+  PutU64(payload, h.note.notebook.inode);
+  PutU64(payload, static_cast<std::uint64_t>(h.note.notebook.birth));
+  payload += char(h.note.inside ? 1 : 0);
+  PutString(payload, h.note.folder);
+  PutString(payload, h.note.entry);
+  const FilePlace& place = h.note.place;
+  payload += char(place.known ? 1 : 0);
+  PutU64(payload, place.folderDevice);
+  PutU64(payload, place.folderInode);
+  payload += char(place.entryExists ? 1 : 0);
+  payload += char(place.link ? 1 : 0);
+  PutU64(payload, place.entryDevice);
+  PutU64(payload, place.entryInode);
+  PutString(payload, place.linkTarget);
+  payload += char(h.note.digestKnown ? 1 : 0);
+  payload.append(reinterpret_cast<const char*>(h.note.digest.data()), h.note.digest.size());
 
   std::string out(kMagic);
   PutU32(out, kVersion);
@@ -571,7 +623,7 @@ Replayed Replay(const Journal& j, bool checkDisk) {
 Disk CompareWithDisk(const Journal& j) {
   const FileIdentity now = FileIdentity::Of(j.header.notePath);
   if (!now.exists) return Disk::Missing;
-  if (now == j.header.identity) return Disk::Same;
+  if (now == j.header.note.file) return Disk::Same;
   // A text base is not the file's bytes: only its identity can say.
   if (j.header.baseKind != BaseKind::File || j.status != Journal::Status::Ok ||
       now.size != static_cast<std::int64_t>(j.base.size()))
@@ -598,7 +650,7 @@ std::optional<Found> Summarize(int fd, std::uint64_t size, const std::string& re
   if (headerSize > kHeaderFixed + kMaxHeaderPayload + 4 || headerSize > size) return std::nullopt;
   if (!ReadAt(fd, 0, static_cast<std::size_t>(headerSize), bytes)) return std::nullopt;
   const std::optional<HeaderInfo> info = ParseHeader(bytes);
-  if (!info || info->header.notebookRoot != realRoot) return std::nullopt;
+  if (!info || info->header.note.notebook.path != realRoot) return std::nullopt;
   Found found;
   found.notePath = info->header.notePath;
   found.started = found.lastEdit = info->header.started;

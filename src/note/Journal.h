@@ -4,8 +4,9 @@
 // of a second, and stable storage within about a second, so a program that is
 // killed, or a system that goes down, loses at most that second of typing.
 //
-// A journal file is a header (the notebook, the note, the state of the note's
-// file the edits apply to and the SHA-256 of its bytes, when it was started),
+// A journal file is a header (the note's identity: its notebook, folder and
+// entry, the state of its file and folder entry the edits apply to; the
+// SHA-256 of the base; when it was started),
 // the base (the bytes of the note as they were read, decoded as a load decodes
 // them; or, where the file could not be used, the text the box held), then
 // records, each framed with its length and a CRC32: an edit (position and
@@ -28,9 +29,10 @@
 #include <thread>
 #include <vector>
 
-#include "fs/FileIdentity.h"
 #include "fs/Digest.h"
+#include "fs/FileIdentity.h"
 #include "note/NoteFile.h"
+#include "note/NoteIdentity.h"
 
 namespace journal {
 
@@ -61,12 +63,14 @@ struct Header {
   BaseKind baseKind = BaseKind::File;
   notefile::Format format;  // of a text base; a file base's comes from decoding it
   Time started = 0;
-  // The note's file the base was read from, or, for a text base, the state of
-  // the file the box knew when it handed the text.
-  FileIdentity identity;
+  // The note: for a file base, the file the base was read from; for a text
+  // base, the file the box knew when it handed the text. Its notebook's path
+  // is the notebook's real path. Journals written before the note's folder,
+  // entry, place and digest were recorded give only its file (place unknown,
+  // not inside: the reader names it from notePath).
+  NoteIdentity note;
   Digest digest{};  // SHA-256 of the base
-  std::string notebookRoot;  // real path
-  std::string notePath;
+  std::string notePath;  // as the box named it
 };
 
 enum class RecordType : std::uint8_t { Edit = 1, Text = 2 };
@@ -174,16 +178,16 @@ std::string ToUtf8(std::u16string_view text);
 
 // The note's file as the box read (or saved) it: the writer reads it itself,
 // off the box's thread, and takes it as the base only while it is still that
-// file (identity).
+// file (note.file, and note.digest where known).
 struct FileBase {
   std::string path;
-  FileIdentity identity;
+  NoteIdentity note;
 };
 // The text itself (UTF-8, '\n'), where the file is not what the box holds.
 struct TextBase {
   std::string text;
   notefile::Format format;
-  FileIdentity identity;  // of the note's file as the box knew it
+  NoteIdentity note;  // the note's file as the box knew it
 };
 
 // Writes one note's journal on a thread of its own. Append costs the calling

@@ -32,6 +32,8 @@ inline constexpr std::size_t kTextFixed = 9;    // type, time
 
 void PutU32(std::string& out, std::uint32_t v);
 void PutU64(std::string& out, std::uint64_t v);
+// A length (four bytes) and the bytes.
+void PutString(std::string& out, std::string_view text);
 std::uint32_t GetU32(const char* p);
 std::uint64_t GetU64(const char* p);
 

@@ -252,19 +252,26 @@ void Writer::State::Run() {
   }
   Header header;
   header.started = started;
-  header.notebookRoot = RealRoot(notebookRoot);
+  header.note = fileBase ? fileBase->note : textBase->note;
+  header.note.notebook.path = RealRoot(notebookRoot);
   header.notePath = notePath;
-  prefix = digest::ToHex(digest::Sha256Of(header.notebookRoot)).substr(0, 16);
+  prefix = digest::ToHex(digest::Sha256Of(header.note.notebook.path)).substr(0, 16);
   std::string base;
+  bool digested = false;
   if (fileBase) {
     header.baseKind = BaseKind::File;
-    header.identity = fileBase->identity;
     bool usable = false;
     try {
       AtomicFile::ReadResult read = AtomicFile::Read(fileBase->path, notefile::kMaxBytes);
-      usable = read.status == AtomicFile::ReadStatus::Ok && read.identity == fileBase->identity;
+      usable = read.status == AtomicFile::ReadStatus::Ok && read.identity == fileBase->note.file;
       if (usable) base = std::move(read.bytes);
     } catch (const CFileException&) {
+    }
+    // The bytes the box read, where it knows them: a file rewritten with the
+    // same size and times is not taken for them.
+    if (usable && fileBase->note.digestKnown) {
+      header.digest = digest::Sha256Of(base);
+      digested = usable = header.digest == fileBase->note.digest;
     }
     if (!usable) {
       baseRefused = true;
@@ -281,11 +288,10 @@ void Writer::State::Run() {
   } else {
     header.baseKind = BaseKind::Text;
     header.format = textBase->format;
-    header.identity = textBase->identity;
     base = std::move(textBase->text);
     textBase.reset();
   }
-  header.digest = digest::Sha256Of(base);
+  if (!digested) header.digest = digest::Sha256Of(base);
   if (!Create(header, base)) {
     closed = true;
     Finish();

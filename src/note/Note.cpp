@@ -17,8 +17,8 @@ NoteRead Note::Read(const std::string& path) {
   NoteRead read;
   read.time = File::GetLastWriteTime(path);
   AtomicFile::ReadResult file = AtomicFile::Read(path, notefile::kMaxBytes);
-  read.identity = file.identity;
-  read.place = file.place;
+  read.identity.file = file.identity;
+  read.identity.place = file.place;
   if (file.status == AtomicFile::ReadStatus::NotRegular) {
     read.outcome = NoteRead::NotRegular;
     return read;
@@ -27,9 +27,21 @@ NoteRead Note::Read(const std::string& path) {
     read.outcome = NoteRead::TooLarge;
     return read;
   }
+  read.identity.digest = digest::Sha256Of(file.bytes);
+  read.identity.digestKnown = true;
   read.decoded = notefile::Decode(file.bytes);
   if (read.decoded.status == notefile::Status::TooLarge) read.outcome = NoteRead::TooLarge;
   return read;
+}
+
+void Note::SetNotebook(const notebook::Identity& notebook, const std::string& root) {
+  notebook_ = notebook;
+  root_ = root;
+  Name();
+}
+
+void Note::Name() {
+  if (!path_.empty()) identity_.Name(notebook_, root_, path_);
 }
 
 void Note::Adopt(const std::string& path, const NoteRead& read, bool joinedLines,
@@ -37,7 +49,8 @@ void Note::Adopt(const std::string& path, const NoteRead& read, bool joinedLines
   path_ = path;
   time_ = read.time;
   identity_ = read.identity;
-  place_ = read.place;
+  Name();
+  bound_ = true;
   format_ = read.decoded.format;
   readOnly_ = read.decoded.status != notefile::Status::Ok;
   readOnlyReason_ = read.decoded.status;
@@ -45,42 +58,67 @@ void Note::Adopt(const std::string& path, const NoteRead& read, bool joinedLines
   kept_ = std::move(keptText);
 }
 
+void Note::AdoptUnsaved(const std::string& path, const notefile::Format& format,
+                        const NoteIdentity& found, bool bound) {
+  path_ = path;
+  time_ = DateTime();
+  identity_ = found;
+  identity_.digestKnown = false;
+  Name();
+  bound_ = bound;
+  format_ = format;
+  readOnly_ = false;
+  readOnlyReason_ = notefile::Status::Ok;
+  joinedLines_ = false;
+  kept_.clear();
+}
+
 void Note::Rebase(const std::string& oldPath, const std::string& newName) {
   const std::string rebased = Path::Rebase(path_, oldPath, newName);
   if (rebased == path_) return;
   path_ = rebased;
+  Name();
+  if (!bound_) return;
   // The program moved the file itself: where it lies now is where it is
   // written, and the change time the move set is no change of its text.
-  place_ = FilePlace::Of(path_);
-  if (const FileIdentity now = FileIdentity::Of(path_); now.SameContentsAs(identity_)) identity_ = now;
+  identity_.place = FilePlace::Of(path_);
+  if (const FileIdentity now = FileIdentity::Of(path_); now.SameContentsAs(identity_.file))
+    identity_.file = now;
 }
 
 void Note::MoveTo(const std::string& path) {
   path_ = path;
-  identity_ = FileIdentity::Of(path);
-  place_ = FilePlace::Of(path);
+  Name();
+  bound_ = true;
+  identity_.file = FileIdentity::Of(path);
+  identity_.place = FilePlace::Of(path);
   time_ = File::GetLastWriteTime(path);
 }
 
 void Note::Acknowledge(const FileIdentity& now) {
-  identity_ = now;
+  identity_.file = now;
+  identity_.digestKnown = false;
   const FilePlace found = FilePlace::Of(path_);
-  if (found.known && found.folderDevice == place_.folderDevice &&
-      found.folderInode == place_.folderInode && found.link == place_.link &&
-      found.linkTarget == place_.linkTarget)
-    place_ = found;
+  const FilePlace& place = identity_.place;
+  if (found.known && found.folderDevice == place.folderDevice &&
+      found.folderInode == place.folderInode && found.link == place.link &&
+      found.linkTarget == place.linkTarget)
+    identity_.place = found;
 }
 
 bool Note::ChangedOnDisk(FileIdentity* now) const {
-  if (path_.empty()) return false;
+  // A text its name may not take has no file to follow.
+  if (path_.empty() || !bound_) return false;
   const FileIdentity found = FileIdentity::Of(path_);
   if (now != nullptr) *now = found;
-  return found.exists && !(found == identity_);
+  return found.exists && !(found == identity_.file);
 }
 
 Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces) {
   if (readOnly_) return {WriteResult::ReadOnly, {}};
   const bool own = !path_.empty() && path == path_;
+  if (own && !bound_) return {WriteResult::Replaced, {}};
+  const FilePlace& place = identity_.place;
   // The note's own file goes back into the folder it was read from, never
   // through a link that appeared there since: the folder is held open, and
   // the name is written inside it (a rename, which replaces an entry and
@@ -88,7 +126,7 @@ Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces) {
   Fd folder;
   std::string name;
   bool throughLink = false;
-  if (own && place_.known) {
+  if (own && place.known) {
     const std::size_t slash = path.rfind('/');
     const std::string dir =
         slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -99,14 +137,14 @@ Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces) {
       const int err = errno;
       return {WriteResult::Failed, CFileException(CFileException::CauseFromErrno(err), err, path).GetErrorMessage()};
     }
-    if (::fstat(folder.get(), &st) != 0 || std::uint64_t(st.st_dev) != place_.folderDevice ||
-        std::uint64_t(st.st_ino) != place_.folderInode)
+    if (::fstat(folder.get(), &st) != 0 || std::uint64_t(st.st_dev) != place.folderDevice ||
+        std::uint64_t(st.st_ino) != place.folderInode)
       return {WriteResult::Replaced, {}};
     if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       if (S_ISLNK(st.st_mode)) {
-        if (!place_.link || std::uint64_t(st.st_dev) != place_.entryDevice ||
-            std::uint64_t(st.st_ino) != place_.entryInode ||
-            FilePlace::LinkTargetAt(folder.get(), name) != place_.linkTarget)
+        if (!place.link || std::uint64_t(st.st_dev) != place.entryDevice ||
+            std::uint64_t(st.st_ino) != place.entryInode ||
+            FilePlace::LinkTargetAt(folder.get(), name) != place.linkTarget)
           return {WriteResult::Replaced, {}};
         throughLink = true;
       } else if (!S_ISREG(st.st_mode)) {
@@ -114,11 +152,20 @@ Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces) {
       }
     }
   }
+  // The bytes are digested on their way to the file: the note's identity says
+  // what it holds without reading it back.
+  digest::Sha256 written;
   const auto write = [&](const AtomicFile::Producer& produce) {
+    const AtomicFile::Producer digesting = [&](const AtomicFile::ByteSink& sink) {
+      produce([&](std::string_view bytes) {
+        written.Update(bytes);
+        sink(bytes);
+      });
+    };
     if (folder && !throughLink)
-      AtomicFile::WriteAt(folder.get(), name, produce, {}, path);
+      AtomicFile::WriteAt(folder.get(), name, digesting, {}, path);
     else
-      AtomicFile::Write(path, produce);
+      AtomicFile::Write(path, digesting);
   };
   try {
     if (format_.encoding == notefile::Encoding::Utf8) {
@@ -151,8 +198,10 @@ Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces) {
   }
   // The program's own write is not a change made by someone else.
   if (own) {
-    identity_ = FileIdentity::Of(path_);
-    place_ = FilePlace::Of(path_);
+    identity_.file = FileIdentity::Of(path_);
+    identity_.place = FilePlace::Of(path_);
+    identity_.digest = written.Finish();
+    identity_.digestKnown = true;
     time_ = File::GetLastWriteTime(path_);
   }
   return {};

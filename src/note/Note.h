@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fs/DateTime.h"
-#include "fs/FileIdentity.h"
 #include "note/NoteFile.h"
+#include "note/NoteIdentity.h"
 
 // What reading a note's file gave, before anything adopts it: a load that
 // fails leaves the note as it was.
@@ -18,9 +18,10 @@ struct NoteRead {
   enum Outcome { Read, NotRegular, TooLarge };
   Outcome outcome = Read;
   notefile::Decoded decoded;  // its status says whether it may be written back
-  FileIdentity identity;      // of the file as it was read
-  FilePlace place;            // the folder and entry it was read from
-  DateTime time;              // its last-write time, as the program reports it
+  // The file and the folder entry it was read from, and the bytes' digest
+  // (the note's names are given when it is adopted).
+  NoteIdentity identity;
+  DateTime time;  // its last-write time, as the program reports it
 };
 
 class Note {
@@ -28,15 +29,27 @@ class Note {
   // Reads and decodes a file. Throws CFileException when it cannot be read.
   static NoteRead Read(const std::string& path);
 
+  // The notebook the note belongs to, and the name the program gives its root:
+  // where the identity's notebook, folder and entry come from.
+  void SetNotebook(const notebook::Identity& notebook, const std::string& root);
+
   // Takes what was read as the note's state. keptText: the decoded text, kept
   // for a note shown with several lines to a paragraph ("" otherwise).
   void Adopt(const std::string& path, const NoteRead& read, bool joinedLines,
              std::string keptText);
+  // A text that is not the file's (recovered after a crash), taken as the
+  // note at path in format. found: the note's entry as it is now (its folder,
+  // and nothing or the file there). bound false: the name now holds what the
+  // text may never go into (a link put in its place): the note is written
+  // only under another name, and its file is not watched for changes.
+  void AdoptUnsaved(const std::string& path, const notefile::Format& format,
+                    const NoteIdentity& found, bool bound);
 
   const std::string& Path() const { return path_; }
   const DateTime& Time() const { return time_; }
-  const FileIdentity& Identity() const { return identity_; }
-  const FilePlace& Place() const { return place_; }
+  const NoteIdentity& Identity() const { return identity_; }
+  // False for a recovered text its name may not take (AdoptUnsaved).
+  bool Bound() const { return bound_; }
   const notefile::Format& Format() const { return format_; }
   bool ReadOnly() const { return readOnly_; }
   // Why a read-only note is one: Undecodable or Reserved (Ok otherwise).
@@ -66,7 +79,8 @@ class Note {
   struct WriteResult {
     // Replaced: the note's own name holds a symbolic link, or another kind of
     // entry, that was not there when the note was read, or its folder is
-    // another folder now; nothing was written.
+    // another folder now, or the note is not bound to its name; nothing was
+    // written.
     enum Outcome { Written, ReadOnly, Unencodable, Failed, Replaced };
     Outcome outcome = Written;
     std::string message;  // of a failure: the file error's text
@@ -81,10 +95,14 @@ class Note {
   std::string RecoveryBytes(const Pieces& pieces) const;
 
  private:
+  void Name();
+
   std::string path_;
   DateTime time_;
-  FileIdentity identity_;
-  FilePlace place_;
+  NoteIdentity identity_;
+  notebook::Identity notebook_;
+  std::string root_;
+  bool bound_ = true;
   notefile::Format format_;
   bool readOnly_ = false;
   notefile::Status readOnlyReason_ = notefile::Status::Ok;

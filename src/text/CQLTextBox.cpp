@@ -196,7 +196,9 @@ bool CQLTextBox::ShowRecovered(const std::string& path, const QString& text,
     if (documents_ != nullptr) documents_->Add(own);
     Show(std::move(own));
   }
-  document_->TakeUnsaved(path, text, format);
+  NoteIdentity found;
+  found.place = FilePlace::Of(path);
+  document_->TakeUnsaved(path, text, format, found, true);
   return true;
 }
 

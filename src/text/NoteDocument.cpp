@@ -200,7 +200,7 @@ Note::WriteResult NoteDocument::Write(const std::string& path) {
     doc_->setModified(false);
     DiscardJournal();
   }
-  emit written(path, path == note_.Path() ? note_.Identity() : FileIdentity::Of(path));
+  emit written(path, path == note_.Path() ? note_.Identity().file : FileIdentity::Of(path));
   if (path == note_.Path()) emit pathChanged();
   return result;
 }
@@ -521,9 +521,11 @@ void NoteDocument::FollowInputMethod(const QTextBlock& block, int caret,
 
 // ---------------------------------------------------------------- the journal
 
-void NoteDocument::SetJournalPlace(std::string folder, std::string notebookRoot) {
+void NoteDocument::SetJournalPlace(std::string folder, std::string notebookRoot,
+                                   const notebook::Identity& notebook) {
   journalFolder_ = std::move(folder);
   journalRoot_ = std::move(notebookRoot);
+  note_.SetNotebook(notebook, journalRoot_);
 }
 
 std::string NoteDocument::JournalPath() const { return journal_ ? journal_->Path() : std::string(); }
@@ -588,10 +590,7 @@ void NoteDocument::ReplaceAll(const QString& text) {
 }
 
 void NoteDocument::TakeUnsaved(const std::string& path, const QString& text,
-                               const notefile::Format& format) {
-  NoteRead read;
-  read.decoded.status = notefile::Status::Ok;
-  read.decoded.format = format;
+                               const notefile::Format& format, const NoteIdentity& found, bool bound) {
   emit aboutToReplace();
   DiscardJournal();
   links_.Clear();
@@ -600,7 +599,7 @@ void NoteDocument::TakeUnsaved(const std::string& path, const QString& text,
   journalPaused_ = true;
   doc_->setPlainText(Normalised(text));
   doc_->setProperty(kSplitSteps, QVariant());
-  note_.Adopt(path, read, false, std::string());
+  note_.AdoptUnsaved(path, format, found, bound);
   CountJoinedLines();
   doc_->setModified(true);
   journalPaused_ = false;

@@ -133,17 +133,22 @@ class NoteDocument : public QObject {
   // While the text holds changes not saved, they go to a journal in folder
   // (the program's private journal folder; "" keeps none) for the notebook at
   // notebookRoot, within about a second; a save, a load, a text undone to the
-  // file's and the document's end remove it.
-  void SetJournalPlace(std::string folder, std::string notebookRoot);
+  // file's and the document's end remove it. notebook: the notebook's identity,
+  // which the note's identity names it by.
+  void SetJournalPlace(std::string folder, std::string notebookRoot,
+                       const notebook::Identity& notebook);
   // The journal's file; "" while there is none.
   std::string JournalPath() const;
   // Writes what the journal has been given and waits for it (a test's check).
   void FlushJournal();
   // Replaces the whole text by text (line ends '\n') as one undoable change.
   void ReplaceAll(const QString& text);
-  // A text whose file is gone, taken as the unsaved text of the note at path
-  // (a recovered one): saving it writes the file anew.
-  void TakeUnsaved(const std::string& path, const QString& text, const notefile::Format& format);
+  // A text that is not its file's, taken as the unsaved text of the note at
+  // path (a recovered one whose file is gone, or whose name holds something
+  // else now). found: the note's entry as it is now; bound false: its name may
+  // never take the text (Note::AdoptUnsaved), saving asks for another name.
+  void TakeUnsaved(const std::string& path, const QString& text, const notefile::Format& format,
+                   const NoteIdentity& found, bool bound);
 
   // --- Views
   // The boxes that show this document (two while main.txt is selected).

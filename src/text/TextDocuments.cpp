@@ -7,13 +7,14 @@
 void TextDocuments::SetJournalPlace(const std::string& folder, const std::string& notebookRoot) {
   journalFolder_ = folder;
   notebookRoot_ = notebookRoot;
+  notebook_ = notebook::Identity::Of(notebookRoot);
   for (const std::weak_ptr<NoteDocument>& weak : documents_)
     if (std::shared_ptr<NoteDocument> document = weak.lock())
-      document->SetJournalPlace(folder, notebookRoot);
+      document->SetJournalPlace(folder, notebookRoot, notebook_);
 }
 
 void TextDocuments::Add(const std::shared_ptr<NoteDocument>& document) {
-  document->SetJournalPlace(journalFolder_, notebookRoot_);
+  document->SetJournalPlace(journalFolder_, notebookRoot_, notebook_);
   documents_.push_back(document);
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "note/NoteIdentity.h"
+
 class NoteDocument;
 
 class TextDocuments {
@@ -21,4 +23,5 @@ class TextDocuments {
   mutable std::vector<std::weak_ptr<NoteDocument>> documents_;
   std::string journalFolder_;
   std::string notebookRoot_;
+  notebook::Identity notebook_;
 };

@@ -157,7 +157,7 @@ std::string CheckBoxes(CMainFrame& frame, int& compared) {
   for (CQLTextBox* box : {frame.textBox1(), frame.textBox2()}) {
     const std::string& path = box->FilePath();
     if (path.empty() || box->IsModified() || box->IsReadOnlyNote()) continue;
-    if (!(FileIdentity::Of(path) == box->Document().File().Identity())) continue;  // changed elsewhere: reloaded on focus
+    if (!(FileIdentity::Of(path) == box->Document().File().Identity().file)) continue;  // changed elsewhere: reloaded on focus
     AtomicFile::ReadResult read;
     try {
       read = AtomicFile::Read(path, notefile::kMaxBytes);

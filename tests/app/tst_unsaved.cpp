@@ -74,7 +74,7 @@ std::string Held(CQLTextBox* box) {
 std::string LeaveJournal(const std::string& root, const std::string& note, std::u16string_view typed,
                          std::uint32_t at = 0) {
   const std::string folder = Directory::OwnDataFolder("quillery/journal");
-  journal::Writer writer(folder, root, note, journal::FileBase{note, FileIdentity::Of(note)}, {});
+  journal::Writer writer(folder, root, note, journal::FileBase{note, NoteIdentity::OfFile(note)}, {});
   writer.Append(at, 0, typed);
   writer.Flush();
   return writer.Path();
@@ -332,7 +332,7 @@ void UnsavedTest::aDamagedJournalGivesWhatItHolds() {
   std::string journal;
   {
     const std::string folder = Directory::OwnDataFolder("quillery/journal");
-    journal::Writer writer(folder, dir->Path(), a, journal::FileBase{a, FileIdentity::Of(a)}, {});
+    journal::Writer writer(folder, dir->Path(), a, journal::FileBase{a, NoteIdentity::OfFile(a)}, {});
     writer.Append(0, 0, u"first ");
     writer.Flush();
     writer.Append(6, 0, u"second ");
@@ -360,7 +360,7 @@ void UnsavedTest::aDamagedJournalGivesWhatItHolds() {
 void UnsavedTest::aLiveWindowsJournalIsNotOffered() {
   // Another window on this notebook, typing: its journal is held.
   const std::string folder = Directory::OwnDataFolder("quillery/journal");
-  journal::Writer live(folder, dir->Path(), a, journal::FileBase{a, FileIdentity::Of(a)}, {});
+  journal::Writer live(folder, dir->Path(), a, journal::FileBase{a, NoteIdentity::OfFile(a)}, {});
   live.Append(0, 0, u"live ");
   live.Flush();
   ScriptedSeams seams;

@@ -89,7 +89,7 @@ Writer::Options Quick() {
   return o;
 }
 
-journal::FileBase BaseOf(const std::string& path) { return {path, FileIdentity::Of(path)}; }
+journal::FileBase BaseOf(const std::string& path) { return {path, NoteIdentity::OfFile(path)}; }
 
 // The box: its text ('\n' between lines) and every change handed to a writer
 // as the document gives it (U+2029 between paragraphs).
@@ -299,7 +299,7 @@ struct Built {
 Built Build(const std::string& base, const std::vector<journal::Record>& records) {
   journal::Header h;
   h.started = 1000;
-  h.notebookRoot = "/notes";
+  h.note.notebook.path = "/notes";
   h.notePath = "/notes/a.txt";
   h.digest = digest::Sha256Of(base);
   Built b;
@@ -784,8 +784,14 @@ TEST(JournalFormat, AJournalWrittenBeforeIsReadAsItWasWritten) {
   const Journal j = journal::Parse(bytes);
   ASSERT_EQ(j.status, Journal::Status::Ok);
   EXPECT_EQ(j.damage, Damage::None);
-  EXPECT_EQ(j.header.notebookRoot, "/home/user/notes");
+  EXPECT_EQ(j.header.note.notebook.path, "/home/user/notes");
   EXPECT_EQ(j.header.notePath, "/home/user/notes/a.txt");
+  // It recorded the note's file alone: where the note lies and its entry are
+  // worked out by the reader.
+  EXPECT_TRUE(j.header.note.file.exists);
+  EXPECT_FALSE(j.header.note.place.known);
+  EXPECT_FALSE(j.header.note.inside);
+  EXPECT_FALSE(j.header.note.digestKnown);
   EXPECT_EQ(j.header.baseKind, journal::BaseKind::File);
   EXPECT_EQ(j.base, "alpha\r\nbeta\r\n");
   EXPECT_EQ(j.validEnd, bytes.size());

@@ -205,7 +205,7 @@ TEST(Note, SeesARewriteWithTheOldTimeButNotItsOwnRename) {
   TempDir dir;
   const std::string path = dir.Write("Plan/n.txt", "abc");
   Note note = Loaded(path);
-  const FileIdentity loaded = note.Identity();
+  const FileIdentity loaded = note.Identity().file;
   ::usleep(20000);
   dir.Write("Plan/n.txt", "xyz");
   struct timespec times[2] = {{0, UTIME_OMIT}, {loaded.seconds, loaded.nanoseconds}};

@@ -470,7 +470,7 @@ void TextBoxTest::changesOnDiskAreToldByTheFilesIdentity() {
   const std::string path = dir.Write("n.txt", "old");
   CQLTextBox box;
   box.LoadFile(path);
-  const FileIdentity loaded = box.Document().File().Identity();
+  const FileIdentity loaded = box.Document().File().Identity().file;
   dir.Write("n.txt", "new");
   struct timespec times[2] = {{0, UTIME_OMIT}, {loaded.seconds + seconds, loaded.nanoseconds}};
   if (nanoseconds != 0)
@@ -482,7 +482,7 @@ void TextBoxTest::changesOnDiskAreToldByTheFilesIdentity() {
   SendFocusIn(box);
   QVERIFY(script.Asked().empty());
   QCOMPARE(Shown(box), QString("new"));
-  QCOMPARE(box.Document().File().Identity(), FileIdentity::Of(path));
+  QCOMPARE(box.Document().File().Identity().file, FileIdentity::Of(path));
 }
 
 // A note's characters come back exactly, whatever the document does with
