@@ -110,8 +110,9 @@ std::string DataHome(const Notebook& book, bool withData) {
     fs::create_directory(other);
     const std::string note = (other / "note.txt").string();
     Write(note, "memo\r\n");
-    journal::Writer writer(journals, other.string(), note,
-                           journal::FileBase{note, NoteIdentity::OfFile(note)}, {});
+    NoteIdentity identity = NoteIdentity::OfFile(note);
+    identity.Name(notebook::Identity::Of(other.string()), other.string(), note);
+    journal::Writer writer(journals, other.string(), note, journal::FileBase{note, identity}, {});
     writer.Append(0, 0, u"typed ");
     writer.Flush();
   }

@@ -193,8 +193,10 @@ class CMainFrame : public QMainWindow {
   static std::string JournalFolder();
   void KeepJournals();
   void OfferUnsavedChanges();
-  // The text on disk beside the box's (a note restored over a file changed since).
-  void CompareWithDisk(CQLTextBox& box);
+  // The tree follows what the note box shows (after a restore, a bar's
+  // button, a search result, a history restore): its note selected, without
+  // loading it again, or no selection where the tree has no node for it.
+  void ShowNoteOfBox1InTree();
   // SaveHistory.cpp: every save recorded in the notebook's history; the 履歴
   // command shows a note's versions or a folder's deleted notes.
   static std::string HistoryFolder();

@@ -9,6 +9,7 @@
 #include "fs/FileOps.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteActions.h"
+#include "note/Note.h"
 #include "text/NoteDocument.h"
 #include "tree/CQLTreeView.h"
 #include "ops/LinkOps.h"
@@ -66,6 +67,20 @@ void CMainFrame::RevertSelection() {
     const TreeNode back = treeView()->RootNode().FindByPath(selectedPath);
     if (back.IsValid()) treeView()->RestoreSelection(back);
   });
+}
+
+void CMainFrame::ShowNoteOfBox1InTree() {
+  const Note& note = textBox1()->Document().File();
+  const std::string& path = note.Path();
+  TreeNode node;
+  // Only the note its name holds: a text its name may not take (a link put
+  // in its place) is no node of the tree.
+  if (note.Bound() && note.Identity().inside && File::Exists(path)) {
+    node = treeView()->RootNode().SyncWithDisk(path, true, false);
+    if (!node.IsDocument() || node.FullPath() != path) node = TreeNode();
+  }
+  treeView()->RestoreSelection(node);
+  selectedPath = node.FullPath();
 }
 
 void CMainFrame::OverwriteSave() {

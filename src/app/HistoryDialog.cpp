@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/DiffView.h"
+#include "text/DiffView.h"
 #include "platform/QtBytes.h"
 
 namespace {

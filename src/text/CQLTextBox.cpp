@@ -108,11 +108,7 @@ void CQLTextBox::LoadFile(const std::string& path, bool passive) {
   const notefile::Status status = read.read.decoded.status;
   // The document shown by the other box too (main.txt, now another note above)
   // stays with it; this box takes a document of its own.
-  if (document_->Views() > 1 && !document_->HoldsFile(path)) {
-    auto own = std::make_shared<NoteDocument>();
-    if (documents_ != nullptr) documents_->Add(own);
-    Show(std::move(own));
-  }
+  if (!document_->HoldsFile(path)) OwnDocument();
   document_->Take(std::move(read));
   if (linksShown_)
     document_->MarkLinks(cursorForPosition(viewport()->rect().bottomRight()).block().blockNumber());
@@ -182,24 +178,13 @@ void CQLTextBox::OnViewsChanged() {
   setVerticalScrollBarPolicy(document_->Views() > 1 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
 }
 
-bool CQLTextBox::ShowRecovered(const std::string& path, const QString& text,
-                               const notefile::Format& format) {
-  if (File::Exists(path) || Directory::Exists(path)) {
-    LoadFile(path);
-    if (!document_->HoldsFile(path) || isReadOnly()) return false;
-    if (document_->WithLineEnds(document()->toRawText(), QStringLiteral("\n")) != text)
-      document_->ReplaceAll(text);
-    return true;
-  }
+NoteDocument& CQLTextBox::OwnDocument() {
   if (document_->Views() > 1) {
     auto own = std::make_shared<NoteDocument>();
     if (documents_ != nullptr) documents_->Add(own);
     Show(std::move(own));
   }
-  NoteIdentity found;
-  found.place = FilePlace::Of(path);
-  document_->TakeUnsaved(path, text, format, found, true);
-  return true;
+  return *document_;
 }
 
 // ---------------------------------------------------------------- editing

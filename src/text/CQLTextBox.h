@@ -53,11 +53,9 @@ class CQLTextBox : public QPlainTextEdit {
   // has to say goes to a message box, or, passive (the program loads on its
   // own: the disk changed), to the box's bar.
   void LoadFile(const std::string& path, bool passive = false);
-  // Shows the note at path with text (recovered unsaved changes) as its
-  // unsaved text: read from the file, then changed to text in one step that
-  // Undo takes back; a missing file's note takes text as it stands. False
-  // when the file is there but could not be shown or may not be changed.
-  bool ShowRecovered(const std::string& path, const QString& text, const notefile::Format& format);
+  // The document shown, made the box's own first when the other box shows it
+  // too (so that what is taken into it stays in this box alone).
+  NoteDocument& OwnDocument();
   NoteBar& Bar() const { return *bar_; }
 
   // Text and editing

@@ -201,6 +201,7 @@ bool SaveIfModifiedOrCancel(CQLTextBox& box, const std::string& name) {
   return SaveModified(box, name, true);
 }
 bool SaveUnattended(CQLTextBox& box) { return SaveUnattendedImpl(box); }
+bool SaveAs(CQLTextBox& box) { return SaveUnderAnotherName(box); }
 
 void ReloadIfChanged(CQLTextBox& box) {
   NoteDocument& document = box.Document();

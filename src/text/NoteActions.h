@@ -33,6 +33,9 @@ bool SaveIfModifiedAsk(CQLTextBox& box);       // by the note's file name
 bool SaveIfModifiedSilently(CQLTextBox& box);  // Ctrl+S
 // The question with a third button, Cancel (closing the window): false.
 bool SaveIfModifiedOrCancel(CQLTextBox& box, const std::string& name);
+// Asks for another name and saves the box's text there; from then on the box
+// holds that file. False when no name was chosen or the save failed.
+bool SaveAs(CQLTextBox& box);
 // Saves a modified text without any question or message box, for when nobody
 // may be there to answer (the system ending the program): to its file, else to
 // a recovery file (Recovery.h). False only when neither could be written.

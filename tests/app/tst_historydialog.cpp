@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/DiffView.h"
+#include "text/DiffView.h"
 #include "app/HistoryDialog.h"
 #include "note/History.h"
 #include "note/NoteFile.h"

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTextBlock>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,7 @@
 #include <vector>
 
 #include "app/CMainFrame.h"
-#include "app/DiffView.h"
+#include "text/DiffView.h"
 #include "app/UnsavedChangesDialog.h"
 #include "fs/FileIdentity.h"
 #include "fs/FileOps.h"
@@ -69,12 +70,19 @@ std::string Held(CQLTextBox* box) {
   return box->Document().WithLineEnds(box->document()->toRawText(), QStringLiteral("\n")).toStdString();
 }
 
+// The note at path in the notebook at root, as its document knows it.
+NoteIdentity IdentityOf(const std::string& root, const std::string& note) {
+  NoteIdentity id = NoteIdentity::OfFile(note);
+  id.Name(notebook::Identity::Of(root), root, note);
+  return id;
+}
+
 // A journal as a run that was killed leaves it: edits on the note's file as
 // it is now, written and synced, and no living writer.
 std::string LeaveJournal(const std::string& root, const std::string& note, std::u16string_view typed,
                          std::uint32_t at = 0) {
   const std::string folder = Directory::OwnDataFolder("quillery/journal");
-  journal::Writer writer(folder, root, note, journal::FileBase{note, NoteIdentity::OfFile(note)}, {});
+  journal::Writer writer(folder, root, note, journal::FileBase{note, IdentityOf(root, note)}, {});
   writer.Append(at, 0, typed);
   writer.Flush();
   return writer.Path();
@@ -115,6 +123,10 @@ class UnsavedTest : public QObject {
   void aDamagedJournalGivesWhatItHolds();
   void aLiveWindowsJournalIsNotOffered();
   void theManuscriptComesBackIntoItsOwnBox();
+  void aLinkPutInTheNotesPlaceIsNeverWrittenThrough();
+  void aJournalOfAFileOutsideTheNotebookGoesToTheRecoveredFolder();
+  void theTreeFollowsTheRestoredNote_data();
+  void theTreeFollowsTheRestoredNote();
 
  private:
   std::unique_ptr<DataFolder> data;
@@ -332,7 +344,7 @@ void UnsavedTest::aDamagedJournalGivesWhatItHolds() {
   std::string journal;
   {
     const std::string folder = Directory::OwnDataFolder("quillery/journal");
-    journal::Writer writer(folder, dir->Path(), a, journal::FileBase{a, NoteIdentity::OfFile(a)}, {});
+    journal::Writer writer(folder, dir->Path(), a, journal::FileBase{a, IdentityOf(dir->Path(), a)}, {});
     writer.Append(0, 0, u"first ");
     writer.Flush();
     writer.Append(6, 0, u"second ");
@@ -360,7 +372,7 @@ void UnsavedTest::aDamagedJournalGivesWhatItHolds() {
 void UnsavedTest::aLiveWindowsJournalIsNotOffered() {
   // Another window on this notebook, typing: its journal is held.
   const std::string folder = Directory::OwnDataFolder("quillery/journal");
-  journal::Writer live(folder, dir->Path(), a, journal::FileBase{a, NoteIdentity::OfFile(a)}, {});
+  journal::Writer live(folder, dir->Path(), a, journal::FileBase{a, IdentityOf(dir->Path(), a)}, {});
   live.Append(0, 0, u"live ");
   live.Flush();
   ScriptedSeams seams;
@@ -395,6 +407,126 @@ void UnsavedTest::theManuscriptComesBackIntoItsOwnBox() {
   std::sort(expected.begin(), expected.end());
   std::sort(found.begin(), found.end());
   QCOMPARE(found, expected);
+}
+
+// Another user who can write in the note's folder puts a link to a file of
+// ours in the note's place while the program is down: the restored text never
+// goes through it, whatever is answered.
+void UnsavedTest::aLinkPutInTheNotesPlaceIsNeverWrittenThrough() {
+  const std::string secret = dir->Write("secret.rc", "export KEPT=1\n");
+  const std::string journal = LeaveJournal(dir->Path(), a, u"kept ");
+  fs::remove(a);
+  fs::create_symlink(secret, a);
+
+  ScriptedSeams seams;
+  QString caption;
+  QStringList notes;
+  seams.Then(AnswerUnsaved(UnsavedChangesDialog::Restore, &caption, &notes));
+  auto frame = StartFrame(dir->Path(), seams);
+  QTRY_COMPARE(seams.dialogs, 1);
+  QCOMPARE(notes.size(), 1);
+  QVERIFY2(notes[0].endsWith(QStringLiteral("置き換えられています")), qPrintable(notes[0]));
+  // The text is back, unsaved, and the bar says where it may not go.
+  CQLTextBox* box = frame->textBox1();
+  QCOMPARE(Held(box), std::string("kept alpha\nsecond line\n"));
+  QVERIFY(box->document()->isModified());
+  QVERIFY(!fs::exists(journal));
+  QVERIFY2(BarMessage(box->Bar()).contains(QStringLiteral("別の名前で保存してください")),
+           qPrintable(BarMessage(box->Bar())));
+  QVERIFY(BarButton(box, QStringLiteral("別の名前で保存...")) != nullptr);
+  // The tree does not take the link for the note.
+  QVERIFY(frame->treeView()->SelectedNode().IsNull());
+
+  // Ctrl+S asks for another name (answered No), the close saves unattended:
+  // the file the link leads to is never written.
+  seams.Clear();
+  frame->RunCommand(ID_OVERWRITE_SAVE);
+  QCOMPARE(seams.Asked().size(), std::size_t(1));
+  QVERIFY2(seams.Asked()[0].text.find("別の名前で保存") != std::string::npos, seams.Asked()[0].text.c_str());
+  QCOMPARE(TempDir::Read(secret), std::string("export KEPT=1\n"));
+  QVERIFY(box->document()->isModified());
+  frame->CloseWithoutQuestions();
+  QCOMPARE(TempDir::Read(secret), std::string("export KEPT=1\n"));
+  QVERIFY(fs::is_symlink(a));
+}
+
+// A journal whose note lies outside its notebook (a file of the user's named
+// by hand, or by a journal put together elsewhere) is offered, but its text
+// goes to the recovered folder: no box binds it to that file.
+void UnsavedTest::aJournalOfAFileOutsideTheNotebookGoesToTheRecoveredFolder() {
+  const std::string outside = dir->Write("../" + fs::path(dir->Path()).filename().string() + ".rc", "rc\n");
+  const std::string folder = Directory::OwnDataFolder("quillery/journal");
+  std::string journal;
+  for (const std::string& named : {outside, dir->Path() + "/notes/../../" + fs::path(outside).filename().string()}) {
+    journal::Writer writer(folder, dir->Path(), named, journal::FileBase{outside, IdentityOf(dir->Path(), named)}, {});
+    writer.Append(0, 0, u"crafted ");
+    writer.Flush();
+    journal = writer.Path();
+  }
+  ScriptedSeams seams;
+  QString caption;
+  QStringList notes;
+  seams.Then(AnswerUnsaved(UnsavedChangesDialog::Restore, &caption, &notes));
+  auto frame = StartFrame(dir->Path(), seams);
+  QTRY_COMPARE(seams.dialogs, 1);
+  QCOMPARE(notes.size(), 2);
+  for (const QString& note : notes) QVERIFY2(note.contains(QStringLiteral("ノートブックの外")), qPrintable(note));
+  QCOMPARE(frame->textBox1()->FilePath(), a);
+  QVERIFY(!frame->textBox1()->document()->isModified());
+  QCOMPARE(TempDir::Read(outside), std::string("rc\n"));
+  // Both texts are kept where recovered texts go, and the start says so.
+  const std::string recovered = fs::path(data->Journals()).parent_path() / "recovered";
+  int kept = 0;
+  for (const auto& e : fs::directory_iterator(recovered))
+    if (e.path().filename().string().front() != '.') kept += TempDir::Read(e.path()) == "crafted rc\n";
+  QCOMPARE(kept, 2);
+  QVERIFY(JournalsIn(data->Journals()).empty());
+  fs::remove(outside);
+}
+
+// Whatever the note box shows after a restore, the tree selects it, reading
+// the folders on the way; a note whose file is gone has no node, and the tree
+// shows no selection. Either way a click on another note shows that note.
+void UnsavedTest::theTreeFollowsTheRestoredNote_data() {
+  QTest::addColumn<bool>("fileThere");
+  QTest::newRow("the note's file is there") << true;
+  QTest::newRow("the note's file is gone") << false;
+}
+
+void UnsavedTest::theTreeFollowsTheRestoredNote() {
+  QFETCH(bool, fileThere);
+  const std::string deep = dir->Write("notes/inner/deep.txt", "deep\r\n");
+  const std::string defaultNote = dir->Write("default.txt", "default\r\n");
+  dir->Write("Quillery.qli", SelectionSettings(dir->Path()));  // the notebook itself was selected
+  LeaveJournal(dir->Path(), deep, u"kept ");
+  if (!fileThere) fs::remove(deep);
+
+  ScriptedSeams seams;
+  QString caption;
+  QStringList notes;
+  seams.Then(AnswerUnsaved(UnsavedChangesDialog::Restore, &caption, &notes));
+  auto frame = StartFrame(dir->Path(), seams);
+  QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+  QTRY_COMPARE(seams.dialogs, 1);
+  CQLTextBox* box = frame->textBox1();
+  CQLTreeView* tree = frame->treeView();
+  QCOMPARE(box->FilePath(), deep);
+  QVERIFY(box->document()->isModified());
+  if (fileThere)
+    QCOMPARE(tree->SelectedNode().FullPath(), deep);
+  else
+    QVERIFY(tree->SelectedNode().IsNull());
+
+  // Saved first (the save question answered Yes), then default.txt is shown.
+  seams.Answer(Prompt::IDYES);
+  const TreeNode other = tree->RootNode().FindByPath(defaultNote);
+  QVERIFY(other.IsValid());
+  QWindow* window = frame->windowHandle();
+  QTest::mouseClick(window, Qt::LeftButton, {},
+                    tree->viewport()->mapTo(frame.get(), tree->visualItemRect(other.Item()).center()));
+  QTRY_COMPARE(box->FilePath(), defaultNote);
+  QCOMPARE(tree->SelectedNode().FullPath(), defaultNote);
+  QCOMPARE(TempDir::Read(deep), std::string("kept deep\r\n"));
 }
 
 QTEST_MAIN(UnsavedTest)

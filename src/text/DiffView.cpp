@@ -1,4 +1,4 @@
-#include "app/DiffView.h"
+#include "text/DiffView.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
