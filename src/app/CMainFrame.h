@@ -182,6 +182,8 @@ class CMainFrame : public QMainWindow {
 
   // Documents.cpp: back to the node selected before, without loading anything.
   void RevertSelection();
+  // A box wrote its text to path: the tree shows it without reading it back.
+  void OnNoteWritten(CQLTextBox& box, const std::string& path);
   // Search.cpp: what the search bar asks of the window, and the find keys.
   void ConnectSearch(SearchPanel& panel);
   void OpenSearchResult(const std::string& path, int position, int length);

@@ -7,6 +7,7 @@
 #include "app/CMainFrame.h"
 #include "app/CQuilleryApp.h"
 #include "fs/FileOps.h"
+#include "fs/Path.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteActions.h"
 #include "note/Note.h"
@@ -66,6 +67,30 @@ void CMainFrame::RevertSelection() {
   QTimer::singleShot(0, this, [this] {
     const TreeNode back = treeView()->RootNode().FindByPath(selectedPath);
     if (back.IsValid()) treeView()->RestoreSelection(back);
+  });
+}
+
+void CMainFrame::OnNoteWritten(CQLTextBox& box, const std::string& path) {
+  const std::string folder = Path::GetDirectoryName(path);
+  const TreeNode root = treeView()->RootNode();
+  // The tree shows the file already: the program's own write is no change
+  // made elsewhere, and the folder is not read again.
+  if (root.FindByPath(path).IsValid()) {
+    treeView()->Expect(folder);
+    return;
+  }
+  // A note the save made anew (saved back after another program deleted it,
+  // saved under a new name): its folder is read now, where the tree has it
+  // open, and the note box's note is selected once the save is done (a save
+  // under a new name takes the name after the write).
+  const TreeNode parent = root.FindByPath(folder);
+  if (!parent.IsValid() || !parent.IsExpanded()) return;
+  Prompt::Guarded(this, [&] { root.SyncWithDisk(path, true, false); });
+  treeView()->Expect(folder);
+  if (&box != textBox1()) return;
+  const QPointer<CMainFrame> self(this);
+  QTimer::singleShot(0, this, [self, path] {
+    if (self && self->textBox1()->FilePath() == path) self->ShowNoteOfBox1InTree();
   });
 }
 

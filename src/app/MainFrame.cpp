@@ -355,9 +355,8 @@ void CMainFrame::ConnectPanes() {
     connect(box, &CQLTextBox::notePathChanged, this, [this, watch] {
       watch->WatchFiles({textBox1()->FilePath(), textBox2()->FilePath()});
     });
-    // The program's own saves are no change made elsewhere.
     connect(box, &CQLTextBox::noteWritten, this,
-            [this](const std::string& path) { treeView()->Expect(Path::GetDirectoryName(path)); });
+            [this, box](const std::string& path) { OnNoteWritten(*box, path); });
   }
 }
 

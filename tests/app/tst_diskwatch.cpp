@@ -362,6 +362,10 @@ void TreeWatchTest::unsavedTextWhoseFileWentStaysAndNothingAsks() {
   QCOMPARE(TempDir::Read(dir / "f/b.txt"), std::string("typed b"));
   QVERIFY(!box->Bar().IsShown());
   QVERIFY(seams.Asked().empty());
+  // The tree shows the note saved back, and selects it: the program's own
+  // write is not read back, but the note is no longer missing from the tree.
+  QTRY_COMPARE_WITH_TIMEOUT(Children(*frame, dir / "f"), (QStringList{"a.txt", "b.txt"}), 1000);
+  QTRY_COMPARE_WITH_TIMEOUT(Selected(*frame), dir / "f/b.txt", 1000);
 
   // Its folder renamed elsewhere: saved under another name from the bar.
   frame->treeView()->SelectNode(frame->treeView()->RootNode().SyncWithDisk(dir / "s/c.txt", true, false));
@@ -385,6 +389,7 @@ void TreeWatchTest::unsavedTextWhoseFileWentStaysAndNothingAsks() {
   QCOMPARE(box->FilePath(), dir / "rescued.txt");
   QVERIFY(!box->IsModified());
   QVERIFY(seams.Asked().empty());
+  QTRY_COMPARE_WITH_TIMEOUT(Selected(*frame), dir / "rescued.txt", 1000);
 }
 
 // A note reloaded because it changed on disk, which now cannot be edited,
