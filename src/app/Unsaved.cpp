@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kJournalFailedText = 272;
 constexpr int kNoDataFolderText = 279;
+constexpr int kJournalWorksText = 283;
 
 QString TimeText(journal::Time time) {
   return QDateTime::fromMSecsSinceEpoch(time / 1000000).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
@@ -40,10 +41,12 @@ void CMainFrame::KeepJournals() {
     QTimer::singleShot(0, this, [this] {
       ShowStatus(LoadString(kJournalFailedText) + " " + LoadString(kNoDataFolderText));
     });
-  for (CQLTextBox* box : {textBox1(), textBox2()})
+  for (CQLTextBox* box : {textBox1(), textBox2()}) {
     connect(box, &CQLTextBox::journalFailed, this, [this](int error) {
       ShowStatus(LoadString(kJournalFailedText) + " " + std::strerror(error));
     });
+    connect(box, &CQLTextBox::journalWorks, this, [this] { ShowStatus(LoadString(kJournalWorksText)); });
+  }
 }
 
 void CMainFrame::OfferUnsavedChanges() {

@@ -209,9 +209,11 @@ class Writer {
     // Called on the writer's thread. baseRefused: the file is not what the box
     // read (changed, gone); the box answers with HandText. failed: the journal
     // cannot be made or written (the system's error); it is tried again each
-    // syncInterval while the failure is in writing.
+    // syncInterval while the failure is in writing. works: the journal was
+    // made, or is written and synced again after a failure.
     std::function<void()> baseRefused;
     std::function<void(int error)> failed;
+    std::function<void()> works;
   };
 
   // folder: the journal folder, private and checked by the caller

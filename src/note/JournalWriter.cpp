@@ -133,6 +133,7 @@ struct Writer::State {
   bool failing = false;
   bool compacting = true;  // false once compacting failed: not tried every round
   SteadyClock::time_point lastSync = SteadyClock::time_point::min();
+  SteadyClock::time_point lastFailure = SteadyClock::time_point::min();
 
   void Run();
   bool OpenFolder();
@@ -389,6 +390,7 @@ bool Writer::State::Create(const Header& header, std::string_view base) {
     end = head.size() + base.size();
     lastSync = SteadyClock::now();
     ++syncs;
+    if (options.works) options.works();
     return true;
   }
   Fail(EEXIST);
@@ -412,12 +414,15 @@ void Writer::State::Loop() {
         const auto now = SteadyClock::now();
         const bool pending = !queue.items.empty();
         const bool dirty = unsynced || !unwritten.empty();
-        const bool syncDue = dirty && now >= lastSync + interval;
+        // A failed write is tried again a sync interval later, not at once:
+        // a full disk must not keep this thread spinning.
+        const auto retryFrom = std::max(lastSync, lastFailure);
+        const bool syncDue = dirty && now >= retryFrom + interval;
         const bool writeDue = pending && now >= pendingSince + delay;
         if (stopping || flushing || syncDue || writeDue) break;
         auto next = SteadyClock::time_point::max();
         if (pending) next = std::min(next, pendingSince + delay);
-        if (dirty) next = std::min(next, lastSync + interval);
+        if (dirty) next = std::min(next, retryFrom + interval);
         if (next == SteadyClock::time_point::max())
           wake.wait(lock);
         else
@@ -512,7 +517,10 @@ void Writer::State::Sync() {
   }
   unsynced = false;
   ++syncs;
-  if (unwritten.empty()) failing = false;
+  if (unwritten.empty() && failing) {
+    failing = false;
+    if (options.works) options.works();
+  }
 }
 
 // Replaces the journal with its base and the text its records make, through
@@ -558,6 +566,7 @@ void Writer::State::Compact() {
 
 void Writer::State::Fail(int err) {
   error = err;
+  lastFailure = SteadyClock::now();
   if (failing) return;
   failing = true;
   if (options.failed) options.failed(err);

@@ -136,6 +136,7 @@ void CQLTextBox::Show(std::shared_ptr<NoteDocument> document) {
   connect(document_.get(), &NoteDocument::viewsChanged, this, &CQLTextBox::OnViewsChanged);
   connect(document_.get(), &NoteDocument::diskKept, bar_, &NoteBar::Dismiss);
   connect(document_.get(), &NoteDocument::journalFailed, this, &CQLTextBox::journalFailed);
+  connect(document_.get(), &NoteDocument::journalWorks, this, &CQLTextBox::journalWorks);
   document_->AddView();
   setReadOnly(document_->ReadOnly());
   if (linksShown_) document_->SetLinksShown(true);

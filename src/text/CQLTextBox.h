@@ -117,6 +117,8 @@ class CQLTextBox : public QPlainTextEdit {
   void contextMenuRequested(const QPoint& globalPos);
   // The journal of the shown note's unsaved changes could not be written.
   void journalFailed(int error);
+  // It is written again after such a failure.
+  void journalWorks();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

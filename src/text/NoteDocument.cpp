@@ -553,11 +553,19 @@ void NoteDocument::StartJournal(bool fromFile) {
       if (journal_) journal_->HandText(JournalText(), note_.Format());
     }, Qt::QueuedConnection);
   };
+  // A failure is told once, and again after the journal worked in between.
   options.failed = [this](int error) {
     QMetaObject::invokeMethod(this, [this, error] {
       if (journalFailed_) return;
       journalFailed_ = true;
       emit journalFailed(error);
+    }, Qt::QueuedConnection);
+  };
+  options.works = [this] {
+    QMetaObject::invokeMethod(this, [this] {
+      if (!journalFailed_) return;
+      journalFailed_ = false;
+      emit journalWorks();
     }, Qt::QueuedConnection);
   };
   try {

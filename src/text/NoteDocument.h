@@ -172,8 +172,10 @@ class NoteDocument : public QObject {
   // The text was written to path (the note's own file, or another name);
   // identity is the file's state the write left.
   void written(const std::string& path, const FileIdentity& identity);
-  // The journal could not be made or written (the system's error number).
+  // The journal could not be made or written (the system's error number);
+  // and it works again after such a failure.
   void journalFailed(int error);
+  void journalWorks();
 
  private:
   void OnContentsChange(int position, int removed, int added);

@@ -14,6 +14,8 @@
 #include <QTextBlock>
 #include <QTreeWidget>
 #include <QWindow>
+#include <QSignalSpy>
+#include <QTextCursor>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,7 @@
 #include "prompts/Prompt.h"
 #include "support/ScriptedSeams.h"
 #include "support/StartedFrame.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/NoteBarParts.h"
 #include "support/TreeParts.h"
@@ -65,10 +68,11 @@ std::vector<std::string> JournalsIn(const std::string& folder) {
   return found;
 }
 
-// What a box holds, with '\n' between lines, as a journal records it.
-std::string Held(CQLTextBox* box) {
-  return box->Document().WithLineEnds(box->document()->toRawText(), QStringLiteral("\n")).toStdString();
+// What a document holds, with '\n' between lines, as a journal records it.
+std::string Held(const NoteDocument& document) {
+  return document.WithLineEnds(document.Text()->toRawText(), QStringLiteral("\n")).toStdString();
 }
+std::string Held(CQLTextBox* box) { return Held(box->Document()); }
 
 // The note at path in the notebook at root, as its document knows it.
 NoteIdentity IdentityOf(const std::string& root, const std::string& note) {
@@ -127,6 +131,7 @@ class UnsavedTest : public QObject {
   void aJournalOfAFileOutsideTheNotebookGoesToTheRecoveredFolder();
   void theTreeFollowsTheRestoredNote_data();
   void theTreeFollowsTheRestoredNote();
+  void aJournalFailureIsToldAgainAfterTheJournalWorked();
 
  private:
   std::unique_ptr<DataFolder> data;
@@ -527,6 +532,43 @@ void UnsavedTest::theTreeFollowsTheRestoredNote() {
   QTRY_COMPARE(box->FilePath(), defaultNote);
   QCOMPARE(tree->SelectedNode().FullPath(), defaultNote);
   QCOMPARE(TempDir::Read(deep), std::string("kept deep\r\n"));
+}
+
+// A journal that cannot be written (a full disk) is told once, not at every
+// key; once it is written again that is told too, and a later failure is told
+// again: the user always knows whether typing is kept.
+void UnsavedTest::aJournalFailureIsToldAgainAfterTheJournalWorked() {
+  NoteDocument document;
+  document.SetJournalPlace(Directory::OwnDataFolder("quillery/journal"), dir->Path(),
+                           notebook::Identity::Of(dir->Path()));
+  document.Take(NoteDocument::ReadFile(a));
+  QSignalSpy failed(&document, &NoteDocument::journalFailed);
+  QSignalSpy works(&document, &NoteDocument::journalWorks);
+  const auto type = [&document](int count) {
+    QTextCursor c(document.Text());
+    c.movePosition(QTextCursor::End);
+    for (int i = 0; i < count; ++i) c.insertText(QStringLiteral("x"));
+  };
+  type(1);
+  document.FlushJournal();  // made, with the note's file as its base
+  const std::string journal = document.JournalPath();
+  QVERIFY(!journal.empty());
+  for (int round = 1; round <= 2; ++round) {
+    {
+      FileSizeLimit full(fs::file_size(journal) + 64);
+      type(200);
+      QTRY_COMPARE(failed.size(), round);
+      QCOMPARE(failed.back().value(0).toInt(), EFBIG);
+      type(10);
+      QTest::qWait(300);
+      QCOMPARE(failed.size(), round);  // told once
+    }
+    // Room again: the journal catches up within its sync interval.
+    QTRY_COMPARE_WITH_TIMEOUT(works.size(), round, 5000);
+  }
+  document.FlushJournal();
+  const journal::Replayed replayed = journal::Replay(journal::Read(journal), false);
+  QCOMPARE(replayed.text, Held(document));
 }
 
 QTEST_MAIN(UnsavedTest)

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,6 +26,7 @@
 
 #include "fs/FileIdentity.h"
 #include "note/NoteFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 using namespace std::chrono_literals;
@@ -800,4 +802,38 @@ TEST(JournalFormat, AJournalWrittenBeforeIsReadAsItWasWritten) {
   EXPECT_EQ(r.text, "typed あい\nalpha\nbeta\n");
   EXPECT_EQ(r.format.lineEnd, notefile::LineEnd::CrLf);
   EXPECT_EQ(journal::NamePrefix("/home/user/notes"), "ac4d567bf3e35ee0");
+}
+
+// A journal that cannot be written (the disk full) is tried again once a sync
+// interval, and told once: the writer's thread does not spin meanwhile. Once
+// there is room the journal catches up with every edit, and says it works.
+TEST(JournalWriter, AFullDiskIsTriedAgainCalmlyAndCaughtUp) {
+  Notebook nb;
+  const std::string note = nb.Note("n.txt", "start\r\n");
+  std::atomic<int> failed{0}, works{0};
+  Writer::Options options;
+  options.writeDelay = 2ms;
+  options.syncInterval = 200ms;
+  options.failed = [&](int error) {
+    EXPECT_EQ(error, EFBIG);
+    ++failed;
+  };
+  options.works = [&] { ++works; };
+  Writer writer(nb.journals, nb.root, note, BaseOf(note), options);
+  writer.Flush();
+  EXPECT_EQ(works.load(), 1);  // made
+  const std::string path = writer.Path();
+  const std::clock_t before = std::clock();
+  {
+    FileSizeLimit full(std::filesystem::file_size(path) + 16);
+    writer.Append(0, 0, std::u16string(200, u'x'));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(failed.load(), 1);
+  }
+  // A thread trying again at once would have burnt most of that second and a half.
+  EXPECT_LT(double(std::clock() - before) / CLOCKS_PER_SEC, 0.5);
+  writer.Flush();
+  EXPECT_EQ(works.load(), 2);
+  const journal::Replayed r = journal::Replay(journal::Read(path), false);
+  EXPECT_EQ(r.text, std::string(200, 'x') + "start\n");
 }
