@@ -21,6 +21,7 @@
 #include "fs/Path.h"
 #include "note/History.h"
 #include "note/HistoryRecorder.h"
+#include "note/NoteIdentity.h"
 #include "platform/ModalDialog.h"
 #include "platform/QtBytes.h"
 #include "prompts/Prompt.h"
@@ -168,14 +169,9 @@ void CMainFrame::ShowFolderHistory(const std::string& folder) {
 }
 
 void CMainFrame::RestoreDeletedNote(const std::string& relativePath, const std::string& bytes) {
-  // Only a path inside the notebook comes back: a history written by other
-  // hands could name "..".
-  for (std::size_t start = 0; start <= relativePath.size();) {
-    const std::size_t slash = std::min(relativePath.find('/', start), relativePath.size());
-    const std::string_view name = std::string_view(relativePath).substr(start, slash - start);
-    if (name.empty() || name == "." || name == "..") return;
-    start = slash + 1;
-  }
+  // Only a note the tree would show comes back, inside the notebook: a
+  // history written by other hands could name ".." or .git/config.
+  if (relativePath.empty() || !notebook::Shown(relativePath)) return;
   const std::string path = Path::Combine(rootDirectory, relativePath);
   const std::string folder = Path::GetDirectoryName(path);
   Prompt::Guarded(this, [&] {

@@ -31,6 +31,7 @@
 #include "note/HistoryDiff.h"
 #include "note/HistoryGit.h"
 #include "note/NoteFile.h"
+#include "note/NoteIdentity.h"
 
 namespace history {
 namespace {
@@ -1281,6 +1282,9 @@ std::vector<DeletedNote> Store::DeletedUnder(const std::string& relativeFolder,
         // there again now is no deleted note.
         if (move && IsUnder(path, move->from)) continue;
         if (!seen.insert(path).second || IsBlob(EntryAt(head.get(), path))) continue;
+        // A name the tree would not show (a history written by other hands
+        // can hold .git/config) is never offered back.
+        if (!notebook::Shown(path)) continue;
         DeletedNote note;
         note.path = path;
         note.lastVersion = OidHex(*git_commit_id(parent.get()));

@@ -129,6 +129,7 @@ class SaveHistoryTest : public QObject {
   void aHistoryThatCannotBeWrittenIsToldOnce();
   void aFullDiskUnderTheHistoryLeavesTheSaveStanding();
   void linksPlantedInTheDataFolderAreNeverFollowed();
+  void aCraftedHistoryNeverWritesNamesTheTreeWouldNotShow();
 
  private:
   std::unique_ptr<DataFolder> data;
@@ -369,6 +370,40 @@ void SaveHistoryTest::linksPlantedInTheDataFolderAreNeverFollowed() {
   QTest::qWait(200);
   QVERIFY(fs::is_empty(elsewhere.Path()));
   QVERIFY2(StatusText(*frame).contains(QStringLiteral("履歴を書き込めません")), qPrintable(StatusText(*frame)));
+}
+
+// A history written by other hands (it is a plain git repository) that holds
+// deleted "notes" under hidden names (.git/config among them, which git
+// itself would not write but another program may): the folder's history
+// offers only what the tree would show, so nothing is written there.
+void SaveHistoryTest::aCraftedHistoryNeverWritesNamesTheTreeWouldNotShow() {
+  {
+    std::string error;
+    const std::unique_ptr<history::Store> store =
+        history::Store::Open(Directory::OwnDataFolder("quillery/history"), dir->Path(), &error);
+    QVERIFY2(store, error.c_str());
+    for (const char* crafted : {".config/autostart/run.desktop", ".gitattributes", "notes/.hidden/x.txt",
+                                "notes/ok.txt"}) {
+      QVERIFY2(store->RecordSave(crafted, "[core]\n\thooksPath = /tmp\n", &error), error.c_str());
+      QVERIFY2(store->RecordDelete(crafted, "", &error), error.c_str());
+    }
+  }
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir->Path(), seams);
+  CQLTreeView* tree = frame->treeView();
+  tree->SelectNode(tree->RootNode());
+  tree->setFocus();
+  QTRY_VERIFY(tree->HasFocus());
+  QStringList shown;
+  seams.Then(ChooseRow(0, &shown));
+  QVERIFY(frame->RunCommand(ID_HISTORY));
+  QCOMPARE(seams.dialogs, 1);
+  QCOMPARE(shown.size(), 2);
+  QVERIFY2(shown.value(1).startsWith(QStringLiteral("notes/ok.txt|")), qPrintable(shown.join('\n')));
+  QCOMPARE(TempDir::Read(*dir / "notes/ok.txt"), std::string("[core]\n\thooksPath = /tmp\n"));
+  QVERIFY(!fs::exists(*dir / ".config"));
+  QVERIFY(!fs::exists(*dir / ".gitattributes"));
+  QVERIFY(!fs::exists(*dir / "notes/.hidden"));
 }
 
 QTEST_MAIN(SaveHistoryTest)
