@@ -40,6 +40,7 @@ struct FileIdentity;
 namespace history {
 class Recorder;
 class Store;
+enum class Found;
 }
 
 class CMainFrame : public QMainWindow {
@@ -204,6 +205,9 @@ class CMainFrame : public QMainWindow {
   static std::string HistoryFolder();
   void KeepHistory();
   void RecordSaved(const std::string& path, const FileIdentity& identity);
+  // The note at path as it is on disk now, a version found (before a save
+  // replaces it, or changed by another program), unless the history holds it.
+  void RecordFound(const std::string& path, history::Found kind);
   void TellHistoryFailed(const std::string& message);
   bool CanShowHistory() const;
   void ShowHistory();

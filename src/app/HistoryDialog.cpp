@@ -35,6 +35,8 @@ QString ActionText(history::Action action) {
     case history::Action::Saved: return QStringLiteral("保存");
     case history::Action::Moved: return QStringLiteral("移動");
     case history::Action::Deleted: return QStringLiteral("削除");
+    case history::Action::Before: return QStringLiteral("変更前");
+    case history::Action::Elsewhere: return QStringLiteral("外部の変更");
   }
   return {};
 }
@@ -333,7 +335,9 @@ void HistoryDialog::ShowVersion(std::size_t index) {
   legend->setText(DiffView::Legend(When(v.time) + QStringLiteral(" の版"), QStringLiteral("今のテキスト")));
   view->ShowDiff(shownDecoded.text, currentText);
   ShowRowNotice(refusal);
-  restoreButton->setEnabled(v.action == history::Action::Saved && refusal.isEmpty());
+  const bool text = v.action == history::Action::Saved || v.action == history::Action::Before ||
+                    v.action == history::Action::Elsewhere;
+  restoreButton->setEnabled(text && refusal.isEmpty());
 }
 
 void HistoryDialog::ShowDeleted(std::size_t index) {

@@ -361,6 +361,15 @@ void CMainFrame::ConnectPanes() {
 }
 
 void CMainFrame::OnChangedOnDisk() {
+  // What another program wrote is kept in the history once noticed, before a
+  // reload shows it or the user's text goes over it.
+  const NoteDocument* seen = nullptr;
+  for (CQLTextBox* box : {textBox1(), textBox2()}) {
+    const NoteDocument& document = box->Document();
+    if (&document != seen && document.CheckDisk() == NoteDocument::OnDisk::Changed)
+      RecordFound(document.Path(), history::Found::Elsewhere);
+    seen = &document;
+  }
   for (CQLTextBox* box : {textBox1(), textBox2()}) NoteActions::ReloadIfChanged(*box);
 }
 

@@ -70,8 +70,22 @@ void CMainFrame::KeepHistory() {
       QMetaObject::invokeMethod(this, [this, message] { TellHistoryFailed(message); }, Qt::QueuedConnection);
     });
   }
-  for (CQLTextBox* box : {textBox1(), textBox2()})
+  for (CQLTextBox* box : {textBox1(), textBox2()}) {
+    connect(box, &CQLTextBox::noteOverwriting, this,
+            [this](const std::string& path) { RecordFound(path, history::Found::BeforeSave); });
     connect(box, &CQLTextBox::noteWritten, this, &CMainFrame::RecordSaved);
+  }
+}
+
+void CMainFrame::RecordFound(const std::string& path, history::Found kind) {
+  std::string relative = HistoryPath(rootDirectory, path);
+  if (relative.empty() || !history) return;
+  // Opened now: the recorder reads this version later, whatever replaces
+  // the name meanwhile (a save renames a new file over it).
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat st {};
+  if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  history->FoundOpen(std::move(relative), std::move(file), kind);
 }
 
 void CMainFrame::RecordSaved(const std::string& path, const FileIdentity& identity) {

@@ -264,6 +264,10 @@ bool IsBlob(const std::optional<TreeEdit::Entry>& entry) {
 
 // ------------------------------------------------------------------ Impl
 
+// The first words of the messages of versions found on disk.
+constexpr std::string_view kBefore = "変更前 ";
+constexpr std::string_view kElsewhere = "外部の変更 ";
+
 struct Store::Impl {
   git::Repository repo;
   std::string repoPath;
@@ -275,6 +279,9 @@ struct Store::Impl {
   const std::atomic<bool>* interrupt = nullptr;
 
   bool Interrupted() const { return interrupt != nullptr && interrupt->load(); }
+  // A commit putting bytes at relativePath, its message what + the path.
+  bool RecordBytes(const std::string& relativePath, std::string_view bytes, std::string_view what,
+                   std::string* error);
 
   std::string Failure(const std::string& doing, const std::string& detail) const {
     return "履歴 " + repoPath + " に " + doing + " を記録できません: " + detail;
@@ -1018,19 +1025,43 @@ std::unique_ptr<Store> Store::Open(const std::string& historyFolder,
 
 bool Store::RecordSave(const std::string& relativePath, std::string_view bytes,
                        std::string* error) {
+  return impl_->RecordBytes(relativePath, bytes, "保存 ", error);
+}
+
+bool Store::RecordFound(const std::string& relativePath, std::string_view bytes, Found kind,
+                        std::string* error) {
+  // An empty file the history has no version of (a note just made) holds
+  // nothing to keep.
+  if (bytes.empty()) {
+    const auto names = Names(relativePath);
+    bool failed = false;
+    git::Commit head = impl_->HeadCommit(&failed);
+    git_tree* tree = nullptr;
+    if (names && head && git_commit_tree(&tree, head.get()) == 0) {
+      const git::Tree last(tree);
+      if (!EntryAt(last.get(), relativePath)) return true;
+    } else if (names && !failed && !head) {
+      return true;
+    }
+  }
+  return impl_->RecordBytes(relativePath, bytes, kind == Found::BeforeSave ? kBefore : kElsewhere, error);
+}
+
+bool Store::Impl::RecordBytes(const std::string& relativePath, std::string_view bytes,
+                              std::string_view what, std::string* error) {
   const std::string doing = Quote(relativePath) + " の保存";
   const auto names = Names(relativePath);
-  if (!names) return Fail(error, impl_->Failure(doing, "ノートブックの中のパスではありません"));
+  if (!names) return Fail(error, Failure(doing, "ノートブックの中のパスではありません"));
   git_oid blob;
-  if (!impl_->WriteBlob(bytes, &blob, doing, error)) return false;
-  const auto outcome = impl_->Commit(
+  if (!WriteBlob(bytes, &blob, doing, error)) return false;
+  const auto outcome = Commit(
       [&](git_tree*, TreeEdit& edits, std::string*) {
         edits.At(*names).set = TreeEdit::Entry{blob, GIT_FILEMODE_BLOB};
         return true;
       },
-      "保存 " + Quote(relativePath) + "\n", doing, error);
-  if (outcome == Impl::Outcome::Committed) impl_->looseBytesSincePack += impl_->LooseSize(blob);
-  return outcome != Impl::Outcome::Failed;
+      std::string(what) + Quote(relativePath) + "\n", doing, error);
+  if (outcome == Outcome::Committed) looseBytesSincePack += LooseSize(blob);
+  return outcome != Outcome::Failed;
 }
 
 bool Store::RecordCurrent(const std::string& relativePath, const std::string& whereItLies,
@@ -1136,6 +1167,10 @@ std::vector<Version> Store::Versions(const std::string& relativePath, std::size_
         version.blob = OidHex(*now);
         version.size = impl_->BlobSize(*now);
         version.action = Action::Saved;
+        if (const std::string_view message = git_commit_message(commit.get()); message.starts_with(kBefore))
+          version.action = Action::Before;
+        else if (message.starts_with(kElsewhere))
+          version.action = Action::Elsewhere;
         if (!before) {
           // Here since this commit: saved for the first time, or moved here.
           if (const auto move = MoveOf(commit.get()); move && IsUnder(path, move->to)) {

@@ -25,8 +25,19 @@
 
 namespace history {
 
-// What a commit did to a note.
-enum class Action { Saved, Deleted, Moved };
+// What a commit did to a note: the program saved it, deleted or moved it, or
+// found it on disk (Before: the file a save replaced, as it was before; Elsewhere:
+// a change another program made, once noticed).
+enum class Action { Saved, Deleted, Moved, Before, Elsewhere };
+
+// How a version found on disk comes to be recorded.
+enum class Found {
+  // The file a save is about to replace: the text as it was before the
+  // program's first save of the note, or as another program left it.
+  BeforeSave,
+  // A change another program made, once the program noticed it.
+  Elsewhere,
+};
 
 // One version of a note, as Store::Versions lists them.
 struct Version {
@@ -91,6 +102,12 @@ class Store {
   // One commit "保存 <path>" whose tree is the last one with these bytes at
   // the path; none when the path already holds exactly these bytes.
   bool RecordSave(const std::string& relativePath, std::string_view bytes, std::string* error);
+  // A version found on disk: one commit "変更前 <path>" (BeforeSave) or
+  // "外部の変更 <path>" (Elsewhere) whose tree is the last one with these bytes
+  // at the path; none when the path already holds exactly these bytes, so
+  // every version the user saw is kept, once.
+  bool RecordFound(const std::string& relativePath, std::string_view bytes, Found kind,
+                   std::string* error);
   // A note or folder deleted from the notebook. whereItLiesNow is where it
   // lies now (in the trash, or still at its place just before a delete for
   // good); its notes (regular *.txt files, never through a symbolic link,

@@ -215,6 +215,22 @@ void Recorder::SaveOpen(std::string relativePath, Fd file, FileIdentity expected
                 {}});
 }
 
+void Recorder::FoundOpen(std::string relativePath, Fd file, Found kind) {
+  auto open = std::make_shared<Fd>(std::move(file));
+  state_->Give({[relativePath = std::move(relativePath), open, kind](Store& store, std::string* error) {
+                  std::string bytes;
+                  AtomicFile::ReadStatus status;
+                  if (const int err = AtomicFile::ReadFrom(open->get(), notefile::kMaxBytes, bytes, status);
+                      err != 0) {
+                    *error = "履歴に " + relativePath + " を記録できません: " + std::strerror(err);
+                    return false;
+                  }
+                  if (status != AtomicFile::ReadStatus::Ok) return true;  // no note to keep
+                  return store.RecordFound(relativePath, bytes, kind, error);
+                },
+                {}});
+}
+
 void Recorder::SaveBytes(std::string relativePath, std::string bytes) {
   state_->Give({[relativePath = std::move(relativePath), bytes = std::move(bytes)](
                     Store& store, std::string* error) {

@@ -12,6 +12,7 @@
 
 #include "fs/Fd.h"
 #include "fs/FileIdentity.h"
+#include "note/History.h"
 
 
 namespace history {
@@ -39,6 +40,9 @@ class Recorder {
   // which puts a new file in its place, takes nothing away; a file changed in
   // place since is not taken for this version.
   void SaveOpen(std::string relativePath, Fd file, FileIdentity expected);
+  // A version found on disk (Store::RecordFound), read from file, the note
+  // opened before anything replaced it.
+  void FoundOpen(std::string relativePath, Fd file, Found kind);
   // A version whose bytes the caller holds anyway.
   void SaveBytes(std::string relativePath, std::string bytes);
   // Store::RecordDelete.

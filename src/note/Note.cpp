@@ -51,6 +51,7 @@ void Note::Adopt(const std::string& path, const NoteRead& read, bool joinedLines
   identity_ = read.identity;
   Name();
   bound_ = true;
+  ownWrite_ = false;
   format_ = read.decoded.format;
   readOnly_ = read.decoded.status != notefile::Status::Ok;
   readOnlyReason_ = read.decoded.status;
@@ -66,6 +67,7 @@ void Note::AdoptUnsaved(const std::string& path, const notefile::Format& format,
   identity_.digestKnown = false;
   Name();
   bound_ = bound;
+  ownWrite_ = false;
   format_ = format;
   readOnly_ = false;
   readOnlyReason_ = notefile::Status::Ok;
@@ -90,12 +92,18 @@ void Note::MoveTo(const std::string& path) {
   path_ = path;
   Name();
   bound_ = true;
+  ownWrite_ = true;  // saved there under this name
   identity_.file = FileIdentity::Of(path);
   identity_.place = FilePlace::Of(path);
   time_ = File::GetLastWriteTime(path);
 }
 
+bool Note::AsLastWritten() const {
+  return ownWrite_ && bound_ && !path_.empty() && FileIdentity::Of(path_) == identity_.file;
+}
+
 void Note::Acknowledge(const FileIdentity& now) {
+  ownWrite_ = false;
   identity_.file = now;
   identity_.digestKnown = false;
   const FilePlace found = FilePlace::Of(path_);
@@ -202,6 +210,7 @@ Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces) {
     identity_.place = FilePlace::Of(path_);
     identity_.digest = written.Finish();
     identity_.digestKnown = true;
+    ownWrite_ = true;
     time_ = File::GetLastWriteTime(path_);
   }
   return {};

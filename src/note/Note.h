@@ -50,6 +50,9 @@ class Note {
   const NoteIdentity& Identity() const { return identity_; }
   // False for a recovered text its name may not take (AdoptUnsaved).
   bool Bound() const { return bound_; }
+  // The note's file is as the program's own last write of it left it (no
+  // load since, nobody else's write since).
+  bool AsLastWritten() const;
   const notefile::Format& Format() const { return format_; }
   bool ReadOnly() const { return readOnly_; }
   // Why a read-only note is one: Undecodable or Reserved (Ok otherwise).
@@ -103,6 +106,7 @@ class Note {
   notebook::Identity notebook_;
   std::string root_;
   bool bound_ = true;
+  bool ownWrite_ = false;  // the identity is that of the program's own write
   notefile::Format format_;
   bool readOnly_ = false;
   notefile::Status readOnlyReason_ = notefile::Status::Ok;

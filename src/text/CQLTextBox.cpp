@@ -133,6 +133,7 @@ void CQLTextBox::Show(std::shared_ptr<NoteDocument> document) {
   connect(document_.get(), &NoteDocument::marksChanged, this, [this] { marks_->Schedule(); });
   connect(document_.get(), &NoteDocument::pathChanged, this, &CQLTextBox::notePathChanged);
   connect(document_.get(), &NoteDocument::written, this, &CQLTextBox::noteWritten);
+  connect(document_.get(), &NoteDocument::overwriting, this, &CQLTextBox::noteOverwriting);
   connect(document_.get(), &NoteDocument::viewsChanged, this, &CQLTextBox::OnViewsChanged);
   connect(document_.get(), &NoteDocument::diskKept, bar_, &NoteBar::Dismiss);
   connect(document_.get(), &NoteDocument::journalFailed, this, &CQLTextBox::journalFailed);

@@ -109,6 +109,9 @@ class CQLTextBox : public QPlainTextEdit {
   // The note's text was written to path (a save, or a copy under another
   // name), leaving the file in the state identity.
   void noteWritten(const std::string& path, const FileIdentity& identity);
+  // The note's text is about to replace a file the program did not write
+  // last (NoteDocument::overwriting).
+  void noteOverwriting(const std::string& path);
   // A link was activated (double click, open link): its text, the box's file,
   // what it is.
   void linkActivated(const std::string& link, const std::string& documentPath,

@@ -193,6 +193,9 @@ void NoteDocument::PutText(notefile::NoteWriter& writer) const {
 }
 
 Note::WriteResult NoteDocument::Write(const std::string& path) {
+  // A file this write replaces that the program did not leave so itself
+  // (the note as loaded, another program's text) is kept first.
+  if (!(path == note_.Path() && note_.AsLastWritten()) && File::Exists(path)) emit overwriting(path);
   const Note::WriteResult result =
       note_.Write(path, [this](notefile::NoteWriter& writer) { PutText(writer); });
   if (result.outcome != Note::WriteResult::Written) return result;

@@ -169,6 +169,10 @@ class NoteDocument : public QObject {
   void viewsChanged();
   // The user kept the text over a change on disk (KeepOverDisk).
   void diskKept();
+  // The text is about to be written over the file at path, which the
+  // program's own last write did not leave as it is (the text a note was
+  // loaded with, another program's): what may keep it, keeps it now.
+  void overwriting(const std::string& path);
   // The text was written to path (the note's own file, or another name);
   // identity is the file's state the write left.
   void written(const std::string& path, const FileIdentity& identity);

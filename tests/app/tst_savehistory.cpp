@@ -33,6 +33,7 @@
 #include "support/TrashForTest.h"
 #include "support/TreeParts.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteBar.h"
 #include "text/NoteDocument.h"
 #include "tree/CQLTreeView.h"
 
@@ -130,6 +131,7 @@ class SaveHistoryTest : public QObject {
   void aFullDiskUnderTheHistoryLeavesTheSaveStanding();
   void linksPlantedInTheDataFolderAreNeverFollowed();
   void aCraftedHistoryNeverWritesNamesTheTreeWouldNotShow();
+  void whatAnotherProgramWroteIsKeptOnceNoticed();
 
  private:
   std::unique_ptr<DataFolder> data;
@@ -167,11 +169,15 @@ void SaveHistoryTest::savesRenamesMovesAndDeletesAreRecorded() {
   QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
   Replace(box, QStringLiteral("third"));
   QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
-  // Each save is one version, with the bytes exactly as written.
-  QTRY_COMPARE(history.Versions("notes/a.txt").size(), std::size_t(2));
+  // Each save is one version, with the bytes exactly as written; before the
+  // first, the text the note had, which no save of the program wrote.
+  QTRY_COMPARE(history.Versions("notes/a.txt").size(), std::size_t(3));
   std::vector<history::Version> versions = history.Versions("notes/a.txt");
   QCOMPARE(history.Read(versions[0], "notes/a.txt"), TempDir::Read(a));
   QCOMPARE(history.Read(versions[1], "notes/a.txt"), std::string("second"));
+  QCOMPARE(versions[1].action, history::Action::Saved);
+  QCOMPARE(history.Read(versions[2], "notes/a.txt"), std::string("first\r\n"));
+  QCOMPARE(versions[2].action, history::Action::Before);
 
   // Renamed in the tree, then dropped into another folder: followed.
   CQLTreeView* tree = frame->treeView();
@@ -184,7 +190,7 @@ void SaveHistoryTest::savesRenamesMovesAndDeletesAreRecorded() {
   seams.Answer(Prompt::IDOK);
   emit tree->entryDropped(renamed, *dir / "later", false);
   QTRY_VERIFY(fs::exists(*dir / "later/renamed.txt"));
-  QTRY_COMPARE(history.Versions("later/renamed.txt").size(), std::size_t(4));
+  QTRY_COMPARE(history.Versions("later/renamed.txt").size(), std::size_t(5));
   versions = history.Versions("later/renamed.txt");
   QCOMPARE(versions[0].action, history::Action::Moved);
   QCOMPARE(versions[0].path, std::string("later/renamed.txt"));
@@ -222,8 +228,9 @@ void SaveHistoryTest::aVersionComesBackAsAnUndoableChange() {
   QVERIFY(frame->RunCommand(ID_HISTORY));
   QCOMPARE(seams.dialogs, 1);
   QCOMPARE(shown.value(0), QStringLiteral("履歴 - a.txt"));
-  QCOMPARE(shown.size(), 3);  // the caption and two versions
+  QCOMPARE(shown.size(), 4);  // the caption, two versions and the text before them
   QVERIFY2(shown[2].contains(QStringLiteral("保存")), qPrintable(shown.join('\n')));
+  QVERIFY2(shown[3].contains(QStringLiteral("変更前")), qPrintable(shown.join('\n')));
 
   QCOMPARE(Held(box), std::string("版一\n二行目"));
   QVERIFY(box->document()->isModified());
@@ -404,6 +411,40 @@ void SaveHistoryTest::aCraftedHistoryNeverWritesNamesTheTreeWouldNotShow() {
   QVERIFY(!fs::exists(*dir / ".config"));
   QVERIFY(!fs::exists(*dir / ".gitattributes"));
   QVERIFY(!fs::exists(*dir / "notes/.hidden"));
+}
+
+// Every version the user saw is kept: another program's change once the
+// window notices it (before the reload shows it), and, under unsaved edits,
+// before the user's save goes over it.
+void SaveHistoryTest::whatAnotherProgramWroteIsKeptOnceNoticed() {
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir->Path(), seams);
+  CQLTextBox* box = frame->textBox1();
+  History history(*data, dir->Path());
+  dir->Write("notes/a.txt", "from elsewhere\r\n");
+  QTRY_COMPARE(Held(box), std::string("from elsewhere\n"));
+  QTRY_COMPARE(history.Versions("notes/a.txt").size(), std::size_t(1));
+  std::vector<history::Version> versions = history.Versions("notes/a.txt");
+  QCOMPARE(versions[0].action, history::Action::Elsewhere);
+  QCOMPARE(history.Read(versions[0], "notes/a.txt"), std::string("from elsewhere\r\n"));
+
+  Replace(box, QStringLiteral("mine"));
+  dir->Write("notes/a.txt", "theirs\r\n");
+  QTRY_VERIFY(box->Bar().IsShown());
+  seams.Answer(Prompt::IDYES);  // written over the other program's text
+  QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
+  QCOMPARE(TempDir::Read(a), std::string("mine"));
+  QTRY_COMPARE(history.Versions("notes/a.txt").size(), std::size_t(3));
+  versions = history.Versions("notes/a.txt");
+  QCOMPARE(versions[0].action, history::Action::Saved);
+  QCOMPARE(history.Read(versions[1], "notes/a.txt"), std::string("theirs\r\n"));
+  QCOMPARE(history.Read(versions[2], "notes/a.txt"), std::string("from elsewhere\r\n"));
+  // The program's own saves after that add nothing found on disk.
+  Replace(box, QStringLiteral("again"));
+  QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
+  QTRY_COMPARE(history.Versions("notes/a.txt").size(), std::size_t(4));
+  QTest::qWait(300);
+  QCOMPARE(history.Versions("notes/a.txt").size(), std::size_t(4));
 }
 
 QTEST_MAIN(SaveHistoryTest)
