@@ -18,6 +18,7 @@
 
 #include "fs/FileOps.h"
 #include "fs/Path.h"
+#include "note/NoteIdentity.h"
 #include "platform/QtBytes.h"
 
 namespace {
@@ -72,13 +73,16 @@ SingleWindow::SingleWindow(const std::string& root, const std::string& currentDi
   std::string absolute =
       root.empty() || root[0] != '/' ? Path::Combine(currentDirectory, root) : root;
   // One notebook, one name, however it was reached (a link, "..", a
-  // trailing separator).
+  // trailing separator, a bind mount): its folder's identity, else its real
+  // path.
   char real[PATH_MAX];
   if (realpath(absolute.c_str(), real) != nullptr) absolute = real;
+  const notebook::Identity identity = notebook::Identity::Of(absolute);
+  const std::string name = identity.Known() ? identity.Key() : absolute;
   const std::string folder = socketFolder.empty() ? PrivateSocketFolder() : socketFolder;
   if (folder.empty()) return;
   const QByteArray hash =
-      QCryptographicHash::hash(QByteArray::fromStdString(absolute), QCryptographicHash::Sha256);
+      QCryptographicHash::hash(QByteArray::fromStdString(name), QCryptographicHash::Sha256);
   socketFolder_ = qtbytes::FromPath(folder);
   socketPath_ = socketFolder_ + QLatin1Char('/') + QLatin1String(kSocketPrefix) +
                 QString::fromLatin1(hash.toHex().left(32));

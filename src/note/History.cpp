@@ -25,7 +25,9 @@
 
 #include <git2/sys/odb_backend.h>
 
+#include "fs/AtomicFile.h"
 #include "fs/Digest.h"
+#include "fs/Exceptions.h"
 #include "fs/Fd.h"
 #include "fs/Path.h"
 #include "note/HistoryDiff.h"
@@ -937,6 +939,86 @@ void SetDurableWrites(bool on) {
   git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, on ? 1 : 0);
 }
 
+namespace {
+
+// The identity of the notebook folder a repository records (its config's
+// quillery.notebook, notebook::Identity::Key), "" when it records none (made
+// before it recorded one) or cannot be read.
+constexpr const char* kNotebookKey = "quillery.notebook";
+
+std::string RecordedKey(const std::string& repoPath) {
+  git_config* raw = nullptr;
+  if (git_config_open_ondisk(&raw, (repoPath + "/config").c_str()) < 0) return {};
+  git::Config config(raw);
+  git_buf value = GIT_BUF_INIT;
+  std::string key;
+  if (git_config_get_string_buf(&value, config.get(), kNotebookKey) == 0) key.assign(value.ptr, value.size);
+  git_buf_dispose(&value);
+  return key;
+}
+
+// Whether a recorded key names the folder of identity: the same device and
+// inode, and the same birth time where both know one.
+bool KeyNames(const std::string& key, const notebook::Identity& identity) {
+  notebook::Identity recorded;
+  unsigned long long device = 0, inode = 0, birth = 0;
+  if (std::sscanf(key.c_str(), "%llx-%llx-%llx", &device, &inode, &birth) != 3) return false;
+  recorded.device = device;
+  recorded.inode = inode;
+  recorded.birth = static_cast<std::int64_t>(birth);
+  return recorded.SameFolder(identity);
+}
+
+}  // namespace
+
+std::string Store::RepositoryOf(const std::string& historyFolder, const std::string& realPath,
+                                const notebook::Identity& identity) {
+  const std::string byPath = RepositoryName(realPath);
+  if (!identity.Known()) return byPath;
+  const auto exists = [&historyFolder](const std::string& name) {
+    struct stat st {};
+    return lstat((historyFolder + "/" + name).c_str(), &st) == 0;
+  };
+  // The one its path names, unless that one records another folder (the
+  // notebook moved away, and another made in its place).
+  // Whatever is no folder of ours there (a link, a file) is never looked
+  // into: the open refuses it and says so.
+  const auto ownFolder = [&historyFolder](const std::string& name) {
+    struct stat st {};
+    return lstat((historyFolder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == geteuid();
+  };
+  const bool byPathExists = exists(byPath);
+  if (byPathExists && !ownFolder(byPath)) return byPath;
+  if (byPathExists) {
+    const std::string recorded = RecordedKey(historyFolder + "/" + byPath);
+    if (recorded.empty() || KeyNames(recorded, identity)) return byPath;
+  }
+  // One that records this folder: the notebook renamed or moved, or reached
+  // by another path.
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(historyFolder.c_str())) {
+    while (const dirent* e = readdir(dir)) {
+      const std::string_view entry = e->d_name;
+      if (!entry.empty() && entry.front() != '.' && entry.ends_with(".git")) names.emplace_back(entry);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& candidate : names)
+    if (candidate != byPath && ownFolder(candidate) &&
+        KeyNames(RecordedKey(historyFolder + "/" + candidate), identity))
+      return candidate;
+  // A new one: by the path, or numbered beside the name another folder's
+  // history holds.
+  if (!byPathExists) return byPath;
+  const std::string stem = byPath.substr(0, byPath.size() - 4);
+  for (int n = 2;; ++n) {
+    const std::string numbered = stem + "-" + std::to_string(n) + ".git";
+    if (!exists(numbered)) return numbered;
+  }
+}
+
 std::string Store::RepositoryName(std::string_view realPath) {
   return digest::ToHex(digest::Sha256Of(realPath)).substr(0, 32) + ".git";
 }
@@ -944,6 +1026,38 @@ std::string Store::RepositoryName(std::string_view realPath) {
 Store::~Store() = default;
 
 void Store::SetInterrupt(const std::atomic<bool>* interrupt) { impl_->interrupt = interrupt; }
+
+namespace {
+
+// The repository records the notebook's folder, and its description names the
+// notebook where it lies now (it may have followed a rename).
+void Claim(git_repository* repo, const std::string& repoPath, const std::string& notebook,
+           const notebook::Identity& identity) {
+  git_config* raw = nullptr;
+  if (git_repository_config(&raw, repo) == 0) {
+    git::Config config(raw);
+    git_buf value = GIT_BUF_INIT;
+    if (git_config_get_string_buf(&value, config.get(), kNotebookKey) != 0)
+      git_config_set_string(config.get(), kNotebookKey, identity.Key().c_str());
+    git_buf_dispose(&value);
+  }
+  const std::string description = "Quillery: ノートブック " + notebook + " の保存の履歴\n";
+  const std::string descriptionPath = repoPath + "/description";
+  try {
+    if (AtomicFile::Read(descriptionPath, 64 * 1024).bytes == description) return;
+  } catch (const CFileException&) {
+  }
+  AtomicFile::Options options;
+  options.links = AtomicFile::Links::Refuse;
+  options.mode = 0600;
+  try {
+    AtomicFile::Write(descriptionPath, description, options);
+  } catch (const CFileException&) {
+    // Only a name shown to whoever reads the history with git.
+  }
+}
+
+}  // namespace
 
 std::unique_ptr<Store> Store::Open(const std::string& historyFolder,
                                    const std::string& notebookRoot, std::string* error) {
@@ -971,8 +1085,12 @@ std::unique_ptr<Store> Store::Open(const std::string& historyFolder,
     }
   }
 
-  const std::string name = RepositoryName(notebook);
-  const std::string repoPath = historyFolder + "/" + name;
+  // The notebook's repository: found by its folder's identity, so that it
+  // follows the notebook through a rename and is the same by a second path (a
+  // bind mount, a link).
+  const notebook::Identity identity = notebook::Identity::Of(notebook);
+  const std::string repoPath = historyFolder + "/" + RepositoryOf(historyFolder, notebook, identity);
+  const std::string name = repoPath.substr(historyFolder.size() + 1);
   struct stat st {};
   if (lstat(repoPath.c_str(), &st) != 0) {
     if (errno != ENOENT) {
@@ -1013,9 +1131,11 @@ std::unique_ptr<Store> Store::Open(const std::string& historyFolder,
     Fail(error, "履歴 " + repoPath + " を開けません: " + git::LastError());
     return nullptr;
   }
+  git::Repository repo(raw);
+  if (identity.Known()) Claim(repo.get(), repoPath, notebook, identity);
   std::unique_ptr<Store> store(new Store);
   store->impl_ = std::make_unique<Impl>();
-  store->impl_->repo.reset(raw);
+  store->impl_->repo = std::move(repo);
   store->impl_->repoPath = repoPath;
   std::tie(store->impl_->authorName, store->impl_->authorEmail) = Author();
   store->repositoryPath_ = repoPath;

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "note/NoteIdentity.h"
+
 namespace history {
 
 // What a commit did to a note: the program saved it, deleted or moved it, or
@@ -87,6 +89,13 @@ class Store {
                                      const std::string& notebookRoot, std::string* error);
   // "<first 32 hex digits of the SHA-256 of realPath>.git"
   static std::string RepositoryName(std::string_view realPath);
+  // The name of the repository of the notebook whose root is realPath and
+  // whose folder is identity, in historyFolder: the one its path names; when
+  // that one records another folder, the one that records this folder (the
+  // notebook renamed, moved or reached by another path); else a new name,
+  // the path's numbered. Repositories record their folder when opened.
+  static std::string RepositoryOf(const std::string& historyFolder, const std::string& realPath,
+                                  const notebook::Identity& identity);
 
   ~Store();
   Store(const Store&) = delete;

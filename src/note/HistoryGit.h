@@ -32,5 +32,6 @@ using Reference = Owned<git_reference, git_reference_free>;
 using Odb = Owned<git_odb, git_odb_free>;
 using PackBuilder = Owned<git_packbuilder, git_packbuilder_free>;
 using RevWalk = Owned<git_revwalk, git_revwalk_free>;
+using Config = Owned<git_config, git_config_free>;
 
 }  // namespace history::git

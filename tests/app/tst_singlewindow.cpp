@@ -1,5 +1,6 @@
 // One window per notebook: the socket two starts meet on, what a second start
 // is told, and what nobody's or a stranger's socket does.
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -84,6 +85,8 @@ void SingleWindowTest::aSecondStartOnTheSameNotebookRaisesTheFirst_data() {
   QTest::newRow("trailing separator") << "notes/";
   QTest::newRow("through ..") << "notes/sub/..";
   QTest::newRow("through a link") << "link";
+  QTest::newRow("renamed since") << "renamed";
+  QTest::newRow("a bind mount of it") << "mounted";
 }
 
 void SingleWindowTest::aSecondStartOnTheSameNotebookRaisesTheFirst() {
@@ -94,6 +97,16 @@ void SingleWindowTest::aSecondStartOnTheSameNotebookRaisesTheFirst() {
   SingleWindow first(dir / "notes", "/", sockets.Path());
   QSignalSpy raised(&first, &SingleWindow::raiseRequested);
   QCOMPARE(first.Claim(), SingleWindow::Outcome::First);
+  // The notebook is its folder, by whatever name it has now.
+  if (spelling == QStringLiteral("renamed")) QCOMPARE(::rename((dir / "notes").c_str(), (dir / "renamed").c_str()), 0);
+  const auto unmount = qScopeGuard([&] {
+    if (spelling == QStringLiteral("mounted")) ::umount2((dir / "mounted").c_str(), MNT_DETACH);
+  });
+  if (spelling == QStringLiteral("mounted")) {
+    dir.MakeDir("mounted");
+    if (::mount((dir / "notes").c_str(), (dir / "mounted").c_str(), nullptr, MS_BIND, nullptr) != 0)
+      QSKIP("a folder cannot be bound to another here");
+  }
 
   // Relative to the current folder as the command line gives it.
   const SingleWindow::Outcome outcome =

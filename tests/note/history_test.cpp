@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,6 +169,50 @@ TEST(HistoryStore, IsABareRepositoryOfItsOwnNamedByTheNotebook) {
   EXPECT_EQ(again->Versions("a.txt").size(), 1u);
   // Nothing but the repository in the history folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(f.historyFolder), {}), 1);
+}
+
+// A notebook is its folder: renamed or moved (on its file system), or reached
+// by a second path (a bind mount), it keeps its history; a new folder made
+// where it was gets a history of its own.
+TEST(HistoryStore, FollowsTheNotebooksFolderNotItsPath) {
+  Fixture f;
+  std::string firstRepository;
+  {
+    auto store = f.Open();
+    ASSERT_NE(store, nullptr);
+    firstRepository = store->RepositoryPath();
+    ASSERT_TRUE(store->RecordSave("a.txt", "text\r\n", nullptr));
+  }
+  const std::string renamed = f.dir / "renamed";
+  fs::rename(f.notebook, renamed);
+  std::string error;
+  auto followed = Store::Open(f.historyFolder, renamed, &error);
+  ASSERT_NE(followed, nullptr) << error;
+  EXPECT_EQ(followed->RepositoryPath(), firstRepository);
+  EXPECT_EQ(followed->Versions("a.txt").size(), 1u);
+  // Its description names where the notebook lies now.
+  EXPECT_NE(TempDir::Read(firstRepository + "/description").find(fs::canonical(renamed).string()),
+            std::string::npos);
+
+  // Another folder where the notebook was: another notebook, another history.
+  fs::create_directory(f.notebook);
+  auto other = Store::Open(f.historyFolder, f.notebook, &error);
+  ASSERT_NE(other, nullptr) << error;
+  EXPECT_NE(other->RepositoryPath(), firstRepository);
+  EXPECT_TRUE(other->Versions("a.txt").empty());
+  ASSERT_TRUE(other->RecordSave("b.txt", "other\r\n", nullptr));
+  // And each keeps to its own from then on.
+  auto again = Store::Open(f.historyFolder, renamed, &error);
+  ASSERT_NE(again, nullptr) << error;
+  EXPECT_EQ(again->RepositoryPath(), firstRepository);
+  EXPECT_TRUE(again->Versions("b.txt").empty());
+
+  const std::string mounted = f.dir.MakeDir("mounted");
+  if (::mount(renamed.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
+  auto bound = Store::Open(f.historyFolder, mounted, &error);
+  ::umount2(mounted.c_str(), MNT_DETACH);
+  ASSERT_NE(bound, nullptr) << error;
+  EXPECT_EQ(bound->RepositoryPath(), firstRepository);
 }
 
 TEST(HistoryStore, GivesEveryVersionBackByteForByte) {
