@@ -24,7 +24,8 @@
 class ActionRegistry;
 class CQLTextBox;
 class CQLTreeView;
-class TextDocuments;
+class DocumentManager;
+class NoteDocument;
 class CommandTable;
 class CTextFrame;
 class QLabel;
@@ -156,8 +157,9 @@ class CMainFrame : public QMainWindow {
   void ConnectCommandUpdates();
   void ConnectPanes();
   void UpdateModifiedIndicator();
-  // Every change on disk reaches the boxes here: reloaded, or told in a bar.
-  void OnChangedOnDisk();
+  // Every change another program made to a document's file reaches its boxes
+  // here: reloaded, or told in a bar.
+  void OnChangedOnDisk(NoteDocument* document);
 
   // MainFrameCommands.cpp: the command table. A new command is a row there
   // (with its id in prompts/CommandIds.h and its texts, key and button in res/).
@@ -251,7 +253,7 @@ class CMainFrame : public QMainWindow {
   // save failed.
   std::string selectedPath;
   // The documents the two boxes share (main.txt shown in both).
-  std::unique_ptr<TextDocuments> documents;
+  std::unique_ptr<DocumentManager> documents;
   // The history's recording; null when its folder cannot be had.
   std::unique_ptr<history::Recorder> history;
   bool historyFailureTold = false;

@@ -37,7 +37,7 @@
 #include "text/CQLTextBox.h"
 #include "text/NoteActions.h"
 #include "text/NoteDocument.h"
-#include "text/TextDocuments.h"
+#include "text/DocumentManager.h"
 #include "text/Recovery.h"
 #include "tree/CQLTreeView.h"
 #include "tree/TreeWatch.h"
@@ -262,7 +262,7 @@ void CMainFrame::InitializeContents(const std::string& commandLinePath,
   rootDirectory = root.rootDirectory;
   settingsFileName = root.settingsFileName;
 
-  documents = std::make_unique<TextDocuments>();
+  documents = std::make_unique<DocumentManager>();
   textBox1()->Attach("textBox1", rootDirectory, documents.get());
   textBox2()->Attach("textBox2", rootDirectory, documents.get());
   KeepJournals();
@@ -347,30 +347,26 @@ void CMainFrame::ConnectPanes() {
   watch->SetKeepsText([this] {
     return textBox1()->IsModified() && &textBox1()->Document() != &textBox2()->Document();
   });
-  connect(watch, &TreeWatch::changedOnDisk, this, &CMainFrame::OnChangedOnDisk);
+  // The documents watch their own files; a folder the tree read again is
+  // a hint that one of them may have changed too.
+  connect(watch, &TreeWatch::changedOnDisk, documents.get(), &DocumentManager::CheckSoon);
+  connect(documents.get(), &DocumentManager::changedOnDisk, this, &CMainFrame::OnChangedOnDisk);
+  documents->SetMustWait([tree] { return tree->IsLabelEditing() || tree->IsDragging(); });
   for (CQLTextBox* box : {textBox1(), textBox2()}) {
     connect(box, &CQLTextBox::linkActivated, this, &CMainFrame::OpenLink);
     connect(box, &CQLTextBox::contextMenuRequested, this, &CMainFrame::ShowTextMenu);
-    // The files shown are watched, under their names of now.
-    connect(box, &CQLTextBox::notePathChanged, this, [this, watch] {
-      watch->WatchFiles({textBox1()->FilePath(), textBox2()->FilePath()});
-    });
     connect(box, &CQLTextBox::noteWritten, this,
             [this, box](const std::string& path) { OnNoteWritten(*box, path); });
   }
 }
 
-void CMainFrame::OnChangedOnDisk() {
+void CMainFrame::OnChangedOnDisk(NoteDocument* document) {
   // What another program wrote is kept in the history once noticed, before a
   // reload shows it or the user's text goes over it.
-  const NoteDocument* seen = nullptr;
-  for (CQLTextBox* box : {textBox1(), textBox2()}) {
-    const NoteDocument& document = box->Document();
-    if (&document != seen && document.CheckDisk() == NoteDocument::OnDisk::Changed)
-      RecordFound(document.Path(), history::Found::Elsewhere);
-    seen = &document;
-  }
-  for (CQLTextBox* box : {textBox1(), textBox2()}) NoteActions::ReloadIfChanged(*box);
+  if (document->CheckDisk() == NoteDocument::OnDisk::Changed)
+    RecordFound(document->Path(), history::Found::Elsewhere);
+  for (CQLTextBox* box : {textBox1(), textBox2()})
+    if (&box->Document() == document) NoteActions::ReloadIfChanged(*box);
 }
 
 // --- Focus cycling

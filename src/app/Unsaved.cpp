@@ -14,7 +14,7 @@
 #include "platform/QtBytes.h"
 #include "prompts/StringTable.h"
 #include "text/CQLTextBox.h"
-#include "text/TextDocuments.h"
+#include "text/DocumentManager.h"
 #include "text/UnsavedText.h"
 
 namespace {

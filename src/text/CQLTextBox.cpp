@@ -22,7 +22,7 @@
 #include "text/NoteActions.h"
 #include "text/NoteBar.h"
 #include "text/NoteDocument.h"
-#include "text/TextDocuments.h"
+#include "text/DocumentManager.h"
 #include "text/TextNavigation.h"
 
 namespace {
@@ -76,7 +76,7 @@ CQLTextBox::~CQLTextBox() {
 }
 
 void CQLTextBox::Attach(const std::string& boxName, const std::string& rootDirectory,
-                        TextDocuments* documents) {
+                        DocumentManager* documents) {
   boxName_ = boxName;
   root_ = rootDirectory;
   documents_ = documents;

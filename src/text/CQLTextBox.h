@@ -25,7 +25,7 @@
 class LinkMarks;
 class NoteBar;
 class NoteDocument;
-class TextDocuments;
+class DocumentManager;
 
 class CQLTextBox : public QPlainTextEdit {
   Q_OBJECT
@@ -38,7 +38,7 @@ class CQLTextBox : public QPlainTextEdit {
   // note is saved under another name), and the documents it shares with the
   // other box of its window (none: it keeps its own).
   void Attach(const std::string& boxName, const std::string& rootDirectory,
-              TextDocuments* documents = nullptr);
+              DocumentManager* documents = nullptr);
   const std::string& BoxName() const { return boxName_; }
   const std::string& RootDirectory() const { return root_; }
 
@@ -154,7 +154,7 @@ class CQLTextBox : public QPlainTextEdit {
 
   std::shared_ptr<NoteDocument> document_;
   std::unique_ptr<LinkMarks> marks_;
-  TextDocuments* documents_ = nullptr;
+  DocumentManager* documents_ = nullptr;
   std::string boxName_;
   std::string root_;
   NoteBar* bar_ = nullptr;

@@ -19,6 +19,7 @@
 #include "note/Journal.h"
 #include "note/NoteFile.h"
 #include "platform/QtBytes.h"
+#include "text/DocumentManager.h"
 
 namespace {
 
@@ -196,6 +197,7 @@ Note::WriteResult NoteDocument::Write(const std::string& path) {
   // A file this write replaces that the program did not leave so itself
   // (the note as loaded, another program's text) is kept first.
   if (!(path == note_.Path() && note_.AsLastWritten()) && File::Exists(path)) emit overwriting(path);
+  const DocumentManager::ExpectedChange expected(manager_, path);
   const Note::WriteResult result =
       note_.Write(path, [this](notefile::NoteWriter& writer) { PutText(writer); });
   if (result.outcome != Note::WriteResult::Written) return result;

@@ -27,6 +27,7 @@ class QTimer;
 namespace journal {
 class Writer;
 }
+class DocumentManager;
 
 class NoteDocument : public QObject {
   Q_OBJECT
@@ -150,6 +151,10 @@ class NoteDocument : public QObject {
   void TakeUnsaved(const std::string& path, const QString& text, const notefile::Format& format,
                    const NoteIdentity& found, bool bound);
 
+  // The window's documents this one is among: its writes are announced there
+  // as the program's own (null: none).
+  void SetManager(DocumentManager* manager) { manager_ = manager; }
+
   // --- Views
   // The boxes that show this document (two while main.txt is selected).
   int Views() const { return views_; }
@@ -207,6 +212,7 @@ class NoteDocument : public QObject {
   // While an input method's event runs: the changes Qt reported meanwhile.
   std::vector<std::array<int, 3>>* inputMethodChanges_ = nullptr;
   int views_ = 0;
+  DocumentManager* manager_ = nullptr;
   std::string journalFolder_;
   std::string journalRoot_;
   std::unique_ptr<journal::Writer> journal_;

@@ -46,7 +46,6 @@ TreeWatch::TreeWatch(CQLTreeView& tree) : QObject(&tree), tree_(tree) {
   connect(&tree_, &QTreeWidget::itemCollapsed, this, &TreeWatch::WatchOpenFolders);
   connect(&tree_, &CQLTreeView::labelEditFinished, this, &TreeWatch::WatchOpenFolders);
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &TreeWatch::OnFolderChanged);
-  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &TreeWatch::OnFileChanged);
 }
 
 void TreeWatch::WatchOpenFolders() {
@@ -73,32 +72,12 @@ void TreeWatch::WatchOpenFolders() {
   if (!added.isEmpty()) watcher_.addPaths(added);
 }
 
-void TreeWatch::WatchFiles(const std::vector<std::string>& paths) {
-  QStringList wanted;
-  for (const std::string& path : paths)
-    if (!path.empty() && File::Exists(path)) wanted.push_back(qtbytes::FromPath(path));
-  QStringList stale;
-  for (const QString& file : watcher_.files())
-    if (!wanted.contains(file)) stale.push_back(file);
-  if (!stale.isEmpty()) watcher_.removePaths(stale);
-  // Added again also when watched: a file replaced by a rename is another file.
-  for (const QString& file : wanted) {
-    watcher_.removePath(file);
-    watcher_.addPath(file);
-  }
-}
-
 void TreeWatch::Expect(const std::string& folder) {
   expected_[folder] = FileIdentity::Of(folder);
 }
 
 void TreeWatch::OnFolderChanged(const QString& path) {
   changedFolders_.insert(qtbytes::ToPath(path));
-  if (!timer_.isActive()) timer_.start(kGatherMs);
-}
-
-void TreeWatch::OnFileChanged(const QString&) {
-  fileChanged_ = true;
   if (!timer_.isActive()) timer_.start(kGatherMs);
 }
 
@@ -116,7 +95,7 @@ void TreeWatch::Act() {
   acting_ = true;
   std::set<std::string> folders;
   folders.swap(changedFolders_);
-  bool changed = std::exchange(fileChanged_, false);
+  bool changed = false;
   for (const std::string& path : folders) {
     // As the program left it: its own write, shown already.
     if (const auto known = expected_.find(path);

@@ -1,7 +1,7 @@
 #pragma once
 // The tree follows the disk. Every folder open (expanded) in the tree is
-// watched under its path of now (also after a rename, here or elsewhere), and
-// so are the files the window shows; what another program makes, renames or
+// watched under its path of now (also after a rename, here or elsewhere); what
+// another program makes, renames or
 // deletes there shows within a fraction of a second, through the same reading
 // as a click. Changes are gathered for a moment first, so thousands of them (a
 // sync tool pulling a notebook) make one reading per folder. Nothing is done
@@ -29,8 +29,6 @@ class TreeWatch : public QObject {
  public:
   explicit TreeWatch(CQLTreeView& tree);
 
-  // The files the window shows (the boxes' notes): a change of one is told.
-  void WatchFiles(const std::vector<std::string>& paths);
   // The program wrote in folder (saved, made, renamed, deleted, copied or
   // moved an entry there) and the tree shows it as it is now: the change is not
   // read back.
@@ -41,22 +39,18 @@ class TreeWatch : public QObject {
   void SetKeepsText(std::function<bool()> keepsText) { keepsText_ = std::move(keepsText); }
 
   QStringList WatchedFolders() const { return watcher_.directories(); }
-  QStringList WatchedFiles() const { return watcher_.files(); }
   int FolderReadings() const { return readings_; }
 
   // How long changes are gathered before they are acted on (milliseconds).
   static constexpr int kGatherMs = 200;
 
  signals:
-  // Something changed on disk where the window's files are (a watched file, or
-  // a folder read again): the one path by which changes made elsewhere reach
-  // the documents.
+  // A folder was read again because something changed in it on disk.
   void changedOnDisk();
 
  private:
   void WatchOpenFolders();
   void OnFolderChanged(const QString& path);
-  void OnFileChanged(const QString& path);
   bool MustWait() const;
   void Act();
   void ReadAgain(const TreeNode& folder);
@@ -67,7 +61,6 @@ class TreeWatch : public QObject {
   std::set<std::string> changedFolders_;  // sorted: a folder before those inside it
   std::map<std::string, FileIdentity> expected_;  // folders as the program left them
   std::function<bool()> keepsText_;
-  bool fileChanged_ = false;
   bool acting_ = false;
   int readings_ = 0;
 };
