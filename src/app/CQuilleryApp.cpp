@@ -54,6 +54,10 @@ CQuilleryApp::~CQuilleryApp() {
 }
 
 bool CQuilleryApp::LoadQtTranslation() {
+  // Qt's own texts that follow the locale rather than a translation (the
+  // kinds of files in the file dialogs, from the MIME database) speak the
+  // program's language too.
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
   auto* translator = new QTranslator(QCoreApplication::instance());
   if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/DiffView.h"
+#include "platform/ByteCount.h"
 #include "platform/QtBytes.h"
 
 namespace {
@@ -21,19 +22,26 @@ QString When(std::int64_t secondsSinceEpoch) {
   return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 
-// "12,345 バイト": grouped by thousands whatever the locale, as the other
-// sizes the program shows.
-QString Size(std::int64_t bytes) {
-  QString digits = QString::number(bytes);
-  for (qsizetype i = digits.size() - 3; i > 0 && digits[i - 1].isDigit(); i -= 3)
-    digits.insert(i, QLatin1Char(','));
-  return digits + QStringLiteral(" バイト");
+QString Size(std::int64_t bytes) { return ByteCountText(bytes); }
+
+// The folder part of a '/' path ("" for a name at the top).
+std::string_view FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
-QString ActionText(history::Action action) {
-  switch (action) {
+// What versions[index] records. A move that left the note in its folder is a
+// rename (F2 in the tree); the path it had before is the next older
+// version's, and without one it is told as the move it was recorded as.
+QString ActionText(const std::vector<history::Version>& versions, std::size_t index) {
+  const history::Version& v = versions[index];
+  switch (v.action) {
     case history::Action::Saved: return QStringLiteral("保存");
-    case history::Action::Moved: return QStringLiteral("移動");
+    case history::Action::Moved:
+      if (index + 1 < versions.size() && versions[index + 1].path != v.path &&
+          FolderOf(versions[index + 1].path) == FolderOf(v.path))
+        return QStringLiteral("名前の変更");
+      return QStringLiteral("移動");
     case history::Action::Deleted: return QStringLiteral("削除");
   }
   return {};
@@ -185,7 +193,7 @@ void HistoryDialog::LoadVersions() {
     item->setData(0, Qt::UserRole, static_cast<qulonglong>(i));
     item->setText(kWhen, When(v.time));
     if (v.action != history::Action::Deleted) item->setText(kSize, Size(v.size));
-    item->setText(kAction, ActionText(v.action));
+    item->setText(kAction, ActionText(versions, i));
     item->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
     item->setTextAlignment(kLines, Qt::AlignRight | Qt::AlignVCenter);
     // Where the note lay at this version (a move changes it).

@@ -14,6 +14,7 @@
 #include "fs/Exceptions.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
+#include "fs/SystemError.h"
 #include "note/Journal.h"
 #include "note/NoteFile.h"
 #include "platform/ModalDialog.h"
@@ -39,7 +40,7 @@ constexpr int kDamagedBarText = 271;
 constexpr int kJournalFailedText = 272;
 constexpr int kDiskSide = 273;
 constexpr int kRecoveredSide = 274;
-constexpr int kNoDataFolderText = 279;
+constexpr int kNoDataFolderText = 308;
 constexpr int kCloseButton = 259;
 // The bar's kinds here (NoteActions has its own below 100).
 constexpr int kRestoredBar = 101;
@@ -67,11 +68,11 @@ void CMainFrame::KeepJournals() {
   // is up.
   if (folder.empty())
     QTimer::singleShot(0, this, [this] {
-      ShowStatus(LoadString(kJournalFailedText) + " " + LoadString(kNoDataFolderText));
+      ShowStatus(LoadString(kNoDataFolderText));
     });
   for (CQLTextBox* box : {textBox1(), textBox2()})
     connect(box, &CQLTextBox::journalFailed, this, [this](int error) {
-      ShowStatus(LoadString(kJournalFailedText) + " " + std::strerror(error));
+      ShowStatus(LoadString(kJournalFailedText) + " " + syserror::Text(error));
     });
 }
 

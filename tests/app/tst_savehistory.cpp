@@ -341,10 +341,18 @@ void SaveHistoryTest::aFullDiskUnderTheHistoryLeavesTheSaveStanding() {
   }
   CQLTextBox* box = frame->textBox1();
   Replace(box, QString(8 * 1024, QLatin1Char('w')));
+  // The journal of the typing cannot be written either: said, the system's
+  // reason in Japanese whatever the locale.
+  box->Document().FlushJournal();
+  QTRY_COMPARE(frame->statusBar()->currentMessage(),
+               QStringLiteral("保存されていない変更の控えを書き込めません: ディスクに空きがありません"));
   QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
   QCOMPARE(TempDir::Read(a), std::string(8 * 1024, 'w'));
   QVERIFY(!box->document()->isModified());
   QTRY_VERIFY2(StatusText(*frame).contains(QStringLiteral("履歴を書き込めません")), qPrintable(StatusText(*frame)));
+  // libgit2's own English text of the error is said in Japanese too.
+  QVERIFY2(frame->statusBar()->currentMessage().endsWith(QStringLiteral(": ディスクに空きがありません")),
+           qPrintable(frame->statusBar()->currentMessage()));
   QCOMPARE(seams.unanswered, 0);
 }
 
@@ -357,7 +365,19 @@ void SaveHistoryTest::linksPlantedInTheDataFolderAreNeverFollowed() {
   fs::create_directory_symlink(elsewhere.Path(), *data / "quillery/history");
   ScriptedSeams seams;
   auto frame = StartFrame(dir->Path(), seams);
-  QTRY_VERIFY2(StatusText(*frame).contains(QStringLiteral("控えを書き込めません")), qPrintable(StatusText(*frame)));
+  const QString told = QStringLiteral("データ フォルダを使えないため、未保存の変更の控えを残せません");
+  QTRY_COMPARE(frame->statusBar()->currentMessage(), told);
+  // Said whole in a window of the default width: it ends before the bar's
+  // indicators, and the bar's tooltip holds it as well.
+  frame->resize(800, 600);
+  QTRY_COMPARE(frame->width(), 800);
+  const QWidget* indicator = frame->statusBar()->findChild<QWidget*>(QStringLiteral("modifiedIndicator"));
+  QVERIFY(indicator != nullptr);
+  QVERIFY2(frame->statusBar()->fontMetrics().horizontalAdvance(told) + 8 < indicator->x(),
+           qPrintable(QStringLiteral("%1 pixels of text before %2")
+                          .arg(frame->statusBar()->fontMetrics().horizontalAdvance(told))
+                          .arg(indicator->x())));
+  QCOMPARE(frame->statusBar()->toolTip(), told);
   CQLTextBox* box = frame->textBox1();
   box->setFocus();
   QTest::keyClicks(box, "typed");
