@@ -4,6 +4,7 @@
 #include <QSessionManager>
 #include <QSettings>
 #include <QStatusBar>
+#include <iostream>
 
 #include "app/CMainFrame.h"
 #include "app/CQuilleryApp.h"
@@ -27,6 +28,9 @@ constexpr int kUnguarded = 241;
 int main(int argc, char** argv) {
   if (auto exitCode = CQuilleryApp::HandleInfoRequest(argc, argv)) return *exitCode;
   CQuilleryApp app(argc, argv);
+  // What Qt left of the command line: an option neither it nor we know ends
+  // the start here.
+  if (auto exitCode = CQuilleryApp::Answer(app.commandLine, std::cout, std::cerr)) return *exitCode;
   CQuilleryApp::LoadQtTranslation();
   Seams::Plug();
   QApplication::setApplicationName(QString::fromUtf8(GetProductName().c_str()));
@@ -40,10 +44,10 @@ int main(int argc, char** argv) {
     QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
 
   const std::string currentDirectory = CQuilleryApp::CurrentDirectory();
-  std::string path = app.commandLinePath;
+  std::string path = app.commandLine.path;
   // Started from the desktop's menu, the current folder is the home folder,
   // no notebook: the user says which. Cancel ends here, nothing written.
-  if (path.empty() && app.chooseNotebook) {
+  if (path.empty() && app.commandLine.choose) {
     path = NotebookChooser::Ask(nullptr, qtbytes::ToPath(QDir::homePath()));
     if (app.Terminated() != 0) return 128 + app.Terminated();
     if (path.empty()) return 0;
@@ -67,6 +71,10 @@ int main(int argc, char** argv) {
 
   DesktopSeams seams;
   CMainFrame frame(path, currentDirectory, &seams);
+  // A signal while the window was being made (a message box of its start,
+  // such as a notebook folder that is not there, was open): the box went,
+  // and so does the program, before its window shows. Nothing was edited.
+  if (app.Terminated() != 0) return 128 + app.Terminated();
   // Two notebooks never moved keep the same place: a window of another
   // notebook just there moves this one a step down and right.
   if (const QScreen* screen = frame.screen())
