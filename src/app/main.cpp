@@ -8,6 +8,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuilleryApp.h"
+#include "app/DisplayWindows.h"
 #include "app/NotebookChooser.h"
 #include "app/ResolveRoot.h"
 #include "app/Resources.h"
@@ -76,9 +77,13 @@ int main(int argc, char** argv) {
   // and so does the program, before its window shows. Nothing was edited.
   if (app.Terminated() != 0) return 128 + app.Terminated();
   // Two notebooks never moved keep the same place: a window of another
-  // notebook just there moves this one a step down and right.
+  // notebook just there moves this one a step down and right. Where the
+  // others lie is asked of the X server, which knows a window too busy to
+  // answer (loading, stopped) or not listening yet, and of the windows that
+  // answer on their sockets.
   if (const QScreen* screen = frame.screen())
-    frame.move(SingleWindow::ClearOf(frame.frameGeometry(), single.OtherWindows(),
+    frame.move(SingleWindow::ClearOf(frame.frameGeometry(),
+                                     single.OtherWindows() + DisplayWindows::Others(frame),
                                      screen->availableGeometry()));
   single.place = [&frame] { return frame.frameGeometry(); };
   QObject::connect(&single, &SingleWindow::raiseRequested, &frame, &CMainFrame::BringToFront);
@@ -89,6 +94,8 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &CQuilleryApp::terminationRequested, &frame,
                    [&frame] { frame.CloseWithoutQuestions(); });
   frame.show();
+  // A window that came up at the same moment was not on the screen yet.
+  DisplayWindows::StepAsideWhenShown(frame, 500, 2000);
   // Nowhere private to meet another start: a second window on this notebook
   // cannot be kept away, and the user is told so.
   if (!single.Guarded()) frame.statusBar()->showMessage(QString::fromUtf8(LoadString(kUnguarded).c_str()));
