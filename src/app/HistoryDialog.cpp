@@ -109,7 +109,7 @@ HistoryDialog::HistoryDialog(QWidget* parent, history::Store& store, bool folder
   restoreButton->setEnabled(false);
   closeButton = buttons->addButton(QStringLiteral("閉じる"), QDialogButtonBox::RejectRole);
   closeButton->setObjectName(QStringLiteral("close"));
-  connect(restoreButton, &QPushButton::clicked, this, &HistoryDialog::OnRestore);
+  connect(restoreButton, &QPushButton::clicked, this, [this] { OnRestore(false); });
   connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* lower = new QWidget(this);
@@ -172,6 +172,15 @@ HistoryDialog::HistoryDialog(QWidget* parent, history::Store& store, std::string
   list->setColumnWidth(kName, 320);
   list->setColumnWidth(kDeletedAt, metrics.horizontalAdvance(When(0)) + 24);
   restoreButton->setText(QStringLiteral("復元"));
+  // Where the name is taken now, or to keep both: under another name.
+  auto* buttons = restoreButton->parentWidget();
+  restoreAsButton = new QPushButton(QStringLiteral("別の名前で復元..."), buttons);
+  restoreAsButton->setObjectName(QStringLiteral("restoreAs"));
+  restoreAsButton->setAutoDefault(false);
+  restoreAsButton->setEnabled(false);
+  if (auto* box = qobject_cast<QDialogButtonBox*>(buttons))
+    box->addButton(restoreAsButton, QDialogButtonBox::ActionRole);
+  connect(restoreAsButton, &QPushButton::clicked, this, [this] { OnRestore(true); });
   LoadDeleted();
 }
 
@@ -303,6 +312,7 @@ void HistoryDialog::OnCurrentChanged() {
   shownBytes.clear();
   shownDecoded = {};
   restoreButton->setEnabled(false);
+  if (restoreAsButton != nullptr) restoreAsButton->setEnabled(false);
   ShowRowNotice(QString());
   if (index < 0) {
     view->ShowNothing(QString());
@@ -369,13 +379,15 @@ void HistoryDialog::ShowDeleted(std::size_t index) {
   // Its bytes go back to disk as they are: a note this program cannot read
   // comes back whole too.
   restoreButton->setEnabled(true);
+  restoreAsButton->setEnabled(true);
 }
 
-void HistoryDialog::OnRestore() {
+void HistoryDialog::OnRestore(bool anotherName) {
   const int index = CurrentIndex();
   if (!restoreButton->isEnabled() || index < 0 || index != shownIndex) return;
   const auto i = static_cast<std::size_t>(index);
   chosenBytes = shownBytes;
+  chosenAnotherName = anotherName;
   if (folderMode) {
     chosenDeleted = deleted[i];
   } else {

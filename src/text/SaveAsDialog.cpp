@@ -17,6 +17,11 @@
 
 namespace {
 
+// A name that is taken, where nothing may be replaced: caption, prefix, text.
+constexpr int kTakenCaption = 307;
+constexpr int kTakenPrefix = 304;
+constexpr int kTakenText = 306;
+
 // The dialog's list of files in the program's language. Qt names a folder's
 // kind and a size in bytes in English whatever its translation holds, and
 // writes the dates in the system's locale ("18 Dec 2026" where that is C).
@@ -45,7 +50,7 @@ class FileColumns : public QIdentityProxyModel {
 }  // namespace
 
 std::string SaveAsDialog::Ask(QWidget* parent, const std::string& proposal,
-                              const std::string& folder) {
+                              const std::string& folder, bool replace) {
   QFileDialog dialog(parent);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -84,7 +89,10 @@ std::string SaveAsDialog::Ask(QWidget* parent, const std::string& proposal,
     if (files.isEmpty()) return {};
     const std::string path = qtbytes::ToPath(files.front());
     if (!File::Exists(path) && !Directory::Exists(path)) return path;
-    if (Prompt::AskOverwriteFile(parent, Path::GetFileName(path)) == Prompt::IDYES) return path;
+    if (!replace)
+      Prompt::Inform(parent, kTakenCaption, kTakenPrefix, Path::GetFileName(path), kTakenText);
+    else if (Prompt::AskOverwriteFile(parent, Path::GetFileName(path)) == Prompt::IDYES)
+      return path;
     // No: choose again, starting from the name just refused.
     dialog.selectFile(files.front());
   }
