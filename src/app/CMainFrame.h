@@ -218,7 +218,10 @@ class CMainFrame : public QMainWindow {
   std::unique_ptr<history::Store> OpenHistoryStore();
   void ShowNoteHistory(CQLTextBox& box);
   void ShowFolderHistory(const std::string& folder);
-  void RestoreDeletedNote(const std::string& relativePath, const std::string& bytes);
+  // anotherName: the user chooses the name first (else only when the note's
+  // own is taken now).
+  void RestoreDeletedNote(const std::string& relativePath, const std::string& bytes,
+                          bool anotherName = false);
 
   // Windows
   QSplitter* mainSplitter = nullptr;

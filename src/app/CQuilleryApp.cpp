@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCommandLineParser>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMetaMethod>
 #include <QSocketNotifier>
 #include <QTranslator>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <iostream>
+#include <string_view>
 #include <vector>
 
 #include "app/VersionInfo.h"
@@ -29,6 +32,20 @@ void OnSignal(int sig) {
   errno = saved;
 }
 
+// Before the application object exists, Qt's own options are still among the
+// arguments: any with a single '-', and these names (Qt's documented
+// options), which Qt takes written with two dashes as well.
+bool IsQtOption(const std::string& argument) {
+  if (argument.size() > 1 && argument[0] == '-' && argument[1] != '-') return true;
+  static constexpr std::string_view kQtNames[] = {
+      "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger",
+      "qwindowgeometry", "qwindowicon", "qwindowtitle", "reverse", "session",
+      "display", "geometry", "style", "stylesheet", "widgetcount"};
+  std::string_view name = std::string_view(argument).substr(2);
+  name = name.substr(0, name.find('='));
+  return std::find(std::begin(kQtNames), std::end(kQtNames), name) != std::end(kQtNames);
+}
+
 }  // namespace
 
 CQuilleryApp::CQuilleryApp(int& argc, char** argv) : QApplication(argc, argv) {
@@ -37,9 +54,7 @@ CQuilleryApp::CQuilleryApp(int& argc, char** argv) : QApplication(argc, argv) {
   setDesktopFileName(QStringLiteral("io.github.quillery.Quillery"));
   // QApplication has removed its own options (-platform, -style, ...) from argv
   // by now, so their values are not mistaken for the path.
-  const std::vector<std::string> arguments = RawArguments(argc, argv);
-  commandLinePath = ParseCommandLine(arguments);
-  chooseNotebook = WantsChooser(arguments);
+  commandLine = ParseCommandLine(RawArguments(argc, argv));
   InstallTerminationHandler();
 }
 
@@ -54,6 +69,10 @@ CQuilleryApp::~CQuilleryApp() {
 }
 
 bool CQuilleryApp::LoadQtTranslation() {
+  // Qt's own texts that follow the locale rather than a translation (the
+  // kinds of files in the file dialogs, from the MIME database) speak the
+  // program's language too.
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
   auto* translator = new QTranslator(QCoreApplication::instance());
   if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -63,30 +82,53 @@ bool CQuilleryApp::LoadQtTranslation() {
   return QCoreApplication::installTranslator(translator);
 }
 
-std::string CQuilleryApp::ParseCommandLine(const std::vector<std::string>& arguments,
-                                           PathStyle style) {
+CQuilleryApp::CommandLine CQuilleryApp::ParseCommandLine(
+    const std::vector<std::string>& arguments, bool qtOptionsLeft, PathStyle style) {
+  const QCommandLineOption choose(QStringLiteral("choose"));
+  const QCommandLineOption help(QStringLiteral("help"));
+  const QCommandLineOption version(QStringLiteral("version"));
+  // Each byte one character (Latin-1), so that the path comes back as the
+  // bytes it was given as, whatever its encoding.
+  QStringList given{QStringLiteral("quillery")};
+  std::string refused;
+  bool optionsEnded = false;
   for (const std::string& argument : arguments) {
-    bool isSwitch = !argument.empty() &&
-                    (argument.front() == '-' ||
-                     (style == PathStyle::Windows && argument.front() == '/'));
-    if (!isSwitch) return argument;
+    QString text = QString::fromLatin1(argument.data(), qsizetype(argument.size()));
+    const bool option = !optionsEnded && argument.size() > 1 &&
+                        (argument[0] == '-' || (style == PathStyle::Windows && argument[0] == '/'));
+    if (!optionsEnded && argument == "--") optionsEnded = true;
+    if (option && argument != "--") {
+      if (qtOptionsLeft && argument[0] == '-' && IsQtOption(argument)) continue;
+      if (argument[0] == '/') text[0] = QLatin1Char('-');
+      if (refused.empty() && argument != "--choose" && argument != "--help" && argument != "--version")
+        refused = argument;
+    }
+    given << text;
   }
-  return {};
-}
-
-CQuilleryApp::InfoRequest CQuilleryApp::FindInfoRequest(
-    const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    if (argument == "--help") return InfoRequest::Help;
-    if (argument == "--version") return InfoRequest::Version;
+  QCommandLineParser parser;
+  parser.addOptions({choose, help, version});
+  parser.addPositionalArgument(QStringLiteral("path"), QString(), QStringLiteral("[path]"));
+  CommandLine result;
+  if (!parser.parse(given) || !refused.empty()) {
+    result.request = CommandLine::Request::Refused;
+    result.refused = refused;
+    return result;
   }
-  return InfoRequest::None;
-}
-
-bool CQuilleryApp::WantsChooser(const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments)
-    if (argument == "--choose") return true;
-  return false;
+  // --help and --version: whichever comes first.
+  for (const QString& name : parser.optionNames()) {
+    if (name == help.names().front()) {
+      result.request = CommandLine::Request::Help;
+      break;
+    }
+    if (name == version.names().front()) {
+      result.request = CommandLine::Request::Version;
+      break;
+    }
+  }
+  result.choose = parser.isSet(choose);
+  if (!parser.positionalArguments().isEmpty())
+    result.path = parser.positionalArguments().front().toLatin1().toStdString();
+  return result;
 }
 
 std::string CQuilleryApp::UsageText() {
@@ -106,11 +148,19 @@ std::string CQuilleryApp::UsageText() {
          "  --choose   with no directory named, ask for it (the desktop menu's way)\n"
          "             ディレクトリの指定がなければ、フォルダを選ぶ画面で尋ねる\n"
          "  --help     print this help and exit / このヘルプを表示して終了\n"
-         "  --version  print the version and exit / バージョンを表示して終了\n";
+         "  --version  print the version and exit / バージョンを表示して終了\n"
+         "  --         no option follows (a folder whose name begins with -)\n"
+         "             これより後はオプションではない (- で始まる名前のフォルダ)\n"
+         "Any other option is refused (exit status 2). / ほかのオプションは受け付けない (終了状態 2)。\n";
 }
 
 std::string CQuilleryApp::VersionText() {
   return GetProductName() + " " + GetProductVersion() + "\n";
+}
+
+std::string CQuilleryApp::RefusalText(const std::string& option) {
+  return "quillery: オプション " + option +
+         " はありません。使い方は quillery --help で表示されます。\n";
 }
 
 std::optional<int> CQuilleryApp::HandleInfoRequest(int argc, char** argv) {
@@ -119,9 +169,21 @@ std::optional<int> CQuilleryApp::HandleInfoRequest(int argc, char** argv) {
 
 std::optional<int> CQuilleryApp::HandleInfoRequest(const std::vector<std::string>& arguments,
                                                    std::ostream& out, std::ostream& err) {
-  const InfoRequest request = FindInfoRequest(arguments);
-  if (request == InfoRequest::None) return std::nullopt;
-  out << (request == InfoRequest::Help ? UsageText() : VersionText());
+  return Answer(ParseCommandLine(arguments, true), out, err);
+}
+
+std::optional<int> CQuilleryApp::Answer(const CommandLine& commandLine, std::ostream& out,
+                                        std::ostream& err) {
+  using Request = CommandLine::Request;
+  if (commandLine.request == Request::Start) return std::nullopt;
+  // As command-line programs do: one line on standard error, status 2, and
+  // nothing opened (the option's argument is not taken for the notebook).
+  if (commandLine.request == Request::Refused) {
+    err << RefusalText(commandLine.refused);
+    err.flush();
+    return 2;
+  }
+  out << (commandLine.request == Request::Help ? UsageText() : VersionText());
   out.flush();
   // A full disk or a closed pipe must not pass for a printed answer.
   if (!out) {

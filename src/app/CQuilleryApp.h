@@ -25,33 +25,40 @@ class CQuilleryApp : public QApplication {
   CQuilleryApp(int& argc, char** argv);
   ~CQuilleryApp() override;
 
-  // The first argument that is not a switch, or "" when there is none. A switch
-  // begins with '-'; with the Windows flavour also with '/', which on Linux
-  // begins an absolute path instead. Arguments are raw bytes, program name
-  // excluded.
-  static std::string ParseCommandLine(const std::vector<std::string>& arguments,
+  // What the command line asks for (QCommandLineParser): the options
+  // --choose, --help and --version, and one optional path, the first argument
+  // that is no option (later ones are ignored); "--" ends the options. Any
+  // other option is refused. An option begins with '-'; with the Windows
+  // flavour also with '/', which on Linux begins an absolute path instead.
+  // Arguments are raw bytes, program name excluded; the path keeps them.
+  struct CommandLine {
+    enum class Request { Start, Help, Version, Refused };
+    Request request = Request::Start;
+    std::string path;
+    bool choose = false;  // with no notebook named, ask for its folder
+    std::string refused;  // the option refused, as it was given
+  };
+  // qtOptionsLeft: Qt has not taken its own options out of the arguments yet
+  // (no application object exists): every option with a single '-', and
+  // Qt's own names written with "--", are left for Qt to take or leave.
+  static CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                                      bool qtOptionsLeft = false,
                                       PathStyle style = PathStyle::Native);
 
-  // The two switches that answer in the terminal instead of opening a window.
-  enum class InfoRequest { None, Help, Version };
-
-  // "--help" or "--version", whichever comes first among the arguments (program
-  // name excluded); None when neither is there. Every other switch is ignored.
-  static InfoRequest FindInfoRequest(const std::vector<std::string>& arguments);
-
-  // Whether the arguments hold --choose: with no notebook named, ask for its
-  // folder (the desktop entry starts the program so).
-  static bool WantsChooser(const std::vector<std::string>& arguments);
-
-  // The short usage printed by --help, and the line printed by --version
-  // (product name and version from the version record).
+  // The short usage printed by --help, the line printed by --version
+  // (product name and version from the version record), and the one line an
+  // option refused gets on standard error.
   static std::string UsageText();
   static std::string VersionText();
+  static std::string RefusalText(const std::string& option);
 
-  // Called first thing in main(), before any window or display exists: answers
-  // --help and --version on standard output and gives the exit code (0, or 1
-  // when the text could not be written); nullopt when the program is to start
-  // normally. The second form writes to the streams given.
+  // What a command line that does not start the program answers: the usage
+  // or the version on out (exit code 0, or 1 when it could not be written),
+  // a refused option on err (exit code 2); nullopt when the program starts.
+  static std::optional<int> Answer(const CommandLine& commandLine, std::ostream& out,
+                                   std::ostream& err);
+  // Called first thing in main(), before any window or display exists, with
+  // Qt's options still there. The second form writes to the streams given.
   static std::optional<int> HandleInfoRequest(int argc, char** argv);
   static std::optional<int> HandleInfoRequest(const std::vector<std::string>& arguments,
                                               std::ostream& out, std::ostream& err);
@@ -70,8 +77,8 @@ class CQuilleryApp : public QApplication {
   // application, whichever it is.
   static bool LoadQtTranslation();
 
-  std::string commandLinePath;
-  bool chooseNotebook = false;
+  // The command line once Qt has taken its own options out of it.
+  CommandLine commandLine;
 
   // The signal that ended the start before the main window was there, or 0.
   int Terminated() const { return terminatedBy_; }

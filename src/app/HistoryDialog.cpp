@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/ByteCount.h"
 #include "text/DiffView.h"
 #include "platform/QtBytes.h"
 
@@ -21,19 +22,26 @@ QString When(std::int64_t secondsSinceEpoch) {
   return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 
-// "12,345 バイト": grouped by thousands whatever the locale, as the other
-// sizes the program shows.
-QString Size(std::int64_t bytes) {
-  QString digits = QString::number(bytes);
-  for (qsizetype i = digits.size() - 3; i > 0 && digits[i - 1].isDigit(); i -= 3)
-    digits.insert(i, QLatin1Char(','));
-  return digits + QStringLiteral(" バイト");
+QString Size(std::int64_t bytes) { return ByteCountText(bytes); }
+
+// The folder part of a '/' path ("" for a name at the top).
+std::string_view FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
-QString ActionText(history::Action action) {
-  switch (action) {
+// What versions[index] records. A move that left the note in its folder is a
+// rename (F2 in the tree); the path it had before is the next older
+// version's, and without one it is told as the move it was recorded as.
+QString ActionText(const std::vector<history::Version>& versions, std::size_t index) {
+  const history::Version& v = versions[index];
+  switch (v.action) {
     case history::Action::Saved: return QStringLiteral("保存");
-    case history::Action::Moved: return QStringLiteral("移動");
+    case history::Action::Moved:
+      if (index + 1 < versions.size() && versions[index + 1].path != v.path &&
+          FolderOf(versions[index + 1].path) == FolderOf(v.path))
+        return QStringLiteral("名前の変更");
+      return QStringLiteral("移動");
     case history::Action::Deleted: return QStringLiteral("削除");
     case history::Action::Before: return QStringLiteral("変更前");
     case history::Action::Elsewhere: return QStringLiteral("外部の変更");
@@ -103,7 +111,7 @@ HistoryDialog::HistoryDialog(QWidget* parent, history::Store& store, bool folder
   restoreButton->setEnabled(false);
   closeButton = buttons->addButton(QStringLiteral("閉じる"), QDialogButtonBox::RejectRole);
   closeButton->setObjectName(QStringLiteral("close"));
-  connect(restoreButton, &QPushButton::clicked, this, &HistoryDialog::OnRestore);
+  connect(restoreButton, &QPushButton::clicked, this, [this] { OnRestore(false); });
   connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* lower = new QWidget(this);
@@ -166,6 +174,15 @@ HistoryDialog::HistoryDialog(QWidget* parent, history::Store& store, std::string
   list->setColumnWidth(kName, 320);
   list->setColumnWidth(kDeletedAt, metrics.horizontalAdvance(When(0)) + 24);
   restoreButton->setText(QStringLiteral("復元"));
+  // Where the name is taken now, or to keep both: under another name.
+  auto* buttons = restoreButton->parentWidget();
+  restoreAsButton = new QPushButton(QStringLiteral("別の名前で復元..."), buttons);
+  restoreAsButton->setObjectName(QStringLiteral("restoreAs"));
+  restoreAsButton->setAutoDefault(false);
+  restoreAsButton->setEnabled(false);
+  if (auto* box = qobject_cast<QDialogButtonBox*>(buttons))
+    box->addButton(restoreAsButton, QDialogButtonBox::ActionRole);
+  connect(restoreAsButton, &QPushButton::clicked, this, [this] { OnRestore(true); });
   LoadDeleted();
 }
 
@@ -187,7 +204,7 @@ void HistoryDialog::LoadVersions() {
     item->setData(0, Qt::UserRole, static_cast<qulonglong>(i));
     item->setText(kWhen, When(v.time));
     if (v.action != history::Action::Deleted) item->setText(kSize, Size(v.size));
-    item->setText(kAction, ActionText(v.action));
+    item->setText(kAction, ActionText(versions, i));
     item->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
     item->setTextAlignment(kLines, Qt::AlignRight | Qt::AlignVCenter);
     // Where the note lay at this version (a move changes it).
@@ -297,6 +314,7 @@ void HistoryDialog::OnCurrentChanged() {
   shownBytes.clear();
   shownDecoded = {};
   restoreButton->setEnabled(false);
+  if (restoreAsButton != nullptr) restoreAsButton->setEnabled(false);
   ShowRowNotice(QString());
   if (index < 0) {
     view->ShowNothing(QString());
@@ -365,13 +383,15 @@ void HistoryDialog::ShowDeleted(std::size_t index) {
   // Its bytes go back to disk as they are: a note this program cannot read
   // comes back whole too.
   restoreButton->setEnabled(true);
+  restoreAsButton->setEnabled(true);
 }
 
-void HistoryDialog::OnRestore() {
+void HistoryDialog::OnRestore(bool anotherName) {
   const int index = CurrentIndex();
   if (!restoreButton->isEnabled() || index < 0 || index != shownIndex) return;
   const auto i = static_cast<std::size_t>(index);
   chosenBytes = shownBytes;
+  chosenAnotherName = anotherName;
   if (folderMode) {
     chosenDeleted = deleted[i];
   } else {

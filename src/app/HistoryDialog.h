@@ -3,7 +3,8 @@
 // versions, newest first (日時, サイズ, 行 added and removed, 操作), and below
 // them the chosen version against the text the box holds now; この版に戻す
 // accepts the dialog with the version's text. For a folder: the notes deleted
-// under it, the chosen one's last text, and 復元 to accept with it. The dialog
+// under it, the chosen one's last text, and 復元 (or 別の名前で復元..., which
+// asks for the name) to accept with it. The dialog
 // reads the history and writes nothing: the caller puts the text into the box
 // or the note back on disk. What the history cannot read is said in the
 // dialog.
@@ -46,6 +47,8 @@ class HistoryDialog : public QDialog {
   const std::optional<history::DeletedNote>& ChosenDeleted() const { return chosenDeleted; }
   // Its bytes exactly as the history holds them.
   const std::string& ChosenBytes() const { return chosenBytes; }
+  // The deleted note goes back under a name the user chooses.
+  bool ChosenAnotherName() const { return chosenAnotherName; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -67,7 +70,7 @@ class HistoryDialog : public QDialog {
   void ShowError(const std::string& error);
   void ShowRowNotice(const QString& notice);
   void UpdateMessage();
-  void OnRestore();
+  void OnRestore(bool anotherName);
   int CurrentIndex() const;
 
   history::Store& store;
@@ -92,6 +95,7 @@ class HistoryDialog : public QDialog {
   std::string chosenBytes;
   std::optional<history::Version> chosenVersion;
   std::optional<history::DeletedNote> chosenDeleted;
+  bool chosenAnotherName = false;
 
   QSplitter* splitter = nullptr;
   QTreeWidget* list = nullptr;
@@ -99,5 +103,6 @@ class HistoryDialog : public QDialog {
   DiffView* view = nullptr;
   QLabel* message = nullptr;
   QPushButton* restoreButton = nullptr;
+  QPushButton* restoreAsButton = nullptr;  // folder mode
   QPushButton* closeButton = nullptr;
 };

@@ -203,6 +203,9 @@ void CMainFrame::CreateBars() {
     connect(menu, &QMenu::aboutToHide, statusBarWidget, &QStatusBar::clearMessage);
   }
   connect(toolBar, &QToolBar::actionTriggered, statusBarWidget, &QStatusBar::clearMessage);
+  // A message longer than the bar is cut at its end: the whole of it is the
+  // bar's tooltip while it is shown.
+  connect(statusBarWidget, &QStatusBar::messageChanged, statusBarWidget, &QWidget::setToolTip);
 }
 
 // --- Accessors

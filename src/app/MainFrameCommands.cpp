@@ -93,6 +93,7 @@ std::span<const CMainFrame::CommandRow> CMainFrame::CommandRows() {
       {ID_APP_EXIT, [](F& f) { f.close(); }},
       // Edit
       {ID_EDIT_UNDO, OnFocusedBox<&CQLTextBox::Undo>, FocusedBoxCan<&CQLTextBox::CanUndo>},
+      {ID_EDIT_REDO, OnFocusedBox<&CQLTextBox::Redo>, FocusedBoxCan<&CQLTextBox::CanRedo>},
       {ID_EDIT_CUT, OnFocusedBox<&CQLTextBox::Cut>, FocusedBoxCan<&CQLTextBox::HasSelection>},
       {ID_EDIT_COPY, OnFocusedBox<&CQLTextBox::Copy>, FocusedBoxCan<&CQLTextBox::HasSelection>},
       {ID_EDIT_PASTE, OnFocusedBox<&CQLTextBox::Paste>, FocusedBoxCan<&CQLTextBox::CanPaste>},

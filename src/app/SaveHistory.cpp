@@ -28,6 +28,7 @@
 #include "prompts/StringTable.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteDocument.h"
+#include "text/SaveAsDialog.h"
 #include "tree/CQLTreeView.h"
 
 namespace {
@@ -36,6 +37,28 @@ constexpr int kHistoryFailedText = 275;
 constexpr int kHistoryUnopenedText = 276;
 constexpr int kNameTakenText = 277;
 constexpr int kRestoredText = 278;
+constexpr int kRestoreCaption = 303;
+constexpr int kRestorePrefix = 304;
+constexpr int kNameTakenQuestion = 305;
+
+// "メモ (2).txt" beside "メモ.txt": the first name of that form free now.
+std::string FreeNameBeside(const std::string& path) {
+  const std::string folder = Path::GetDirectoryName(path);
+  const std::string name = Path::GetFileName(path);
+  const std::string extension = Path::GetExtension(name);
+  const std::string stem = name.substr(0, name.size() - extension.size());
+  for (int n = 2; n < 1000; ++n) {
+    const std::string candidate = Path::Combine(folder, stem + " (" + std::to_string(n) + ")" + extension);
+    if (!File::Exists(candidate) && !Directory::Exists(candidate)) return candidate;
+  }
+  return path;
+}
+
+// The name a restored note goes back under, asked with the save dialog
+// (which gives back no name that is taken); "" when cancelled.
+std::string AskRestoreName(QWidget* window, const std::string& path) {
+  return SaveAsDialog::Ask(window, FreeNameBeside(path), Path::GetDirectoryName(path), false);
+}
 
 // Makes the folders of a restored note that went with it, each a real folder
 // of the notebook: a link or a file in the way refuses the restore, so nothing
@@ -179,14 +202,15 @@ void CMainFrame::ShowFolderHistory(const std::string& folder) {
   if (!store) return;
   HistoryDialog dialog(this, *store, HistoryPath(rootDirectory, folder), HistoryDialog::FolderTag{});
   if (ModalDialog::Run(dialog) != QDialog::Accepted || !dialog.ChosenDeleted()) return;
-  RestoreDeletedNote(dialog.ChosenDeleted()->path, dialog.ChosenBytes());
+  RestoreDeletedNote(dialog.ChosenDeleted()->path, dialog.ChosenBytes(), dialog.ChosenAnotherName());
 }
 
-void CMainFrame::RestoreDeletedNote(const std::string& relativePath, const std::string& bytes) {
+void CMainFrame::RestoreDeletedNote(const std::string& relativePath, const std::string& bytes,
+                                    bool anotherName) {
   // Only a note the tree would show comes back, inside the notebook: a
   // history written by other hands could name ".." or .git/config.
   if (relativePath.empty() || !notebook::Shown(relativePath)) return;
-  const std::string path = Path::Combine(rootDirectory, relativePath);
+  std::string path = Path::Combine(rootDirectory, relativePath);
   const std::string folder = Path::GetDirectoryName(path);
   Prompt::Guarded(this, [&] {
     if (const int err = MakeFolders(rootDirectory, HistoryPath(rootDirectory, folder)); err != 0)
@@ -196,17 +220,25 @@ void CMainFrame::RestoreDeletedNote(const std::string& relativePath, const std::
     // Whatever has the name now stays: the user chooses again.
     options.replace = false;
     options.links = AtomicFile::Links::Refuse;
+    if (anotherName && (path = AskRestoreName(this, path)).empty()) return;
     try {
       AtomicFile::Write(path, std::string_view(bytes), options);
     } catch (const CFileException& e) {
-      if (e.m_lOsError == EEXIST) {
+      if (e.m_lOsError != EEXIST) throw;
+      // The name is taken: under another one, if the user wants it.
+      if (anotherName ||
+          Prompt::Ask(this, kRestoreCaption, kRestorePrefix, path, kNameTakenQuestion) != Prompt::IDYES) {
         ShowStatus(LoadString(kNameTakenText) + " " + path);
         return;
       }
-      throw;
+      if ((path = AskRestoreName(this, path)).empty()) return;
+      // Free when it was chosen; taken meanwhile, the failure is said.
+      AtomicFile::Write(path, std::string_view(bytes), options);
     }
+    treeView()->Expect(Path::GetDirectoryName(path));
     // A note back in the notebook is a version like a save.
-    history->SaveBytes(relativePath, bytes);
+    if (const std::string relative = HistoryPath(rootDirectory, path); !relative.empty())
+      history->SaveBytes(relative, bytes);
     const TreeNode node = treeView()->RootNode().SyncWithDisk(path, true, false);
     if (node.IsValid()) treeView()->SelectNode(node);
     ShowStatus(Path::GetFileName(path) + LoadString(kRestoredText));

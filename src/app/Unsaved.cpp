@@ -3,12 +3,12 @@
 // saving left, offered back.
 #include <QDateTime>
 #include <QTimer>
-#include <cstring>
 
 #include "app/CMainFrame.h"
 #include "app/UnsavedChangesDialog.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
+#include "fs/SystemError.h"
 #include "note/Journal.h"
 #include "platform/ModalDialog.h"
 #include "platform/QtBytes.h"
@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kJournalFailedText = 272;
-constexpr int kNoDataFolderText = 279;
+constexpr int kNoDataFolderText = 308;
 constexpr int kJournalWorksText = 283;
 
 QString TimeText(journal::Time time) {
@@ -39,11 +39,11 @@ void CMainFrame::KeepJournals() {
   // is up.
   if (folder.empty())
     QTimer::singleShot(0, this, [this] {
-      ShowStatus(LoadString(kJournalFailedText) + " " + LoadString(kNoDataFolderText));
+      ShowStatus(LoadString(kNoDataFolderText));
     });
   for (CQLTextBox* box : {textBox1(), textBox2()}) {
     connect(box, &CQLTextBox::journalFailed, this, [this](int error) {
-      ShowStatus(LoadString(kJournalFailedText) + " " + std::strerror(error));
+      ShowStatus(LoadString(kJournalFailedText) + " " + syserror::Text(error));
     });
     connect(box, &CQLTextBox::journalWorks, this, [this] { ShowStatus(LoadString(kJournalWorksText)); });
   }

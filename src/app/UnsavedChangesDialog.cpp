@@ -1,6 +1,10 @@
 #include "app/UnsavedChangesDialog.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -33,7 +37,8 @@ UnsavedChangesDialog::UnsavedChangesDialog(const std::vector<Row>& rows, QWidget
   list_->setSelectionMode(QAbstractItemView::NoSelection);
   for (const Row& row : rows) {
     auto* item = new QTreeWidgetItem(list_, {row.note, row.lastEdit, row.state});
-    item->setToolTip(0, row.note);
+    // What a narrow screen still cuts is read whole here.
+    for (int column = 0; column < 3; ++column) item->setToolTip(column, item->text(column));
   }
   list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   layout->addWidget(list_);
@@ -51,5 +56,26 @@ UnsavedChangesDialog::UnsavedChangesDialog(const std::vector<Row>& rows, QWidget
   connect(discard, &QPushButton::clicked, this, [this] { done(Discard); });
   layout->addWidget(buttons);
   restore->setFocus();
-  resize(560, 300);
+  // As wide as the columns need, as far as the screen allows. Where that is
+  // not enough, the note's path gives way (shortened in its middle, so its
+  // name stays): the time and the state are read whole.
+  int contents[3] = {0, 0, 0};
+  for (int column = 0; column < 3; ++column) {
+    list_->resizeColumnToContents(column);
+    contents[column] = list_->columnWidth(column);
+  }
+  const QMargins margins = layout->contentsMargins();
+  const int chrome = 2 * list_->frameWidth() + margins.left() + margins.right() +
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  int width = chrome + contents[0] + contents[1] + contents[2];
+  if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen())
+    width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+  width = std::max(width, 560);
+  const int room = width - chrome;
+  if (contents[0] + contents[1] + contents[2] > room) {
+    list_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    list_->setColumnWidth(0, std::max(room - contents[1] - contents[2], 120));
+    list_->setTextElideMode(Qt::ElideMiddle);
+  }
+  resize(width, 300);
 }

@@ -4,9 +4,11 @@
 #include <QSessionManager>
 #include <QSettings>
 #include <QStatusBar>
+#include <iostream>
 
 #include "app/CMainFrame.h"
 #include "app/CQuilleryApp.h"
+#include "app/DisplayWindows.h"
 #include "app/NotebookChooser.h"
 #include "app/ResolveRoot.h"
 #include "app/Resources.h"
@@ -27,6 +29,9 @@ constexpr int kUnguarded = 241;
 int main(int argc, char** argv) {
   if (auto exitCode = CQuilleryApp::HandleInfoRequest(argc, argv)) return *exitCode;
   CQuilleryApp app(argc, argv);
+  // What Qt left of the command line: an option neither it nor we know ends
+  // the start here.
+  if (auto exitCode = CQuilleryApp::Answer(app.commandLine, std::cout, std::cerr)) return *exitCode;
   CQuilleryApp::LoadQtTranslation();
   Seams::Plug();
   QApplication::setApplicationName(QString::fromUtf8(GetProductName().c_str()));
@@ -40,10 +45,10 @@ int main(int argc, char** argv) {
     QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
 
   const std::string currentDirectory = CQuilleryApp::CurrentDirectory();
-  std::string path = app.commandLinePath;
+  std::string path = app.commandLine.path;
   // Started from the desktop's menu, the current folder is the home folder,
   // no notebook: the user says which. Cancel ends here, nothing written.
-  if (path.empty() && app.chooseNotebook) {
+  if (path.empty() && app.commandLine.choose) {
     path = NotebookChooser::Ask(nullptr, qtbytes::ToPath(QDir::homePath()));
     if (app.Terminated() != 0) return 128 + app.Terminated();
     if (path.empty()) return 0;
@@ -67,10 +72,18 @@ int main(int argc, char** argv) {
 
   DesktopSeams seams;
   CMainFrame frame(path, currentDirectory, &seams);
+  // A signal while the window was being made (a message box of its start,
+  // such as a notebook folder that is not there, was open): the box went,
+  // and so does the program, before its window shows. Nothing was edited.
+  if (app.Terminated() != 0) return 128 + app.Terminated();
   // Two notebooks never moved keep the same place: a window of another
-  // notebook just there moves this one a step down and right.
+  // notebook just there moves this one a step down and right. Where the
+  // others lie is asked of the X server, which knows a window too busy to
+  // answer (loading, stopped) or not listening yet, and of the windows that
+  // answer on their sockets.
   if (const QScreen* screen = frame.screen())
-    frame.move(SingleWindow::ClearOf(frame.frameGeometry(), single.OtherWindows(),
+    frame.move(SingleWindow::ClearOf(frame.frameGeometry(),
+                                     single.OtherWindows() + DisplayWindows::Others(frame),
                                      screen->availableGeometry()));
   single.place = [&frame] { return frame.frameGeometry(); };
   QObject::connect(&single, &SingleWindow::raiseRequested, &frame, &CMainFrame::BringToFront);
@@ -81,6 +94,8 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &CQuilleryApp::terminationRequested, &frame,
                    [&frame] { frame.CloseWithoutQuestions(); });
   frame.show();
+  // A window that came up at the same moment was not on the screen yet.
+  DisplayWindows::StepAsideWhenShown(frame, 500, 2000);
   // Nowhere private to meet another start: a second window on this notebook
   // cannot be kept away, and the user is told so.
   if (!single.Guarded()) frame.statusBar()->showMessage(QString::fromUtf8(LoadString(kUnguarded).c_str()));

@@ -30,6 +30,7 @@
 #include "fs/Exceptions.h"
 #include "fs/Fd.h"
 #include "fs/Path.h"
+#include "fs/SystemError.h"
 #include "note/HistoryDiff.h"
 #include "note/HistoryGit.h"
 #include "note/NoteFile.h"
@@ -55,7 +56,7 @@ bool Fail(std::string* error, std::string message) {
   return false;
 }
 
-std::string SystemError(int err) { return std::error_code(err, std::generic_category()).message(); }
+std::string SystemError(int err) { return syserror::Text(err); }
 
 std::string OidHex(const git_oid& id) {
   char hex[GIT_OID_HEXSZ + 1];

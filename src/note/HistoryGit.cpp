@@ -1,5 +1,9 @@
 #include "note/HistoryGit.h"
 
+#include <cstring>
+
+#include "fs/SystemError.h"
+
 namespace history::git {
 
 void Init() {
@@ -23,7 +27,21 @@ std::string LastError() {
   const git_error* error = git_error_last();
   if (error == nullptr || error->message == nullptr || error->message[0] == '\0')
     return "unknown error";
-  return error->message;
+  std::string message = error->message;
+  // A failed system call's message ends in the C library's English text of
+  // its error number (": No space left on device"): said in our words.
+  if (error->klass == GIT_ERROR_OS) {
+    char buffer[256];
+    for (int err = 1; err < 256; ++err) {
+      const std::string english = std::string(": ") + strerror_r(err, buffer, sizeof buffer);
+      if (message.size() > english.size() &&
+          message.compare(message.size() - english.size(), english.size(), english) == 0) {
+        message.replace(message.size() - english.size(), english.size(), ": " + syserror::Text(err));
+        break;
+      }
+    }
+  }
+  return message;
 }
 
 }  // namespace history::git

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "fs/AtomicFile.h"
+#include "fs/SystemError.h"
 #include "note/History.h"
 #include "note/NoteFile.h"
 
@@ -203,7 +204,7 @@ void Recorder::SaveOpen(std::string relativePath, Fd file, FileIdentity expected
                   FileIdentity read;
                   if (const int err = AtomicFile::ReadFrom(open->get(), notefile::kMaxBytes, bytes, status, &read);
                       err != 0) {
-                    *error = "履歴に " + relativePath + " を記録できません: " + std::strerror(err);
+                    *error = "履歴に " + relativePath + " を記録できません: " + syserror::Text(err);
                     return false;
                   }
                   // Changed in place since the save: not this version. (The

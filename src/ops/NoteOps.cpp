@@ -175,13 +175,17 @@ void TransferToFolder(const OpsPanes& panes, const TreeNode& target, const TreeN
     const std::string destinationPath = Path::Combine(destination.FullPath(), name);
     if (!isFolder && !isDocument) return;
 
+    // The confirmation names where the entry goes: the folder's name (the
+    // notebook's own for its top).
+    std::string where = Path::GetFileName(destination.FullPath());
+    if (where.empty()) where = destination.FullPath();
     int answer;
     if (transfer == Transfer::Copy)
-      answer = isFolder ? Prompt::ConfirmCopyFolder(panes.window, name)
-                        : Prompt::ConfirmCopyFile(panes.window, name);
+      answer = isFolder ? Prompt::ConfirmCopyFolder(panes.window, name, where)
+                        : Prompt::ConfirmCopyFile(panes.window, name, where);
     else
-      answer = isFolder ? Prompt::ConfirmMoveFolder(panes.window, name)
-                        : Prompt::ConfirmMoveFile(panes.window, name);
+      answer = isFolder ? Prompt::ConfirmMoveFolder(panes.window, name, where)
+                        : Prompt::ConfirmMoveFile(panes.window, name, where);
     if (answer != Prompt::IDOK) return;
 
     // Nothing of that name is replaced without asking: the disk decides, not only

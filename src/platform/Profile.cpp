@@ -241,6 +241,9 @@ bool Profile::WritePrivateProfileString(std::string_view section, std::string_vi
 
   const std::string keyLine = std::string(key) + "=" + ValueText(value);
   Location where = Find(lines, section, key);
+  // A value that reads back as it is already: the file is left untouched, its
+  // time included (a notebook kept in git or synced shows no change).
+  if (where.keyLine >= 0 && where.value == value) return true;
   if (where.keyLine >= 0) {
     Line& line = lines[static_cast<std::size_t>(where.keyLine)];
     std::string_view k, v;

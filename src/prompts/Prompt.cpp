@@ -29,6 +29,22 @@ std::string CutMessage(std::string message) {
                                   pathstyle::CodePageOf(PathStyle::Native));
 }
 
+// The second line of a confirmation: "移動先: ごみ箱", "コピー先: 研究".
+constexpr int kMoveTo = 300;
+constexpr int kCopyTo = 301;
+constexpr int kTrash = 302;
+
+// A confirmation (OK/Cancel) whose first line is the one Prompt::Confirm
+// builds and whose second line says where the entry goes.
+int ConfirmTo(Prompt::Window window, int captionId, int prefixId, std::string_view name,
+              int textId, int whereId, std::string_view where) {
+  using Prompt::Join;
+  std::string text = Join(LoadString(prefixId), Join(name, LoadString(textId)));
+  text += '\n';
+  text += Join(LoadString(whereId), where);
+  return Prompt::Show(window, text, LoadString(captionId), Prompt::OKCancel, Prompt::IconQuestion);
+}
+
 }  // namespace
 
 void Prompt::SetDisplay(Display display) { CurrentDisplay() = display; }
@@ -116,31 +132,31 @@ int Prompt::ReportCannotMoveFolder(Window window, std::string_view folder,
 }
 
 int Prompt::ConfirmDeleteFolder(Window window, std::string_view name) {
-  return Confirm(window, 167, 168, name, 169);
+  return ConfirmTo(window, 167, 168, name, 169, kMoveTo, LoadString(kTrash));
 }
 
 int Prompt::ConfirmDeleteFile(Window window, std::string_view name) {
-  return Confirm(window, 170, 171, name, 172);
+  return ConfirmTo(window, 170, 171, name, 172, kMoveTo, LoadString(kTrash));
 }
 
 int Prompt::ConfirmDeletePermanently(Window window, bool folder, std::string_view path) {
   return folder ? Confirm(window, 167, 168, path, 227) : Confirm(window, 170, 171, path, 227);
 }
 
-int Prompt::ConfirmCopyFolder(Window window, std::string_view name) {
-  return Confirm(window, 159, 173, name, 174);
+int Prompt::ConfirmCopyFolder(Window window, std::string_view name, std::string_view target) {
+  return ConfirmTo(window, 159, 173, name, 174, kCopyTo, target);
 }
 
-int Prompt::ConfirmCopyFile(Window window, std::string_view name) {
-  return Confirm(window, 175, 176, name, 177);
+int Prompt::ConfirmCopyFile(Window window, std::string_view name, std::string_view target) {
+  return ConfirmTo(window, 175, 176, name, 177, kCopyTo, target);
 }
 
-int Prompt::ConfirmMoveFolder(Window window, std::string_view name) {
-  return Confirm(window, 163, 178, name, 179);
+int Prompt::ConfirmMoveFolder(Window window, std::string_view name, std::string_view target) {
+  return ConfirmTo(window, 163, 178, name, 179, kMoveTo, target);
 }
 
-int Prompt::ConfirmMoveFile(Window window, std::string_view name) {
-  return Confirm(window, 180, 181, name, 182);
+int Prompt::ConfirmMoveFile(Window window, std::string_view name, std::string_view target) {
+  return ConfirmTo(window, 180, 181, name, 182, kMoveTo, target);
 }
 
 int Prompt::AskOverwriteFolder(Window window, std::string_view name) {

@@ -57,14 +57,16 @@ int AskSaveChangesOrCancel(Window window, std::string_view name);
 int ReportCannotRename(Window window, std::string_view newName);
 int ReportCannotCopyFolder(Window window, std::string_view folder, std::string_view target);
 int ReportCannotMoveFolder(Window window, std::string_view folder, std::string_view target);
+// The confirmations of a delete, copy or move say on a second line where the
+// entry goes (the trash, or the target folder's name), with the question icon.
 int ConfirmDeleteFolder(Window window, std::string_view name);
 int ConfirmDeleteFile(Window window, std::string_view name);
 // Asked where no trash can take a confirmed delete.
 int ConfirmDeletePermanently(Window window, bool folder, std::string_view path);
-int ConfirmCopyFolder(Window window, std::string_view name);
-int ConfirmCopyFile(Window window, std::string_view name);
-int ConfirmMoveFolder(Window window, std::string_view name);
-int ConfirmMoveFile(Window window, std::string_view name);
+int ConfirmCopyFolder(Window window, std::string_view name, std::string_view target);
+int ConfirmCopyFile(Window window, std::string_view name, std::string_view target);
+int ConfirmMoveFolder(Window window, std::string_view name, std::string_view target);
+int ConfirmMoveFile(Window window, std::string_view name, std::string_view target);
 int AskOverwriteFolder(Window window, std::string_view name);
 int AskOverwriteFile(Window window, std::string_view name);
 // Caption "エラー", the exception's message cut at 255 bytes (never inside a

@@ -237,9 +237,15 @@ void CQLTextBox::Focus() { setFocus(Qt::OtherFocusReason); }
 
 bool CQLTextBox::CanUndo() const { return document()->isUndoAvailable(); }
 
-void CQLTextBox::Undo() {
+void CQLTextBox::Undo() { StepHistory(&NoteDocument::Undo); }
+
+bool CQLTextBox::CanRedo() const { return document()->isRedoAvailable(); }
+
+void CQLTextBox::Redo() { StepHistory(&NoteDocument::Redo); }
+
+void CQLTextBox::StepHistory(void (NoteDocument::*step)(QTextCursor*)) {
   QTextCursor c = textCursor();
-  document_->Undo(&c);
+  (document_.get()->*step)(&c);
   setTextCursor(c);
   ensureCursorVisible();
 }
@@ -581,8 +587,15 @@ void CQLTextBox::RefreshLinks() {
 // ---------------------------------------------------------------- the bar
 
 void CQLTextBox::PlaceBar() {
-  const int width = this->width() - 2 * frameWidth();
-  const int height = bar_->IsShown() ? std::max(bar_->heightForWidth(width), bar_->sizeHint().height()) : 0;
+  // Above the text and as wide as it: the scroll bar runs beside the bar,
+  // never over its end. Placed again whenever the view's width changes (the
+  // scroll bar comes or goes: resizeEvent sees the viewport's resizes too).
+  const QRect view = viewport()->geometry();
+  int height = 0;
+  if (bar_->IsShown()) {
+    height = bar_->heightForWidth(view.width());
+    if (height < 0) height = bar_->sizeHint().height();
+  }
   setViewportMargins(0, height, 0, 0);
-  if (bar_->IsShown()) bar_->setGeometry(frameWidth(), frameWidth(), width, height);
+  if (bar_->IsShown()) bar_->setGeometry(view.x(), frameWidth(), view.width(), height);
 }

@@ -74,6 +74,8 @@ class CQLTextBox : public QPlainTextEdit {
   void Focus();
   bool CanUndo() const;
   void Undo();
+  bool CanRedo() const;
+  void Redo();
   bool HasSelection() const;
   void Cut();
   void Copy();
@@ -151,6 +153,8 @@ class CQLTextBox : public QPlainTextEdit {
   void CopyTextToClipboard(const std::string& text) const;
   void ApplyFont();
   void PlaceBar();
+  // Undo or Redo of the document, the caret where the text changed, in view.
+  void StepHistory(void (NoteDocument::*step)(QTextCursor*));
 
   std::shared_ptr<NoteDocument> document_;
   std::unique_ptr<LinkMarks> marks_;

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-class QHBoxLayout;
+class QLayout;
 class QLabel;
 class QPushButton;
 
@@ -39,7 +39,7 @@ class NoteBar : public QFrame {
   QList<QPushButton*> Buttons() const;
 
   QLabel* label_;
-  QHBoxLayout* buttons_;
+  QLayout* buttons_;
   bool shown_ = false;
   int kind_ = 0;
 };

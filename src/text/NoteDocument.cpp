@@ -28,6 +28,9 @@ constexpr QChar kLine(joinedlines::kLineSeparator);
 // The document's property listing where in its undo stack a split of joined
 // lines lies (the number of steps right after it), for Undo.
 constexpr const char* kSplitSteps = "quillerySplitSteps";
+// The same for the splits undone with their edits, for Redo (the number of
+// steps before each); gone with the redo history when a new step is added.
+constexpr const char* kUndoneSplits = "quilleryUndoneSplits";
 // Characters a slice of the marking scans while the window waits for it.
 constexpr int kMarkSlice = 64 * 1024;
 
@@ -48,6 +51,7 @@ std::u16string_view View(const QString& s) {
 NoteDocument::NoteDocument(QObject* parent) : QObject(parent), doc_(new QTextDocument(this)) {
   doc_->setDocumentLayout(new QPlainTextDocumentLayout(doc_));
   connect(doc_, &QTextDocument::contentsChange, this, &NoteDocument::OnContentsChange);
+  connect(doc_, &QTextDocument::undoCommandAdded, this, [this] { doc_->setProperty(kUndoneSplits, QVariant()); });
   // Undone back to the file's text: nothing is unsaved, no journal is needed.
   connect(doc_, &QTextDocument::modificationChanged, this, [this](bool modified) {
     if (!modified && !journalPaused_) DiscardJournal();
@@ -112,6 +116,7 @@ void NoteDocument::Take(Read&& taken) {
   journalPaused_ = true;
   doc_->setPlainText(text);
   doc_->setProperty(kSplitSteps, QVariant());
+  doc_->setProperty(kUndoneSplits, QVariant());
   // Ranges are kept only where every paragraph is one of the join's.
   if (joined.size() != std::size_t(doc_->blockCount())) std::string().swap(loaded);
   note_.Adopt(taken.path, taken.read, join, std::move(loaded));
@@ -347,8 +352,28 @@ void NoteDocument::Undo(QTextCursor* cursor) {
     splittingLines_ = true;
     doc_->undo(cursor);
     splittingLines_ = false;
+    // Where the split lies now for Redo: the steps before it.
+    doc_->setProperty(kUndoneSplits, QVariant::fromValue(doc_->property(kUndoneSplits).value<QList<int>>()
+                                                         << doc_->availableUndoSteps()));
   }
   doc_->setProperty(kSplitSteps, QVariant::fromValue(splits));
+}
+
+void NoteDocument::Redo(QTextCursor* cursor) {
+  QList<int> undone = doc_->property(kUndoneSplits).value<QList<int>>();
+  const bool split = !undone.isEmpty() && undone.back() == doc_->availableUndoSteps();
+  if (split) {
+    undone.removeLast();
+    doc_->setProperty(kUndoneSplits, QVariant::fromValue(undone));
+  }
+  // The split first, as it was made (it moves no character), then its edit.
+  splittingLines_ = split;
+  doc_->redo(cursor);
+  splittingLines_ = false;
+  if (!split) return;
+  doc_->setProperty(kSplitSteps, QVariant::fromValue(doc_->property(kSplitSteps).value<QList<int>>()
+                                                     << doc_->availableUndoSteps()));
+  doc_->redo(cursor);
 }
 
 void NoteDocument::InsertWithoutUndo(QTextCursor& c, const QString& text) {
@@ -356,6 +381,7 @@ void NoteDocument::InsertWithoutUndo(QTextCursor& c, const QString& text) {
   c.insertText(text);
   doc_->setUndoRedoEnabled(true);
   doc_->setProperty(kSplitSteps, QVariant());
+  doc_->setProperty(kUndoneSplits, QVariant());
   doc_->setModified(true);
 }
 
@@ -612,6 +638,7 @@ void NoteDocument::TakeUnsaved(const std::string& path, const QString& text,
   journalPaused_ = true;
   doc_->setPlainText(Normalised(text));
   doc_->setProperty(kSplitSteps, QVariant());
+  doc_->setProperty(kUndoneSplits, QVariant());
   note_.AdoptUnsaved(path, format, found, bound);
   CountJoinedLines();
   doc_->setModified(true);

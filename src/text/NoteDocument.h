@@ -100,6 +100,8 @@ class NoteDocument : public QObject {
   // Undo, a split made for an edit going back with the edit; cursor (a view's)
   // goes where the text changed.
   void Undo(QTextCursor* cursor);
+  // Redo, the split an Undo took back with its edit coming back with it.
+  void Redo(QTextCursor* cursor);
   // Inserts text at c as no step of the undo history (which it clears: the
   // steps before refer to a text that is no longer there); the text counts as
   // modified.

@@ -10,7 +10,10 @@ class QWidget;
 namespace SaveAsDialog {
 
 // proposal: the full path offered (its folder is opened, its name filled in);
-// when empty, folder is opened with no name.
-std::string Ask(QWidget* parent, const std::string& proposal, const std::string& folder);
+// when empty, folder is opened with no name. replace false: a name that is
+// taken is never given back (a note restored from the history goes over no
+// file); the user is told and chooses again.
+std::string Ask(QWidget* parent, const std::string& proposal, const std::string& folder,
+                bool replace = true);
 
 }  // namespace SaveAsDialog

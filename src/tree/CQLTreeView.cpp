@@ -137,11 +137,13 @@ void CQLTreeView::mousePressEvent(QMouseEvent* event) {
   const QPoint global = ToGlobal(point);
   if (event->button() == Qt::RightButton) {
     // The right button never selects: it opens the menu for the item under it.
+    // The whole row is the item, as in a file manager: beside a short label
+    // too, where a menu that did not open left the next key to the pane that
+    // had the keyboard.
     event->accept();
-    if (!IsOnItem(global) || !windowed_) return;
-    Hit hit;
-    QTreeWidgetItem* item = HitTest(point, &hit);
-    if (item == nullptr || (hit != kOnIcon && hit != kOnLabel) || IsLabelEditing()) return;
+    if (!windowed_) return;
+    QTreeWidgetItem* item = HitTest(point);
+    if (item == nullptr || IsLabelEditing()) return;
     pointer_ = global;
     QPersistentModelIndex index(indexFromItem(item));
     item->setData(0, kDropHighlightRole, true);

@@ -5,6 +5,7 @@ reads it (pyatspi, Debian python3-pyatspi). Used by the end-to-end scripts:
   a11y.py ready               waits for the accessibility registry
   a11y.py focus               the focused object: role, name and text, a tab apart
   a11y.py where ROLE NAME     the middle of the object on the screen: "x y"
+  a11y.py extents ROLE NAME   where the object lies on the screen: "x y width height"
   a11y.py check WINDOW ARG... checks one window; the faults go to standard
                               error and the exit status is 1
 
@@ -187,6 +188,47 @@ def caret(app, root, box_name, offset):
     return faults
 
 
+def extents(acc):
+    return acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+
+def inside(inner, outer):
+    x, y, w, h = inner
+    ox, oy, ow, oh = outer
+    return ox <= x and oy <= y and x + w <= ox + ow and y + h <= oy + oh
+
+
+@check("bar")
+def note_bar(app, root, box_name, *buttons):
+    """The bar above a text box: inside the box, clear of its scroll bar, its
+    message and each of its buttons (by name) whole inside it."""
+    faults = Faults()
+    frame = window(app, {"frame"}, "%s - %s" % (APP, root))
+    box = faults.one(frame, "text", box_name)
+    bars = find(frame, name="ファイルの状態")
+    if box is None or not faults.expect(len(bars) == 1, "%d bars, not one" % len(bars)):
+        return faults
+    bar = bars[0]
+    area = extents(box)
+    faults.expect(inside(extents(bar), area), "the bar at %s lies outside the box at %s" % (extents(bar), area))
+    scrollbars = [extents(s) for s in find(frame, "scroll bar")
+                  if extents(s)[2] > 0 and inside(extents(s), area)]
+    faults.expect(scrollbars, "the box at %s shows no scroll bar" % (area,))
+    for part in [bar] + [a for a in walk(bar) if a is not bar]:
+        x, y, w, h = extents(part)
+        if w <= 0 or h <= 0:
+            continue
+        faults.expect(inside((x, y, w, h), extents(bar)),
+                      "%s \"%s\" at %s sticks out of the bar at %s" % (role(part), part.name, (x, y, w, h), extents(bar)))
+        for sx, sy, sw, sh in scrollbars:
+            overlap = x < sx + sw and sx < x + w and y < sy + sh and sy < y + h
+            faults.expect(not overlap, "%s \"%s\" at %s lies under the scroll bar at %s"
+                          % (role(part), part.name, (x, y, w, h), (sx, sy, sw, sh)))
+    shown = [a.name for a in walk(bar) if role(a) == "push button"]
+    faults.expect(shown == list(buttons), "the bar's buttons are %s, not %s" % (shown, list(buttons)))
+    return faults
+
+
 @check("search")
 def search_bar(app, root, term, *rows):
     """The search bar after a search: its field holds the term, the list its
@@ -268,11 +310,11 @@ def main(argv):
         a = focused_object(app)
         print("%s\t%s\t%s" % (role(a), a.name, text(a) or "") if a is not None else "")
         return 0
-    if argv[1] == "where" and len(argv) == 4:
+    if argv[1] in ("where", "extents") and len(argv) == 4:
         for top in range(app.childCount):
             for a in find(app.getChildAtIndex(top), argv[2], argv[3]):
-                x, y, w, h = a.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                print(x + w // 2, y + h // 2)
+                x, y, w, h = extents(a)
+                print(*((x + w // 2, y + h // 2) if argv[1] == "where" else (x, y, w, h)))
                 return 0
         return 1
     if argv[1] == "check" and len(argv) > 2 and argv[2] in CHECKS:

@@ -119,7 +119,11 @@ step="Edit > cut"
 menu e a
 menu e t
 saved charlie.txt ""
-step="Edit > undo"
+step="Edit > undo, redo"
+menu e u
+saved charlie.txt "typedtyped"
+menu e r
+saved charlie.txt ""
 menu e u
 saved charlie.txt "typedtyped"
 step="Edit > search the notebook"
@@ -276,6 +280,10 @@ context_menu p
 saved a.txt "alpha"$'\r\n'"./Ideasalpha"$'\r\n'"./Ideas"
 context_menu u
 saved a.txt "alpha"$'\r\n'"./Ideas"
+context_menu e
+saved a.txt "alpha"$'\r\n'"./Ideasalpha"$'\r\n'"./Ideas"
+context_menu u
+saved a.txt "alpha"$'\r\n'"./Ideas"
 context_menu a
 context_menu t
 saved a.txt ""
@@ -324,7 +332,7 @@ keys Right Down
 keys ctrl+d
 answer "フォルダの削除" Return
 wait_for "[ \$(find \"$root/dest\" -mindepth 1 -maxdepth 1 -type d | wc -l) = 1 ]" || fail "Ctrl+D deleted no folder"
-step="keys: copy, cut, paste, undo in their two forms"
+step="keys: copy, cut, paste, undo and redo in their two forms"
 collapse dest
 select_item a.txt
 focus_pane box1
@@ -339,6 +347,14 @@ saved a.txt "./dest./dest./dest./dest"
 keys ctrl+a shift+Delete
 saved a.txt ""
 keys alt+BackSpace
+saved a.txt "./dest./dest./dest./dest"
+keys ctrl+y
+saved a.txt ""
+keys ctrl+z
+saved a.txt "./dest./dest./dest./dest"
+keys ctrl+shift+z
+saved a.txt ""
+keys ctrl+z
 saved a.txt "./dest./dest./dest./dest"
 step="keys: Ctrl+I, Ctrl+E, Ctrl+J, Ctrl+L, Ctrl+R reach no pane"
 keys End ctrl+i ctrl+e ctrl+j ctrl+l ctrl+r

@@ -193,6 +193,17 @@ start_window_manager() {
   wm=$!
   sleep 1
 }
+# Under the window manager a new dialog has the keyboard: only wait for it
+# ($1, its title), or for it to go.
+asked() {
+  timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null 2>&1 ||
+    fail "no window \"$1\" appeared"
+  sleep 0.4
+}
+gone() { wait_for "! xdotool search --onlyvisible --name \"^$1\$\" >/dev/null 2>&1" || fail "\"$1\" stayed"; }
+# The tree's item whose label begins with $1, found by typing it (the tree
+# has the keyboard).
+select_item() { keys Home; xdotool type --delay 30 "$1"; sleep 0.6; }
 # At the end (trap it on EXIT): the program killed, the window manager ended,
 # $data removed.
 stop_desktop() {

@@ -38,14 +38,6 @@ no_question() {
   shown=$(others)
   [ -z "$shown" ] || fail "a window took the keyboard: $shown"
 }
-# Under the window manager the new dialog has the keyboard: only wait for it.
-asked() {
-  timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null 2>&1 ||
-    fail "no window \"$1\" appeared"
-  sleep 0.4
-}
-gone() { wait_for "! xdotool search --onlyvisible --name \"^$1\$\" >/dev/null 2>&1" || fail "\"$1\" stayed"; }
-select_item() { keys Home; xdotool type --delay 30 "$1"; sleep 0.6; }
 trashed() { has "$XDG_DATA_HOME/Trash/files/$1" "$2"; }
 
 mkdir -p "$root/f" "$root/h" "$root/m/sub"

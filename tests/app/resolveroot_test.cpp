@@ -71,21 +71,27 @@ struct ArgsCase {
   const char* path;
 };
 
-TEST(CommandLine, FirstArgumentThatIsNotASwitch) {
+TEST(CommandLine, FirstArgumentThatIsNotAnOption) {
   const ArgsCase cases[] = {
       {{}, PathStyle::Posix, ""},
       {{"/notes", "/other"}, PathStyle::Posix, "/notes"},  // only the first counts
-      {{"-x", "--verbose", "notes"}, PathStyle::Posix, "notes"},
-      {{"-x"}, PathStyle::Posix, ""},
-      {{"-", "/n"}, PathStyle::Posix, "/n"},
-      {{"/x", "D:\\notes", "E:\\more"}, PathStyle::Windows, "D:\\notes"},
-      {{"-x", "/y", "notes"}, PathStyle::Windows, "notes"},
-      {{"/notes"}, PathStyle::Windows, ""},  // a switch there
+      {{"--choose", "notes"}, PathStyle::Posix, "notes"},
+      {{"-", "/n"}, PathStyle::Posix, "-"},                // a lone dash is a name
+      {{"--", "-notes"}, PathStyle::Posix, "-notes"},      // after "--", no option
+      {{"D:\\notes", "E:\\more"}, PathStyle::Windows, "D:\\notes"},
+      {{"--choose", "notes"}, PathStyle::Windows, "notes"},
       {{"\xff\xfe-raw"}, PathStyle::Posix, "\xff\xfe-raw"},  // bytes kept as given
+      {{"/home/u/\xe6\x97\xa5\xff"}, PathStyle::Posix, "/home/u/\xe6\x97\xa5\xff"},
   };
   for (const ArgsCase& c : cases) {
-    EXPECT_EQ(CQuilleryApp::ParseCommandLine(c.arguments, c.style), c.path);
+    const CQuilleryApp::CommandLine parsed = CQuilleryApp::ParseCommandLine(c.arguments, false, c.style);
+    EXPECT_EQ(parsed.request, CQuilleryApp::CommandLine::Request::Start);
+    EXPECT_EQ(parsed.path, c.path);
   }
+  // A '/' begins an option with the Windows flavour: one it does not know is
+  // refused there, while on Linux it is an absolute path.
+  EXPECT_EQ(CQuilleryApp::ParseCommandLine({"/notes"}, false, PathStyle::Windows).refused, "/notes");
+  EXPECT_EQ(CQuilleryApp::ParseCommandLine({"/notes"}, false, PathStyle::Posix).path, "/notes");
 }
 
 TEST(CommandLine, RawArgumentsSkipTheProgramName) {

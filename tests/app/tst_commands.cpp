@@ -122,6 +122,8 @@ class TestCommands : public QObject {
     QTest::newRow("Shift+Insert") << int(Qt::Key_Insert) << shift << int(ID_EDIT_PASTE);
     QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << ctrl << int(ID_EDIT_UNDO);
     QTest::newRow("Alt+Backspace") << int(Qt::Key_Backspace) << alt << int(ID_EDIT_UNDO);
+    QTest::newRow("Ctrl+Y") << int(Qt::Key_Y) << ctrl << int(ID_EDIT_REDO);
+    QTest::newRow("Ctrl+Shift+Z") << int(Qt::Key_Z) << (ctrl | shift) << int(ID_EDIT_REDO);
     QTest::newRow("Ctrl+D") << int(Qt::Key_D) << ctrl << int(ID_DELETE);
     QTest::newRow("Ctrl+N") << int(Qt::Key_N) << ctrl << int(ID_NEW_DOCUMENT);
     QTest::newRow("Ctrl+F") << int(Qt::Key_F) << ctrl << int(ID_NEW_FOLDER);

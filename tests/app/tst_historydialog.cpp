@@ -177,6 +177,7 @@ class HistoryDialogTest : public QObject {
  private slots:
   void initTestCase() { history::SetDurableWrites(false); }
   void listsEveryVersionWithTimeSizeLinesAndAction();
+  void aRenameIsToldApartFromAMove();
   void countsLinesOfRowsScrolledTo();
   void showsAChosenVersionAgainstTheBoxAndGivesItBack();
   void numbersStayInTheirColumnsBesideJapaneseText();
@@ -212,7 +213,7 @@ void HistoryDialogTest::listsEveryVersionWithTimeSizeLinesAndAction() {
   QCOMPARE(list->headerItem()->text(1), QStringLiteral("サイズ"));
   QCOMPARE(list->headerItem()->text(2), QStringLiteral("行"));
   QCOMPARE(list->headerItem()->text(3), QStringLiteral("操作"));
-  QCOMPARE(Column(list, 3), (QStringList{"移動", "保存", "削除", "保存", "保存"}));
+  QCOMPARE(Column(list, 3), (QStringList{"名前の変更", "保存", "削除", "保存", "保存"}));
   const QString v2Size = QString::number(Cp932(kV2).size()) + QStringLiteral(" バイト");
   QCOMPARE(Column(list, 1), (QStringList{"12,345 バイト", "12,345 バイト", "", v2Size,
                                          QString::number(std::string(kV1).size()) + " バイト"}));
@@ -254,6 +255,31 @@ void HistoryDialogTest::listsEveryVersionWithTimeSizeLinesAndAction() {
   Type(Qt::Key_Escape);
   QVERIFY(!dialog.isVisible());
   QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+// A move that leaves a note in its folder is the rename F2 makes: the list
+// says 名前の変更 for it and 移動 for one into another folder, from the note's
+// new name and from its old one alike; a folder renamed around it moved it.
+void HistoryDialogTest::aRenameIsToldApartFromAMove() {
+  Fixture f;
+  QVERIFY(f.store != nullptr);
+  f.Save("日記/a.txt", kV1);
+  std::string error;
+  QVERIFY2(f.store->RecordMove("日記/a.txt", "日記/b.txt", &error), error.c_str());
+  QVERIFY2(f.store->RecordMove("日記/b.txt", "研究/b.txt", &error), error.c_str());
+  QVERIFY2(f.store->RecordMove("研究", "資料", &error), error.c_str());
+  struct Case {
+    const char* path;
+    QStringList actions;
+  };
+  const Case cases[] = {
+      {"資料/b.txt", {"移動", "移動", "名前の変更", "保存"}},
+      {"日記/a.txt", {"名前の変更", "保存"}},  // listed where it went
+  };
+  for (const Case& c : cases) {
+    HistoryDialog dialog(nullptr, *f.store, c.path, kV1, QStringLiteral("b.txt"));
+    QCOMPARE(Column(ListOf(dialog), 3), c.actions);
+  }
 }
 
 void HistoryDialogTest::countsLinesOfRowsScrolledTo() {

@@ -8,6 +8,9 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "app/CMainFrame.h"
@@ -35,6 +38,13 @@ void Replace(CQLTextBox* box, const QString& text) {
   box->insertPlainText(text);
 }
 
+// A settings file holding every value, document the note selected.
+std::string EverySetting(const std::string& document) {
+  return "[Main Window]\nLeft=20\nTop=30\nWidth=700\nHeight=500\n"
+         "[Tree Window]\nWidth=180\n[Text Window]\nHeight=150\n"
+         "[Directory]\nSelected=" + document + "\n[Link]\nShow=True\n";
+}
+
 // Position of "[section]" in the file, or npos.
 std::size_t SectionAt(const std::string& file, const std::string& section) {
   return file.find("[" + section + "]");
@@ -52,6 +62,7 @@ class MainFrameTest : public QObject {
   void settingsFileNamedOnTheCommandLine();
   void defaultsWithoutSettingsFile();
   void settingsRoundTrip();
+  void settingsNotRewrittenWhenNothingChanged();
   void settingsReadingEdgeCases_data();
   void settingsReadingEdgeCases();
   void selectedLongerThanTheBufferIsCut();
@@ -142,10 +153,7 @@ void MainFrameTest::defaultsWithoutSettingsFile() {
 void MainFrameTest::settingsRoundTrip() {
   TempDir dir;
   const std::string doc = dir.Write("diary/May.txt", "m");
-  dir.Write("Quillery.qli",
-            "[Main Window]\nLeft=20\nTop=30\nWidth=700\nHeight=500\n"
-            "[Tree Window]\nWidth=180\n[Text Window]\nHeight=150\n"
-            "[Directory]\nSelected=" + doc + "\n[Link]\nShow=True\n");
+  dir.Write("Quillery.qli", EverySetting(doc));
   {
     auto frame = Start(dir.Path());
     frame->show();
@@ -185,6 +193,39 @@ void MainFrameTest::settingsRoundTrip() {
   QVERIFY(main < tree && tree < text && text < directory && directory < link);
   QVERIFY(written.find("Selected=" + fresh.Path()) != std::string::npos);
   QVERIFY(written.find("Show=False") != std::string::npos);
+}
+
+// A run that changes nothing leaves the settings file as it was, time and
+// all: a notebook in a git work tree or a synced folder shows no change at
+// every start. A change (here the link switch) is written.
+void MainFrameTest::settingsNotRewrittenWhenNothingChanged() {
+  TempDir dir;
+  const std::string doc = dir.Write("diary/May.txt", "m");
+  dir.Write("Quillery.qli", EverySetting(doc));
+  const std::string path = dir / "Quillery.qli";
+  const std::string before = TempDir::Read(path);
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  QCOMPARE(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+  struct stat was {};
+  QCOMPARE(::stat(path.c_str(), &was), 0);
+  for (int run = 0; run < 2; ++run) {
+    auto frame = Start(dir.Path());
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    frame->close();
+  }
+  struct stat now {};
+  QCOMPARE(::stat(path.c_str(), &now), 0);
+  QCOMPARE(now.st_ino, was.st_ino);
+  QCOMPARE(now.st_mtim.tv_sec, was.st_mtim.tv_sec);
+  QCOMPARE(TempDir::Read(path), before);
+
+  {
+    auto frame = Start(dir.Path());
+    frame->SetShowLinks(false);
+    frame->close();
+  }
+  QVERIFY(TempDir::Read(path).find("Show=False") != std::string::npos);
 }
 
 void MainFrameTest::settingsReadingEdgeCases_data() {

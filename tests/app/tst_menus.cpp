@@ -65,7 +65,8 @@ class TestMenus : public QObject {
                           "32776 上書き保存\tCtrl+S(&S)", "32777 原稿に名前を付けて保存...\t(&A)", "-",
                           "32793 履歴...\t(&I)", "-", "57665 終了\t(&X)"}));
     QCOMPARE(Describe(popups[1]->menu()),
-             (QStringList{"57643 元に戻す\tCtrl+Z(&U)", "-", "57635 切り取り\tCtrl+X(&T)",
+             (QStringList{"57643 元に戻す\tCtrl+Z(&U)", "32800 やり直し\tCtrl+Y(&R)", "-",
+                          "57635 切り取り\tCtrl+X(&T)",
                           "57634 コピー\tCtrl+C(&C)", "57637 貼り付け\tCtrl+V(&P)",
                           "57642 すべて選択\tCtrl+A(&A)", "-", "132 削除\tCtrl+D(&D)",
                           "133 フォルダへコピー...\t(&F)", "134 フォルダへ移動...\t(&M)", "-",
@@ -94,7 +95,8 @@ class TestMenus : public QObject {
                           "131 名前の変更\t(&M)", "-", "132 削除\tCtrl+D(&D)", "133 フォルダへコピー...\t(&C)",
                           "134 フォルダへ移動...\t(&V)", "-", "32793 履歴...\t(&I)"}));
     QCOMPARE(Describe(text),
-             (QStringList{"57643 元に戻す\tCtrl+Z(&U)", "-", "57635 切り取り\tCtrl+X(&T)",
+             (QStringList{"57643 元に戻す\tCtrl+Z(&U)", "32800 やり直し\tCtrl+Y(&E)", "-",
+                          "57635 切り取り\tCtrl+X(&T)",
                           "57634 コピー\tCtrl+C(&C)", "57637 貼り付け\tCtrl+V(&P)", "57642 すべて選択\tCtrl+A(&A)",
                           "-", "135 原稿へコピー\t(&Y)", "136 原稿へ移動\t(&V)", "137 すべて原稿へコピー\t(&L)", "-",
                           "152 パスの挿入...\t(&H)", "-", "153 リンクの表示\t(&S)", "154 リンクの更新\t(&R)",
@@ -192,6 +194,7 @@ class TestMenus : public QObject {
     }
     QCOMPARE(rows, (QStringList{"Ctrl+C 57634", "Ctrl+Ins 57634", "Ctrl+X 57635", "Shift+Del 57635",
                                 "Ctrl+V 57637", "Shift+Ins 57637", "Ctrl+Z 57643", "Alt+Backspace 57643",
+                                "Ctrl+Y 32800", "Ctrl+Shift+Z 32800",
                                 "Ctrl+D 132", "Ctrl+N 130", "Ctrl+F 138", "Ctrl+O 57601", "Ctrl+S 32776",
                                 "F1 57670", "Ctrl+T 32778", "Ctrl+Shift+T 32787", "Ctrl+Shift+F 32790", "F3 32791", "Shift+F3 32792", "Ctrl+I 32785",
                                 "Ctrl+E 32782", "Ctrl+J 32783", "Ctrl+L 32783", "Ctrl+R 32780"}));

@@ -2,8 +2,12 @@
 // (QTest's QWindow overloads deliver them spontaneous, as a mouse does), Qt's
 // own texts in Japanese, the font dialog's Escape, dialogs closed when the
 // system ends the program, prompts in the status bar, a window larger than
-// the screen, and the save dialog's filter.
+// the screen, and the save dialog's filter and list.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QApplication>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontDialog>
@@ -16,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
+#include <QMap>
 #include <memory>
 
 #include "app/CMainFrame.h"
@@ -68,6 +74,7 @@ class RealInputTest : public QObject {
   void menuPromptsShowForEveryItemAndGoWithTheMenu();
   void aWindowLargerThanTheScreenIsFittedIntoIt();
   void theAllFilesFilterShowsNamesWithoutAFullStop();
+  void theSaveDialogListsFilesInJapanese();
 };
 
 void RealInputTest::initTestCase() { QVERIFY(CQuilleryApp::LoadQtTranslation()); }
@@ -236,6 +243,47 @@ void RealInputTest::theAllFilesFilterShowsNamesWithoutAFullStop() {
   QCOMPARE(filter, QStringLiteral("すべてのファイル (*.*)"));
   QVERIFY2(listed.contains(QStringLiteral("README")), qPrintable(listed.join(' ')));
   QVERIFY(listed.contains(QStringLiteral("a.txt")));
+}
+
+// The save dialog's list speaks the program's language: a folder's kind, a
+// size in bytes and the dates, which Qt gives in English (or in the system's
+// locale, English where that is C) whatever its translation holds.
+void RealInputTest::theSaveDialogListsFilesInJapanese() {
+  TempDir dir;
+  const std::string note = dir.Write("a.txt", std::string(12345, 'a'));
+  dir.MakeDir("sub");
+  const QDateTime when(QDate(2026, 12, 18), QTime(9, 5));
+  const timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+  QCOMPARE(::utimensat(AT_FDCWD, note.c_str(), times, 0), 0);
+  QMap<QString, QStringList> rows;
+  QWidget owner;
+  ScriptedSeams seams;
+  Seams::Attach(&owner, &seams);
+  seams.Then([&](QDialog& dialog) {
+    dialog.show();
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (details == nullptr) return int(QDialog::Rejected);
+    QAbstractItemModel* model = details->model();
+    if (!QTest::qWaitFor([&] { return model->rowCount(details->rootIndex()) >= 2; }, 3000))
+      return int(QDialog::Rejected);
+    for (int row = 0; row < model->rowCount(details->rootIndex()); ++row) {
+      QStringList columns;
+      for (int column = 0; column < 4; ++column)
+        columns << model->index(row, column, details->rootIndex()).data().toString();
+      rows[columns.front()] = columns;
+    }
+    return int(QDialog::Rejected);
+  });
+  SaveAsDialog::Ask(&owner, dir / "new.txt", dir.Path());
+  Seams::Attach(&owner, nullptr);
+  QCOMPARE(seams.dialogs, 1);
+  QCOMPARE(rows.value(QStringLiteral("sub")).value(2), QStringLiteral("フォルダ"));
+  QCOMPARE(rows.value(QStringLiteral("a.txt")).value(1), QStringLiteral("12,345 バイト"));
+  QCOMPARE(rows.value(QStringLiteral("a.txt")).value(3), QStringLiteral("2026/12/18 09:05"));
+  for (const QStringList& columns : rows)
+    for (const QString& text : columns)
+      for (const char* english : {"Folder", "bytes", "Dec", "File"})
+        QVERIFY2(!text.contains(QLatin1String(english)), qPrintable(columns.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(RealInputTest)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,8 +96,9 @@ class History {
   std::string folder_, root_;
 };
 
-// The 履歴 dialog, its row chosen and its button pressed as a user would.
-ScriptedSeams::Step ChooseRow(int row, QStringList* shown) {
+// The 履歴 dialog, its row chosen and its button (by name) pressed as a user
+// would.
+ScriptedSeams::Step ChooseRow(int row, QStringList* shown, const char* button = "restore") {
   return [=](QDialog& dialog) {
     dialog.show();
     auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("versions"));
@@ -109,10 +111,21 @@ ScriptedSeams::Step ChooseRow(int row, QStringList* shown) {
     }
     if (row < 0 || row >= list->topLevelItemCount()) return int(QDialog::Rejected);
     list->setCurrentItem(list->topLevelItem(row));
-    auto* restore = dialog.findChild<QPushButton*>(QStringLiteral("restore"));
+    auto* restore = dialog.findChild<QPushButton*>(QString::fromLatin1(button));
     if (restore == nullptr || !restore->isEnabled()) return int(QDialog::Rejected);
     restore->click();
     return dialog.result();
+  };
+}
+
+// The save dialog answered with a path.
+ScriptedSeams::Step SaveAs(const std::string& path, QStringList* proposed) {
+  return [=](QDialog& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    if (files == nullptr) return int(QDialog::Rejected);
+    for (const QString& file : files->selectedFiles()) *proposed << file;
+    files->selectFile(QString::fromStdString(path));
+    return int(QDialog::Accepted);
   };
 }
 
@@ -258,28 +271,69 @@ void SaveHistoryTest::aDeletedNoteComesBackAsAFile() {
   // And the trash emptied: only the history holds it now.
   fs::remove_all(trash->Path());
 
-  // A note of that name made meanwhile by another program is never replaced.
+  // A note of that name made meanwhile by another program is never replaced:
+  // the user is asked whether it comes back under another name.
   dir->Write("notes/c.txt", "a new note of that name");
-  const auto restoreFromFolder = [&](QStringList* shown) {
+  // The 履歴 dialog of the folder, its first row chosen with button; then
+  // the dialogs that follow, answered by their steps.
+  const auto restoreFromFolder = [&](QStringList* shown, const char* button = "restore",
+                                     const std::vector<ScriptedSeams::Step>& then = {}) {
     tree->SelectNode(tree->RootNode().FindByPath(*dir / "notes"));
     tree->setFocus();
     QTRY_VERIFY(tree->HasFocus());
-    seams.Then(ChooseRow(0, shown));
+    seams.Then(ChooseRow(0, shown, button));
+    for (const ScriptedSeams::Step& step : then) seams.Then(step);
     QVERIFY(frame->RunCommand(ID_HISTORY));
   };
   QStringList shown;
+  seams.Clear();
+  seams.Answer(Prompt::IDNO);
   restoreFromFolder(&shown);
   QCOMPARE(seams.dialogs, 1);
   QCOMPARE(shown.value(0), QStringLiteral("履歴 - notes"));
   QVERIFY2(shown.value(1).startsWith(QStringLiteral("c.txt|")), qPrintable(shown.join('\n')));
   QCOMPARE(TempDir::Read(c), std::string("a new note of that name"));
+  QCOMPARE(int(seams.Asked().size()), 1);
+  QCOMPARE(seams.Asked()[0].caption, std::string("ノートの復元"));
+  QCOMPARE(seams.Asked()[0].text, "ファイル " + c + " には同じ名前のものがあるため、そこには復元できません。別の名前で復元しますか？");
+  QCOMPARE(seams.Asked()[0].buttons, int(Prompt::YesNo));
   QVERIFY2(StatusText(*frame).contains(QStringLiteral("同じ名前")), qPrintable(StatusText(*frame)));
+
+  // Yes: the save dialog offers a free name beside it, and the note comes
+  // back there, the other note untouched.
+  QStringList proposed;
+  seams.Answer(Prompt::IDYES);
+  shown.clear();
+  restoreFromFolder(&shown, "restore", {SaveAs(*dir / "notes/c (2).txt", &proposed)});
+  QCOMPARE(seams.dialogs, 3);
+  QCOMPARE(proposed, QStringList{QString::fromStdString(*dir / "notes/c (2).txt")});
+  QCOMPARE(TempDir::Read(*dir / "notes/c (2).txt"), cp932);
+  QCOMPARE(TempDir::Read(c), std::string("a new note of that name"));
+  QCOMPARE(tree->SelectedNode().FullPath(), *dir / "notes/c (2).txt");
+
+  // 別の名前で復元... asks the name first; a name that is taken is refused
+  // in the dialog (nothing is written over), and the next one is taken.
+  proposed.clear();
+  const std::size_t askedBefore = seams.Asked().size();
+  seams.Answer(Prompt::IDOK);
+  shown.clear();
+  restoreFromFolder(&shown, "restoreAs", {SaveAs(c, &proposed), SaveAs(*dir / "notes/other.txt", &proposed)});
+  QCOMPARE(seams.dialogs, 6);
+  QCOMPARE(proposed.value(0), QString::fromStdString(*dir / "notes/c (3).txt"));
+  QCOMPARE(seams.Asked().size(), askedBefore + 1);
+  QCOMPARE(seams.Asked().back().caption, std::string("名前を付けて保存"));
+  QCOMPARE(seams.Asked().back().text,
+           std::string("ファイル c.txt はすでにあります。ほかのファイルの上には書き込まないので、別の名前を選んでください。"));
+  QCOMPARE(TempDir::Read(c), std::string("a new note of that name"));
+  QCOMPARE(TempDir::Read(*dir / "notes/other.txt"), cp932);
 
   // With the name free, 復元 puts it back, byte for byte, and selects it.
   fs::remove(c);
+  fs::remove(*dir / "notes/c (2).txt");
+  fs::remove(*dir / "notes/other.txt");
   shown.clear();
   restoreFromFolder(&shown);
-  QCOMPARE(seams.dialogs, 2);
+  QCOMPARE(seams.dialogs, 7);
   QCOMPARE(TempDir::Read(c), cp932);
   QCOMPARE(tree->SelectedNode().FullPath(), c);
   QCOMPARE(frame->textBox1()->FilePath(), c);
@@ -349,10 +403,18 @@ void SaveHistoryTest::aFullDiskUnderTheHistoryLeavesTheSaveStanding() {
   }
   CQLTextBox* box = frame->textBox1();
   Replace(box, QString(8 * 1024, QLatin1Char('w')));
+  // The journal of the typing cannot be written either: said, the system's
+  // reason in Japanese whatever the locale.
+  box->Document().FlushJournal();
+  QTRY_COMPARE(frame->statusBar()->currentMessage(),
+               QStringLiteral("保存されていない変更の控えを書き込めません: ディスクに空きがありません"));
   QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
   QCOMPARE(TempDir::Read(a), std::string(8 * 1024, 'w'));
   QVERIFY(!box->document()->isModified());
   QTRY_VERIFY2(StatusText(*frame).contains(QStringLiteral("履歴を書き込めません")), qPrintable(StatusText(*frame)));
+  // libgit2's own English text of the error is said in Japanese too.
+  QVERIFY2(frame->statusBar()->currentMessage().endsWith(QStringLiteral(": ディスクに空きがありません")),
+           qPrintable(frame->statusBar()->currentMessage()));
   QCOMPARE(seams.unanswered, 0);
 }
 
@@ -365,7 +427,19 @@ void SaveHistoryTest::linksPlantedInTheDataFolderAreNeverFollowed() {
   fs::create_directory_symlink(elsewhere.Path(), *data / "quillery/history");
   ScriptedSeams seams;
   auto frame = StartFrame(dir->Path(), seams);
-  QTRY_VERIFY2(StatusText(*frame).contains(QStringLiteral("控えを書き込めません")), qPrintable(StatusText(*frame)));
+  const QString told = QStringLiteral("データ フォルダを使えないため、未保存の変更の控えを残せません");
+  QTRY_COMPARE(frame->statusBar()->currentMessage(), told);
+  // Said whole in a window of the default width: it ends before the bar's
+  // indicators, and the bar's tooltip holds it as well.
+  frame->resize(800, 600);
+  QTRY_COMPARE(frame->width(), 800);
+  const QWidget* indicator = frame->statusBar()->findChild<QWidget*>(QStringLiteral("modifiedIndicator"));
+  QVERIFY(indicator != nullptr);
+  QVERIFY2(frame->statusBar()->fontMetrics().horizontalAdvance(told) + 8 < indicator->x(),
+           qPrintable(QStringLiteral("%1 pixels of text before %2")
+                          .arg(frame->statusBar()->fontMetrics().horizontalAdvance(told))
+                          .arg(indicator->x())));
+  QCOMPARE(frame->statusBar()->toolTip(), told);
   CQLTextBox* box = frame->textBox1();
   box->setFocus();
   QTest::keyClicks(box, "typed");

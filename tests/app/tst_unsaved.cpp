@@ -13,9 +13,10 @@
 #include <QLineEdit>
 #include <QTextBlock>
 #include <QTreeWidget>
-#include <QWindow>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTextCursor>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,7 @@ class UnsavedTest : public QObject {
   void theStartOffersWhatAnEndedRunLeft_data();
   void theStartOffersWhatAnEndedRunLeft();
   void aFileChangedSinceIsShownBesideTheChanges();
+  void theOfferShowsEveryStateWhole();
   void aDamagedJournalGivesWhatItHolds();
   void aLiveWindowsJournalIsNotOffered();
   void theManuscriptComesBackIntoItsOwnBox();
@@ -343,6 +345,37 @@ void UnsavedTest::aFileChangedSinceIsShownBesideTheChanges() {
   QCOMPARE(TempDir::Read(a), std::string("rewritten elsewhere\r\n"));
   box->undo();
   QCOMPARE(Held(box), std::string("rewritten elsewhere\n"));
+}
+
+// The question's 状態 column shows its states whole, beside a note's path
+// of any length (which gives way, shortened in its middle), and every cell's
+// tooltip holds its whole text.
+void UnsavedTest::theOfferShowsEveryStateWhole() {
+  const QString changed = QStringLiteral("ファイルはその後ほかのプログラムで変更されています");
+  const QString damaged = QStringLiteral("途中までしか読めません");
+  for (const QString& folder : {QStringLiteral("/home/someone/notes/日記"),
+                                QStringLiteral("/home/someone/notes/") + QString(200, QLatin1Char('x'))}) {
+    const std::vector<UnsavedChangesDialog::Row> rows = {
+        {folder + QStringLiteral("/会議メモ.txt"), QStringLiteral("2026/12/18 08:00:00"), changed},
+        {folder + QStringLiteral("/a.txt"), QStringLiteral("2026/12/18 07:00:00"), damaged},
+        {folder + QStringLiteral("/b.txt"), QStringLiteral("2026/12/18 06:00:00"), QString()},
+    };
+    UnsavedChangesDialog dialog(rows, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* list = dialog.findChild<QTreeWidget*>();
+    QVERIFY(list != nullptr);
+    for (const int column : {1, 2}) {
+      const int end = list->header()->sectionViewportPosition(column) + list->columnWidth(column);
+      QVERIFY2(end <= list->viewport()->width(),
+               qPrintable(QStringLiteral("column %1 ends at %2 of %3").arg(column).arg(end).arg(list->viewport()->width())));
+    }
+    QVERIFY(list->columnWidth(2) > list->fontMetrics().horizontalAdvance(changed));
+    QVERIFY(list->columnWidth(1) > list->fontMetrics().horizontalAdvance(rows[0].lastEdit));
+    for (int row = 0; row < 3; ++row)
+      for (int column = 0; column < 3; ++column)
+        QCOMPARE(list->topLevelItem(row)->toolTip(column), list->topLevelItem(row)->text(column));
+  }
 }
 
 void UnsavedTest::aDamagedJournalGivesWhatItHolds() {

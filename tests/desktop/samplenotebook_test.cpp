@@ -92,6 +92,17 @@ TEST(SampleNotebook, NotesAreUtf8WithCrLfLineEnds) {
   }
 }
 
+// The welcome note says what 原稿へコピー does: the text goes where the
+// manuscript's caret is (tests/ops/tst_manuscript.cpp), not to its end.
+TEST(SampleNotebook, TheWelcomeNoteSaysWhereACopyToTheManuscriptGoes) {
+  const std::string text = ReadAll(kNotebook / "default.txt");
+  const std::size_t copy = text.find("原稿へコピー");
+  ASSERT_NE(copy, std::string::npos);
+  const std::string sentence = text.substr(copy, text.find("。", copy) - copy);
+  EXPECT_NE(sentence.find("カーソルの位置"), std::string::npos) << sentence;
+  EXPECT_EQ(sentence.find("末尾"), std::string::npos) << sentence;
+}
+
 TEST(SampleNotebook, ShowsEveryKindOfLinkAndRelativePathsLeadToNotes) {
   std::set<std::string> kinds;
   bool absolute = false, upward = false;

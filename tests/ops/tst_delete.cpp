@@ -204,7 +204,7 @@ void DeleteTest::deletesADocumentAndSelectsItsNeighbour() {
 
   QCOMPARE(int(prompts.Asked().size()), 1);
   CheckPrompt(prompts.Asked()[0], "ファイルの削除",
-              "ファイル " + Path::GetFileName(target) + " を削除します。", Prompt::OKCancel);
+              "ファイル " + Path::GetFileName(target) + " を削除します。\n移動先: ごみ箱", Prompt::OKCancel);
   QVERIFY(!File::Exists(target));
   QVERIFY(host.Node(target).IsNull());
   QCOMPARE(host.SelectedPath(), dir / expected.toStdString());
@@ -223,7 +223,7 @@ void DeleteTest::deletesAFolderHoldingTheSelection() {
   NoteOps::DeleteNode(host, host.Node(dir / "f"), host.tree->SelectedNode());
 
   QCOMPARE(int(prompts.Asked().size()), 1);
-  CheckPrompt(prompts.Asked()[0], "フォルダの削除", "フォルダ f を削除します。", Prompt::OKCancel);
+  CheckPrompt(prompts.Asked()[0], "フォルダの削除", "フォルダ f を削除します。\n移動先: ごみ箱", Prompt::OKCancel);
   QVERIFY(!Directory::Exists(dir / "f"));
   QVERIFY(host.Node(dir / "f").IsNull());
   QVERIFY(host.Node(dir / "f/x.txt").IsNull());
@@ -285,7 +285,7 @@ void DeleteTest::cancelDeletesNothingAfterTheSaveQuestion() {
   QCOMPARE(int(prompts.Asked().size()), 2);
   QCOMPARE(prompts.Asked()[0].caption, std::string("ファイルの保存"));
   QCOMPARE(prompts.Asked()[0].buttons, int(Prompt::YesNo));
-  CheckPrompt(prompts.Asked()[1], "ファイルの削除", "ファイル a.txt を削除します。", Prompt::OKCancel);
+  CheckPrompt(prompts.Asked()[1], "ファイルの削除", "ファイル a.txt を削除します。\n移動先: ごみ箱", Prompt::OKCancel);
   QCOMPARE(TempDir::Read(dir / "a.txt"), std::string("a"));
   QVERIFY(host.Node(dir / "a.txt").IsValid());
   QCOMPARE(host.SelectedPath(), dir / "a.txt");

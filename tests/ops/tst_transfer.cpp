@@ -104,7 +104,7 @@ void TransferTest::copiesAFolderWithItsContents() {
   NoteOps::CopyToFolder(host, host.Node(dir / "f"));
 
   QCOMPARE(int(prompts.Asked().size()), 1);
-  CheckPrompt(prompts.Asked()[0], "フォルダのコピー", "フォルダ f をコピーします。", Prompt::OKCancel);
+  CheckPrompt(prompts.Asked()[0], "フォルダのコピー", "フォルダ f をコピーします。\nコピー先: g", Prompt::OKCancel);
   QCOMPARE(TempDir::Read(dir / "g/f/x.txt"), std::string("x"));
   QCOMPARE(TempDir::Read(dir / "g/f/sub/deep.txt"), std::string("deep"));
   QCOMPARE(TempDir::Read(dir / "f/x.txt"), std::string("x"));
@@ -144,7 +144,7 @@ void TransferTest::replacesADocumentOnlyWithYes() {
 
   QCOMPARE(int(prompts.Asked().size()), 2);
   CheckPrompt(prompts.Asked()[0], move ? "ファイルの移動" : "ファイルのコピー",
-              move ? "ファイル a.txt を移動します。" : "ファイル a.txt をコピーします。",
+              move ? "ファイル a.txt を移動します。\n移動先: g" : "ファイル a.txt をコピーします。\nコピー先: g",
               Prompt::OKCancel);
   CheckPrompt(prompts.Asked()[1], "ファイルの上書き",
               "ファイル a.txt と同名のフォルダまたはファイルが存在します。上書きしますか？",
@@ -250,13 +250,13 @@ void TransferTest::acceptsASiblingWhoseNameStartsTheSame() {
 
   NoteOps::CopyToFolder(host, host.Node(dir / "notes/a"));
   QCOMPARE(TempDir::Read(dir / "notes/ab/a/n.txt"), std::string("n"));
-  CheckPrompt(prompts.Asked()[0], "フォルダのコピー", "フォルダ a をコピーします。", Prompt::OKCancel);
+  CheckPrompt(prompts.Asked()[0], "フォルダのコピー", "フォルダ a をコピーします。\nコピー先: ab", Prompt::OKCancel);
 
   // And moved there: gone from its place, the selection on its neighbour.
   Directory::Delete(dir / "notes/ab/a", true);
   NoteOps::MoveToFolder(host, host.Node(dir / "notes/a"), host.tree->SelectedNode());
   QCOMPARE(int(prompts.Asked().size()), 2);
-  CheckPrompt(prompts.Asked()[1], "フォルダの移動", "フォルダ a を移動します。", Prompt::OKCancel);
+  CheckPrompt(prompts.Asked()[1], "フォルダの移動", "フォルダ a を移動します。\n移動先: ab", Prompt::OKCancel);
   QVERIFY(!Directory::Exists(dir / "notes/a"));
   QCOMPARE(TempDir::Read(dir / "notes/ab/a/n.txt"), std::string("n"));
   QVERIFY(host.Node(dir / "notes/a").IsNull());
@@ -276,7 +276,7 @@ void TransferTest::movesTheSelectedDocumentAndSelectsItsNeighbour() {
   NoteOps::OnMoveToFolder(host);
 
   QCOMPARE(int(prompts.Asked().size()), 1);
-  CheckPrompt(prompts.Asked()[0], "ファイルの移動", "ファイル a.txt を移動します。", Prompt::OKCancel);
+  CheckPrompt(prompts.Asked()[0], "ファイルの移動", "ファイル a.txt を移動します。\n移動先: h", Prompt::OKCancel);
   QVERIFY(!File::Exists(dir / "a.txt"));
   QCOMPARE(TempDir::Read(dir / "h/a.txt"), std::string("a"));
   QVERIFY(host.Node(dir / "a.txt").IsNull());

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +191,42 @@ TEST(ProfileWrite, ReplacesTheFileKeepingItsPermissionsAndNoTemporaryFile) {
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
   EXPECT_EQ(entries, 1);
+}
+
+// A value that is there already leaves the file as it is, bytes and time: a
+// notebook kept in git or synced shows no change for it. A changed value, or
+// one stored in quotes that reads back otherwise, is written.
+TEST(ProfileWrite, AValueAlreadyThereLeavesTheFileUntouched) {
+  TempDir dir;
+  const std::string original = "[Main Window]\r\nLeft = 120\r\n[Directory]\nSelected=\" /a \"\n";
+  const std::string file = dir.Write("s.qli", original);
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  for (const Case& c : {Case{"Main Window", "Left", "120"}, Case{"main window", "LEFT", "120"},
+                        Case{"Directory", "Selected", " /a "}}) {
+    EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, file)) << c.key;
+    struct stat after;
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.key;
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << c.key;
+    EXPECT_EQ(TempDir::Read(file), original) << c.key;
+  }
+  for (const Case& c : {Case{"Main Window", "Left", "121"}, Case{"Directory", "Selected", "/a"},
+                        Case{"Main Window", "Top", "0"}}) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
+    EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, file)) << c.key;
+    EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "-", 260, file), c.value);
+    struct stat after;
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_NE(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << c.key;
+  }
 }
 
 // A settings file linked elsewhere (to a shell's start-up file, by whoever made

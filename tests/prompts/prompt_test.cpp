@@ -54,9 +54,9 @@ TEST(Prompt, ConfirmDeleteFileAsksOkCancelAndCancelStops) {
   ASSERT_EQ(script.Asked().size(), 1u);
   const Prompt::Request& asked = script.Asked()[0];
   EXPECT_EQ(asked.caption, "ファイルの削除");
-  EXPECT_EQ(asked.text, "ファイル memo.txt を削除します。");
+  EXPECT_EQ(asked.text, "ファイル memo.txt を削除します。\n移動先: ごみ箱");
   EXPECT_EQ(asked.buttons, Prompt::OKCancel);
-  EXPECT_EQ(asked.icon, Prompt::IconInformation);
+  EXPECT_EQ(asked.icon, Prompt::IconQuestion);
   EXPECT_EQ(asked.window, Owner());
 }
 
@@ -73,7 +73,7 @@ TEST(Prompt, EmptyNameLeavesASingleSpace) {
   script.Answer(Prompt::IDOK);
   Prompt::ConfirmDeleteFolder(Owner(), "");
   ASSERT_EQ(script.Asked().size(), 1u);
-  EXPECT_EQ(script.Asked()[0].text, "フォルダ を削除します。");
+  EXPECT_EQ(script.Asked()[0].text, "フォルダ を削除します。\n移動先: ごみ箱");
 }
 
 TEST(Prompt, SaveQuestionNamesTheManuscriptWithoutTheWordForFile) {
@@ -117,18 +117,23 @@ TEST(Prompt, EverySituationHasItsCaptionTextButtonsAndIcon) {
       {"cannot move", [] { return Prompt::ReportCannotMoveFolder(Owner(), "A", "B"); },
        "フォルダの移動", "フォルダ A を B には移動できません。", Prompt::OK,
        Prompt::IconInformation},
+      // The first line is the specification's; the second says where the
+      // entry goes.
       {"delete folder", [] { return Prompt::ConfirmDeleteFolder(Owner(), "d"); },
-       "フォルダの削除", "フォルダ d を削除します。", Prompt::OKCancel, Prompt::IconInformation},
+       "フォルダの削除", "フォルダ d を削除します。\n移動先: ごみ箱", Prompt::OKCancel,
+       Prompt::IconQuestion},
       {"delete file", [] { return Prompt::ConfirmDeleteFile(Owner(), "f"); }, "ファイルの削除",
-       "ファイル f を削除します。", Prompt::OKCancel, Prompt::IconInformation},
-      {"copy folder", [] { return Prompt::ConfirmCopyFolder(Owner(), "d"); }, "フォルダのコピー",
-       "フォルダ d をコピーします。", Prompt::OKCancel, Prompt::IconInformation},
-      {"copy file", [] { return Prompt::ConfirmCopyFile(Owner(), "f"); }, "ファイルのコピー",
-       "ファイル f をコピーします。", Prompt::OKCancel, Prompt::IconInformation},
-      {"move folder", [] { return Prompt::ConfirmMoveFolder(Owner(), "d"); }, "フォルダの移動",
-       "フォルダ d を移動します。", Prompt::OKCancel, Prompt::IconInformation},
-      {"move file", [] { return Prompt::ConfirmMoveFile(Owner(), "f"); }, "ファイルの移動",
-       "ファイル f を移動します。", Prompt::OKCancel, Prompt::IconInformation},
+       "ファイル f を削除します。\n移動先: ごみ箱", Prompt::OKCancel, Prompt::IconQuestion},
+      {"copy folder", [] { return Prompt::ConfirmCopyFolder(Owner(), "d", "研究"); },
+       "フォルダのコピー", "フォルダ d をコピーします。\nコピー先: 研究", Prompt::OKCancel,
+       Prompt::IconQuestion},
+      {"copy file", [] { return Prompt::ConfirmCopyFile(Owner(), "f", "研究"); }, "ファイルのコピー",
+       "ファイル f をコピーします。\nコピー先: 研究", Prompt::OKCancel, Prompt::IconQuestion},
+      {"move folder", [] { return Prompt::ConfirmMoveFolder(Owner(), "d", "日記"); },
+       "フォルダの移動", "フォルダ d を移動します。\n移動先: 日記", Prompt::OKCancel,
+       Prompt::IconQuestion},
+      {"move file", [] { return Prompt::ConfirmMoveFile(Owner(), "f", "日記"); }, "ファイルの移動",
+       "ファイル f を移動します。\n移動先: 日記", Prompt::OKCancel, Prompt::IconQuestion},
       {"overwrite folder", [] { return Prompt::AskOverwriteFolder(Owner(), "d"); },
        "フォルダの上書き", "フォルダ d と同名のフォルダまたはファイルが存在します。上書きしますか？",
        Prompt::YesNo, Prompt::IconQuestion},

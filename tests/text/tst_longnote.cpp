@@ -6,10 +6,12 @@
 #include <QClipboard>
 #include <QScrollBar>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <string>
 
+#include "fs/Path.h"
 #include "support/TempDir.h"
 #include "text/CQLTextBox.h"
 #include "text/NoteBar.h"
@@ -104,6 +106,7 @@ class LongNoteTest : public QObject {
   void selectionsLinksAndKeysSeeLines();
   void tripleClickSelectsOneLine();
   void scrollBarSpansTheNote();
+  void theCaretStaysInViewTypingAtTheEnd();
   void linkMarksFollowTheTextThroughASplit();
 };
 
@@ -285,6 +288,26 @@ void LongNoteTest::anEditSplitsItsJoinedParagraphInTheSameUndoStep() {
   // A key typed next lays out one line: its paragraph holds no joined lines.
   QTest::keyClick(&box, Qt::Key_Z);
   QVERIFY(!box.textCursor().block().text().contains(QChar(0x2028)));
+  const std::string edited = box.GetText();
+  const int editedParagraphs = box.document()->blockCount();
+  box.Undo();
+  box.Undo();
+  QCOMPARE(box.GetText(), text);
+  QCOMPARE(box.document()->blockCount(), paragraphs);
+  QVERIFY(!box.IsModified());
+  // Redo brings each edit back with its split, as Undo took them: no step
+  // of it only splits (the text changes at every one), and at the end the
+  // text and paragraphs are those before the undo. Undone again, the lines
+  // are joined as they were loaded.
+  QVERIFY(box.CanRedo());
+  for (int step = 0; step < 4 && box.CanRedo(); ++step) {
+    box.Redo();
+    QVERIFY2(box.GetText() != text, qPrintable(QStringLiteral("redo step %1 changed no text").arg(step)));
+  }
+  QCOMPARE(box.GetText(), edited);
+  QCOMPARE(box.document()->blockCount(), editedParagraphs);
+  QVERIFY(!box.CanRedo());
+  QVERIFY(box.IsModified());
   box.Undo();
   box.Undo();
   QCOMPARE(box.GetText(), text);
@@ -424,6 +447,60 @@ void LongNoteTest::scrollBarSpansTheNote() {
   box.setFont(font);
   QApplication::processEvents();
   QVERIFY2(bar->maximum() > kLines - 100, qPrintable(QString::number(bar->maximum())));
+}
+
+// Typed at the end of a long note, the caret and what is typed stay in view
+// at any height of the box, in a note that ends with a line end and one that
+// does not: the first key splits the last joined paragraph into its lines,
+// which are laid out anew.
+void LongNoteTest::theCaretStaysInViewTypingAtTheEnd() {
+  TempDir dir;
+  std::string note;
+  for (int i = 1; i <= 40000; ++i) note += "第" + std::to_string(i) + "行 灯台守の記録 keeper notes\r\n";
+  const std::string ended = dir.Write("ended.txt", note);
+  note.resize(note.size() - 2);
+  const std::string open = dir.Write("open.txt", note);
+  CQLTextBox box;
+  QVERIFY(Shown(box));
+  QStringList faults;
+  for (const std::string& path : {ended, open}) {
+    for (int height = 150; height <= 360; height += 5) {
+      box.resize(400, height);
+      box.LoadFile(path);
+      QVERIFY(box.Document().JoinedLines());
+      QApplication::processEvents();
+      QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
+      QApplication::processEvents();
+      // Typed as an input method types Japanese: a composition shown, then
+      // committed; and keys.
+      for (const char* typed : {"preedit", "commit", "a", "b", "\r", "c"}) {
+        if (typed == std::string("preedit")) {
+          QInputMethodEvent composing(QStringLiteral("にほん"), {});
+          QApplication::sendEvent(&box, &composing);
+        } else if (typed == std::string("commit")) {
+          QInputMethodEvent committed;
+          committed.setCommitString(QStringLiteral("日本"));
+          QApplication::sendEvent(&box, &committed);
+        } else if (typed[0] == '\r') {
+          QTest::keyClick(&box, Qt::Key_Return);
+        } else {
+          QTest::keyClicks(&box, typed);
+        }
+        QApplication::processEvents();
+        // The caret's line whole in the view (its rectangle reaches one
+        // pixel below the line).
+        if (!box.viewport()->rect().contains(box.cursorRect().adjusted(0, 0, 0, -1)))
+          faults << QStringLiteral("%1, height %2, after %3: the caret at %4..%5 of a view of %6")
+                        .arg(QString::fromStdString(Path::GetFileName(path)))
+                        .arg(height)
+                        .arg(typed[0] == '\r' ? QStringLiteral("Return") : QString::fromLatin1(typed))
+                        .arg(box.cursorRect().top())
+                        .arg(box.cursorRect().bottom())
+                        .arg(box.viewport()->height());
+      }
+    }
+  }
+  QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(LongNoteTest)

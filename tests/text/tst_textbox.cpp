@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QContextMenuEvent>
 #include <QMimeData>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -79,6 +80,7 @@ class TextBoxTest : public QObject {
   void reloadsOnFocusWithoutUnsavedChanges();
   void aSaveOverAChangedFileAsksFirst();
   void aChangeOnDiskUnderUnsavedTextWaitsInTheBar();
+  void theBarFitsInsideTheBoxBesideItsScrollBar();
   void ownSaveIsNotReloaded();
   void aKeptTextStaysModifiedWhateverIsUndone();
   void changesOnDiskAreToldByTheFilesIdentity_data();
@@ -738,6 +740,54 @@ void TextBoxTest::loadedFontAndEmptyFaceName() {
   QVERIFY(box.Font().format == TextFont::DefaultFormat());
   QCOMPARE(box.font().pointSizeF(), 12.0);
   QVERIFY(!box.font().bold());
+}
+
+// The bar above a note long enough to scroll lies inside the box at any
+// width: beside the scroll bar, never under it; its message wraps, a long
+// path too, and is whole; its buttons are whole, on a second row where one
+// row is too narrow; the text begins below it.
+void TextBoxTest::theBarFitsInsideTheBoxBesideItsScrollBar() {
+  CQLTextBox box;
+  QString text;
+  for (int i = 0; i < 300; ++i) text += QStringLiteral("長いノートの %1 行目 line of a note that scrolls\n").arg(i);
+  box.setPlainText(text);
+  box.resize(800, 300);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  const QString message = QStringLiteral("ファイル /home/someone/notes/") + QString(120, QLatin1Char('x')) +
+                          QStringLiteral(".txt はほかのプログラムで変更されています。保存していない変更を"
+                                         "破棄して読み込み直すか、このまま編集を続けるかを選んでください。");
+  box.Bar().Show(1, message, {{QStringLiteral("読み込み直す"), {}},
+                              {QStringLiteral("このまま編集を続ける"), {}},
+                              {QStringLiteral("閉じる"), {}}});
+  const auto* label = box.Bar().findChild<QLabel*>(QStringLiteral("noteBarMessage"));
+  QVERIFY(label != nullptr);
+  const auto within = [&box](const QWidget* part) { return QRect(part->mapTo(&box, QPoint(0, 0)), part->size()); };
+  for (const int width : {1200, 800, 560, 300}) {
+    box.resize(width, 300);
+    QApplication::processEvents();
+    const QScrollBar* scroll = box.verticalScrollBar();
+    QVERIFY2(scroll->isVisible(), qPrintable(QString::number(width)));
+    const QRect bar = within(&box.Bar());
+    const QRect scrollBar = within(scroll);
+    QVERIFY2(!bar.intersects(scrollBar), qPrintable(QStringLiteral("%1: the bar ends at %2, the scroll bar begins at %3")
+                                                        .arg(width).arg(bar.right()).arg(scrollBar.left())));
+    QVERIFY(box.rect().contains(bar));
+    QVERIFY2(within(box.viewport()).top() > bar.bottom(), qPrintable(QString::number(width)));
+    QVERIFY2(bar.contains(within(label)), qPrintable(QString::number(width)));
+    QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+             qPrintable(QStringLiteral("%1: the message is %2 high, needs %3")
+                            .arg(width).arg(label->height()).arg(label->heightForWidth(label->width()))));
+    const QList<QPushButton*> buttons = BarButtons(box.Bar());
+    QCOMPARE(buttons.size(), 3);
+    for (const QPushButton* button : buttons) {
+      QVERIFY2(bar.contains(within(button)),
+               qPrintable(QStringLiteral("%1: %2 lies at %3..%4 of a bar at %5..%6")
+                              .arg(width).arg(button->text()).arg(within(button).left())
+                              .arg(within(button).right()).arg(bar.left()).arg(bar.right())));
+      QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+    }
+  }
 }
 
 QTEST_MAIN(TextBoxTest)

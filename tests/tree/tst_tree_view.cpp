@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <QVBoxLayout>
 
@@ -227,6 +228,40 @@ class TreeViewTest : public QObject {
     QVERIFY(!TreeCommands::CanActOnTarget(tree));
     tree.ForgetPointer();
     QVERIFY(TreeCommands::CanActOnTarget(tree));
+  }
+
+  // The whole row is the item a right click names, as in a file manager:
+  // beside a short label, in the indent and on an expander too.
+  void rightClickAnywhereOnARowTargetsItsItem() {
+    TempDir dir;
+    MakeNotebook(dir);
+    Window w(dir, dir / "one.txt");
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    const TreeNode two = w.Node(dir / "two.txt");
+    const TreeNode f = w.Node(dir / "f");
+    const QRect twoRow = w.view->visualItemRect(two.Item());
+    const QRect label = w.view->LabelRect(two.Item());
+    QVERIFY(label.right() + 20 < w.view->viewport()->width() - 5);
+    struct Case {
+      QPoint at;
+      std::string target;
+    };
+    const Case cases[] = {
+        {QPoint(w.view->viewport()->width() - 5, twoRow.center().y()), dir / "two.txt"},
+        {QPoint(label.right() + 10, twoRow.center().y()), dir / "two.txt"},
+        {QPoint(std::max(1, twoRow.left() - 3), twoRow.center().y()), dir / "two.txt"},
+        {ButtonPoint(*w.view, f), dir / "f"},
+    };
+    w.owner->menuAnswer = ID_RENAME;
+    for (const Case& c : cases) {
+      w.owner->menuCalls.clear();
+      Click(w.view, c.at, Qt::RightButton);
+      QCOMPARE(w.owner->menuCalls.size(), std::size_t(1));
+      QCOMPARE(w.owner->menuCalls[0].target, c.target);
+      QCOMPARE(w.view->TargetNode().FullPath(), c.target);
+      QCOMPARE(w.view->SelectedNode().FullPath(), dir / "one.txt");
+      w.view->ForgetPointer();
+    }
   }
 
   void rightClickOnNothingOrDuringAnEditDoesNothing() {
