@@ -98,6 +98,20 @@ void Note::MoveTo(const std::string& path) {
   time_ = File::GetLastWriteTime(path);
 }
 
+bool Note::EntryReplaced() const {
+  const FilePlace& was = identity_.place;
+  if (path_.empty() || !bound_ || !was.known) return false;
+  const FilePlace now = FilePlace::Of(path_);
+  if (!now.known) return false;  // the folder went: the note is gone
+  if (now.folderDevice != was.folderDevice || now.folderInode != was.folderInode) return true;
+  if (!now.entryExists) return false;  // gone
+  if (now.link)
+    return !was.link || now.entryDevice != was.entryDevice || now.entryInode != was.entryInode ||
+           now.linkTarget != was.linkTarget;
+  struct stat st {};
+  return ::lstat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 bool Note::AsLastWritten() const {
   return ownWrite_ && bound_ && !path_.empty() && FileIdentity::Of(path_) == identity_.file;
 }

@@ -71,6 +71,11 @@ class Note {
   // one last read or written (any difference, not only a later time). now is
   // the identity found; a missing file is no change (it is not reloaded).
   bool ChangedOnDisk(FileIdentity* now = nullptr) const;
+  // The note's name holds something else now than what it was read from or
+  // written to: a link that was not there (or another link), another kind of
+  // entry, or its folder is another folder. The file there is not the note's:
+  // it is neither reloaded nor written.
+  bool EntryReplaced() const;
   // The state found now is taken as known (the user kept the text instead of
   // reloading it). The file's place is taken too, unless its name became a
   // link or another kind of entry: keeping one's text never blesses that.

@@ -18,7 +18,7 @@ namespace NoteActions {
 namespace {
 
 // What the bar tells, so that a change told already is not told again.
-enum BarKind { kNoBar, kChangedBar, kGoneBar, kFolderGoneBar, kInfoBar };
+enum BarKind { kNoBar, kChangedBar, kGoneBar, kFolderGoneBar, kInfoBar, kReplacedBar };
 
 QString Text(int id) { return QString::fromUtf8(LoadString(id).c_str()); }
 
@@ -143,6 +143,16 @@ void ShowChangedBar(CQLTextBox& box) {
                   {Text(textstrings::kKeepButton), [&box] { box.Document().KeepOverDisk(); }}});
 }
 
+void ShowReplacedBar(CQLTextBox& box) {
+  if (box.Bar().Kind() == kReplacedBar) return;
+  box.Bar().Show(kReplacedBar,
+                 Said(textstrings::kReloadPrefix, Path::GetFileName(box.FilePath()),
+                      textstrings::kReplacedBarText),
+                 {{Text(textstrings::kSaveAsButton),
+                   [&box] { Prompt::Guarded(&box, [&box] { SaveUnderAnotherName(box); }); }},
+                  {Text(textstrings::kCloseButton), {}}});
+}
+
 void ShowGoneBar(CQLTextBox& box) {
   const std::string path = box.FilePath();
   const bool folderThere = Directory::Exists(Path::GetDirectoryName(path));
@@ -206,6 +216,12 @@ bool SaveAs(CQLTextBox& box) { return SaveUnderAnotherName(box); }
 void ReloadIfChanged(CQLTextBox& box) {
   NoteDocument& document = box.Document();
   const NoteDocument::OnDisk onDisk = document.CheckDisk();
+  // Something put in the note's place (a link to another file) is never read
+  // as the note, unsaved text or not: the text stays, and the bar says so.
+  if (onDisk == NoteDocument::OnDisk::Replaced) {
+    ShowReplacedBar(box);
+    return;
+  }
   if (box.IsModified()) {
     // Unsaved work is never replaced, and nothing here asks: the bar says what
     // happened and waits for the user's choice, the text stays as typed.

@@ -242,6 +242,7 @@ void NoteDocument::Rebase(const std::string& oldPath, const std::string& newName
 
 NoteDocument::OnDisk NoteDocument::CheckDisk() const {
   if (note_.Path().empty()) return OnDisk::Same;
+  if (note_.EntryReplaced()) return OnDisk::Replaced;
   if (note_.ChangedOnDisk()) return OnDisk::Changed;
   return File::Exists(note_.Path()) ? OnDisk::Same : OnDisk::Gone;
 }

@@ -72,7 +72,8 @@ class NoteDocument : public QObject {
   void Rebase(const std::string& oldPath, const std::string& newName);
 
   // --- The disk
-  enum class OnDisk { Same, Changed, Gone };
+  // Replaced: its name holds something that is not the note (Note::EntryReplaced).
+  enum class OnDisk { Same, Changed, Gone, Replaced };
   // What the note's file is now against what was last read or written.
   OnDisk CheckDisk() const;
   // The user keeps the text over a file changed elsewhere: the file's state is

@@ -44,5 +44,7 @@ inline constexpr int kSaveBackButton = 257;
 inline constexpr int kSaveAsButton = 258;
 inline constexpr int kCloseButton = 259;
 inline constexpr int kFolderGoneBarText = 260;
+// The note's name holds something else now (a link put in its place).
+inline constexpr int kReplacedBarText = 284;
 
 }  // namespace textstrings

@@ -97,6 +97,7 @@ class TreeWatchTest : public QObject {
   void unsavedTextWhoseFileWentStaysAndNothingAsks();
   void whatAReloadHasToSayGoesToTheBar();
   void theProgramsOwnChangesAreNotReadBack();
+  void aLinkPutInTheShownNotesPlaceIsNotReadAsTheNote();
 };
 
 void TreeWatchTest::entriesMadeRenamedAndDeletedElsewhereShow() {
@@ -454,6 +455,39 @@ void TreeWatchTest::theProgramsOwnChangesAreNotReadBack() {
                             (QStringList{"b.txt", "c.txt", "default.txt", "main.txt"}), kWithin);
   QVERIFY(listings.Take() >= 1);
   QCOMPARE(int(seams.Asked().size()), 1);
+}
+
+// Another user puts a link to a file of ours in the place of the note shown:
+// the window neither reloads the note from it nor saves through it, with or
+// without unsaved text; the bar says so, and the text stays.
+void TreeWatchTest::aLinkPutInTheShownNotesPlaceIsNotReadAsTheNote() {
+  TempDir dir, home;
+  const std::string secret = home.Write("profile", "export KEPT=1\n");
+  const std::string note = dir.Write("f/a.txt", "alpha");
+  dir.Write("Quillery.qli", SelectionSettings(note));
+  ScriptedSeams seams;
+  auto frame = StartFrame(dir.Path(), seams);
+  CQLTextBox* box = frame->textBox1();
+  QCOMPARE(box->toPlainText(), QStringLiteral("alpha"));
+  QCOMPARE(std::remove(note.c_str()), 0);
+  QCOMPARE(::symlink(secret.c_str(), note.c_str()), 0);
+  QTRY_VERIFY_WITH_TIMEOUT(box->Bar().IsShown(), kWithin);
+  QVERIFY2(BarMessage(box->Bar()).contains(QStringLiteral("別のものに置き換えられた")), qPrintable(BarMessage(box->Bar())));
+  QCOMPARE(box->toPlainText(), QStringLiteral("alpha"));
+  // Coming back to the box reads nothing either.
+  box->setFocus();
+  frame->treeView()->setFocus();
+  box->setFocus();
+  QCOMPARE(box->toPlainText(), QStringLiteral("alpha"));
+  QCOMPARE(box->FilePath(), note);
+
+  box->insertPlainText(QStringLiteral("typed "));
+  seams.Answer(Prompt::IDNO);
+  QVERIFY(frame->RunCommand(ID_OVERWRITE_SAVE));
+  QCOMPARE(seams.Asked().size(), std::size_t(1));
+  QVERIFY2(seams.Asked()[0].text.find("置き換えられた") != std::string::npos, seams.Asked()[0].text.c_str());
+  QCOMPARE(TempDir::Read(secret), std::string("export KEPT=1\n"));
+  QVERIFY(box->IsModified());
 }
 
 QTEST_MAIN(TreeWatchTest)
