@@ -14,6 +14,7 @@
 
 #include "fs/Exceptions.h"
 #include "fs/Fd.h"
+#include "fs/OpenFile.h"
 
 namespace AtomicFile {
 namespace {
@@ -43,29 +44,6 @@ std::string TemporaryName(std::string_view name) {
 }
 
 namespace {
-
-// Moves the finished temporary file onto its name. Without replace an existing
-// entry of that name is never replaced, not even by a race.
-bool Commit(int dirFd, const std::string& temp, const std::string& name, bool replace) {
-  if (replace) return ::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) == 0;
-  if (::linkat(dirFd, temp.c_str(), dirFd, name.c_str(), 0) == 0) {
-    ::unlinkat(dirFd, temp.c_str(), 0);
-    return true;
-  }
-  if (errno == EEXIST) return false;
-#ifdef RENAME_NOREPLACE
-  // A file system without hard links.
-  if (::renameat2(dirFd, temp.c_str(), dirFd, name.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-#endif
-  struct stat st {};
-  if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  if (errno != ENOENT) return false;
-  return ::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) == 0;
-}
 
 // Reads what the open file holds into bytes (reused: no allocation when it is
 // large enough). Gives 0, or the error of a read that failed; status says
@@ -126,51 +104,22 @@ void WriteAt(int dirFd, const std::string& name, const Producer& produce, const 
       Fail(errno, pathForErrors);
   }
 
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = TemporaryName(name);
-    fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) Fail(errno, pathForErrors);
-  }
-  if (fd < 0) Fail(EEXIST, pathForErrors);
-  Fd out(fd);
-
+  // Beside the target, written, flushed, then given the target's name.
   int err = 0;
-  const ByteSink sink = [fd, &err](std::string_view bytes) {
-    while (err == 0 && !bytes.empty()) {
-      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno != EINTR) err = errno;
-        continue;
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+  fs::TempFile temp = fs::TempFile::Create(fs::OpenFolder::Dup(dirFd), name, 0666, false, &err);
+  if (!temp) Fail(err, pathForErrors);
+  const ByteSink sink = [&temp, &err](std::string_view bytes) {
+    if (err == 0) err = temp.Write(bytes);
   };
-  try {
-    produce(sink);
-  } catch (...) {
-    // Out of memory while the bytes were being made: nothing half-made is left.
-    ::close(out.release());
-    ::unlinkat(dirFd, temp.c_str(), 0);
-    throw;
-  }
-  if (err == 0) {
-    if (options.mode) {
-      if (::fchmod(fd, *options.mode & 07777) != 0) err = errno;
-    } else if (exists && S_ISREG(old.st_mode)) {
-      if (::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
-    }
-  }
-  if (err == 0 && options.flush && ::fsync(fd) != 0) err = errno;
-  if (::close(out.release()) != 0 && err == 0) err = errno;
-  if (err == 0 && !Commit(dirFd, temp, name, options.replace)) err = errno;
-  if (err != 0) {
-    ::unlinkat(dirFd, temp.c_str(), 0);
-    Fail(err, pathForErrors);
-  }
-  // The rename itself made durable.
-  if (options.flush) ::fsync(dirFd);
+  // Out of memory while the bytes were being made: the temporary file goes
+  // with temp, nothing half-made is left.
+  produce(sink);
+  std::optional<mode_t> mode = options.mode;
+  if (!mode && exists && S_ISREG(old.st_mode)) mode = old.st_mode;
+  if (err == 0 && mode) err = temp.SetMode(*mode);
+  if (err == 0 && options.flush) err = temp.Flush();
+  if (err == 0) err = temp.Keep(name, options.replace, options.flush);
+  if (err != 0) Fail(err, pathForErrors);
 }
 
 int WriteLinkAt(int dirFd, const std::string& name, const std::string& target, const Options& options) {
@@ -180,9 +129,8 @@ int WriteLinkAt(int dirFd, const std::string& name, const std::string& target, c
       if (errno == EEXIST) continue;
       return errno;
     }
-    if (Commit(dirFd, temp, name, options.replace)) return 0;
-    const int err = errno;
-    ::unlinkat(dirFd, temp.c_str(), 0);
+    const int err = fs::OpenFolder::Dup(dirFd).Rename(temp, name, options.replace);
+    if (err != 0) ::unlinkat(dirFd, temp.c_str(), 0);
     return err;
   }
   return EEXIST;
