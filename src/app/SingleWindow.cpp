@@ -1,7 +1,5 @@
 #include "app/SingleWindow.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -10,13 +8,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
-#include <QScopeGuard>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "fs/Exceptions.h"
 #include "fs/FileOps.h"
+#include "fs/OpenFile.h"
 #include "fs/Path.h"
 #include "note/NoteIdentity.h"
 #include "platform/QtBytes.h"
@@ -56,7 +54,7 @@ std::string SingleWindow::PrivateSocketFolder() {
   const char* tmp = std::getenv("TMPDIR");
   const std::string folder = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
                              "/quillery-" + std::to_string(geteuid());
-  mkdir(folder.c_str(), 0700);
+  Directory::CreatePrivateDirectories(folder);
   if (IsPrivateFolder(folder)) return folder;
   // The temporary folder's name was taken (by another user, or as a link): the
   // data folder is the user's own. A socket's path must fit its address.
@@ -75,8 +73,7 @@ SingleWindow::SingleWindow(const std::string& root, const std::string& currentDi
   // One notebook, one name, however it was reached (a link, "..", a
   // trailing separator, a bind mount): its folder's identity, else its real
   // path.
-  char real[PATH_MAX];
-  if (realpath(absolute.c_str(), real) != nullptr) absolute = real;
+  if (std::string real = fs::RealPath(absolute); !real.empty()) absolute = std::move(real);
   const notebook::Identity identity = notebook::Identity::Of(absolute);
   const std::string name = identity.Known() ? identity.Key() : absolute;
   const std::string folder = socketFolder.empty() ? PrivateSocketFolder() : socketFolder;
@@ -93,10 +90,7 @@ SingleWindow::SingleWindow(const std::string& root, const std::string& currentDi
 SingleWindow::Outcome SingleWindow::Claim(int timeoutMs) {
   // Without a private folder there is nowhere safe to meet: every start opens.
   if (socketPath_.isEmpty()) return Outcome::First;
-  const int lock = Lock();
-  const auto unlock = qScopeGuard([lock] {
-    if (lock >= 0) close(lock);
-  });
+  const fs::OpenFile lock = Lock();
   QDeadlineTimer deadline(timeoutMs);
   QLocalSocket socket;
   socket.connectToServer(socketPath_);
@@ -116,29 +110,28 @@ SingleWindow::Outcome SingleWindow::Claim(int timeoutMs) {
   return Outcome::First;
 }
 
-int SingleWindow::Lock() const {
+fs::OpenFile SingleWindow::Lock() const {
   const std::string path = qtbytes::ToPath(socketPath_) + ".lock";
   // A lock file is removed by the window that closes while it holds it; one
   // locked after that is a removed file, and the name's new one is taken.
   for (int attempt = 0; attempt < 10; ++attempt) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    struct stat held {}, named {};
-    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-      return fd;
-    close(fd);
+    fs::OpenFile file = fs::OpenFile::ForWriting(path, 0600);
+    if (!file) return {};
+    if (file.TryLock(fs::Lock::Exclusive, false) == 0 && file.Identity().SameContentsAs(FileIdentity::Of(path)))
+      return file;
   }
-  return -1;
+  return {};
 }
 
 SingleWindow::~SingleWindow() {
   if (!server_.isListening()) return;
-  const int lock = Lock();
+  const fs::OpenFile lock = Lock();
   server_.close();
-  if (lock >= 0) {
-    unlink((qtbytes::ToPath(socketPath_) + ".lock").c_str());
-    close(lock);
+  if (!lock) return;
+  try {
+    File::Delete(qtbytes::ToPath(socketPath_) + ".lock");
+  } catch (const CException&) {
+    // Left behind: the next window takes it over.
   }
 }
 

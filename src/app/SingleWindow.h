@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "fs/OpenFile.h"
+
 class SingleWindow : public QObject {
   Q_OBJECT
 
@@ -68,7 +70,7 @@ class SingleWindow : public QObject {
   void OnNewConnection();
   // Opens and locks the lock file, the one its name still holds; -1 when it
   // cannot be had.
-  int Lock() const;
+  fs::OpenFile Lock() const;
 
   QByteArray display_;  // the display this start is on
   QString socketFolder_;

@@ -1,15 +1,13 @@
 #include "note/Note.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <new>
 
 #include "fs/AtomicFile.h"
 #include "fs/Exceptions.h"
-#include "fs/Fd.h"
+#include "fs/OpenFile.h"
 #include "fs/FileOps.h"
 #include "fs/Path.h"
 
@@ -145,7 +143,7 @@ Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces) {
   // through a link that appeared there since: the folder is held open, and
   // the name is written inside it (a rename, which replaces an entry and
   // never follows one), or through the link the user made.
-  Fd folder;
+  fs::OpenFolder folder;
   std::string name;
   bool throughLink = false;
   if (own && place.known) {
@@ -153,23 +151,20 @@ Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces) {
     const std::string dir =
         slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
     name = slash == std::string::npos ? path : path.substr(slash + 1);
-    folder.reset(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat st {};
-    if (folder.get() < 0) {
-      const int err = errno;
+    int err = 0;
+    folder = fs::OpenFolder::Open(dir, false, &err);
+    if (!folder)
       return {WriteResult::Failed, CFileException(CFileException::CauseFromErrno(err), err, path).GetErrorMessage()};
-    }
-    if (::fstat(folder.get(), &st) != 0 || std::uint64_t(st.st_dev) != place.folderDevice ||
-        std::uint64_t(st.st_ino) != place.folderInode)
+    const auto st = folder.Stat();
+    if (!st || std::uint64_t(st->st_dev) != place.folderDevice || std::uint64_t(st->st_ino) != place.folderInode)
       return {WriteResult::Replaced, {}};
-    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (S_ISLNK(st.st_mode)) {
-        if (!place.link || std::uint64_t(st.st_dev) != place.entryDevice ||
-            std::uint64_t(st.st_ino) != place.entryInode ||
-            FilePlace::LinkTargetAt(folder.get(), name) != place.linkTarget)
+    if (const auto entry = folder.StatAt(name)) {
+      if (S_ISLNK(entry->st_mode)) {
+        if (!place.link || std::uint64_t(entry->st_dev) != place.entryDevice ||
+            std::uint64_t(entry->st_ino) != place.entryInode || folder.LinkTargetAt(name) != place.linkTarget)
           return {WriteResult::Replaced, {}};
         throughLink = true;
-      } else if (!S_ISREG(st.st_mode)) {
+      } else if (!S_ISREG(entry->st_mode)) {
         return {WriteResult::Replaced, {}};
       }
     }
@@ -185,7 +180,7 @@ Note::WriteResult Note::Write(const std::string& path, const Pieces& pieces) {
       });
     };
     if (folder && !throughLink)
-      AtomicFile::WriteAt(folder.get(), name, digesting, {}, path);
+      AtomicFile::WriteAt(folder.Descriptor(), name, digesting, {}, path);
     else
       AtomicFile::Write(path, digesting);
   };

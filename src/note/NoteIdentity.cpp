@@ -3,13 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
-#include "fs/Fd.h"
+#include "fs/OpenFile.h"
 #include "fs/Path.h"
 
 namespace notebook {
@@ -39,10 +36,7 @@ Identity Identity::Of(const std::string& root) {
   id.inode = st.stx_ino;
   if ((st.stx_mask & STATX_BTIME) != 0)
     id.birth = std::int64_t(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
-  if (char* real = ::realpath(root.c_str(), nullptr)) {
-    id.path = real;
-    std::free(real);
-  }
+  id.path = fs::RealPath(root);
   return id;
 }
 
@@ -131,24 +125,31 @@ Standing StandingOf(const NoteIdentity& recorded, const std::string& root, NoteI
   // The folder as it is now, reached through the links the user made on the
   // way (a linked folder of notes is meant to be followed).
   const std::string folder = Path::GetDirectoryName(path);
-  const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return give(errno == ENOENT ? Standing::Missing : Standing::Replaced);
-  struct stat dirStat {};
-  if (::fstat(dir.get(), &dirStat) != 0) return give(Standing::Replaced);
+  int err = 0;
+  const fs::OpenFolder dir = fs::OpenFolder::Open(folder, false, &err);
+  if (!dir) return give(err == ENOENT ? Standing::Missing : Standing::Replaced);
+  const auto folderStat = dir.Stat();
+  if (!folderStat) return give(Standing::Replaced);
+  const struct stat& dirStat = *folderStat;
   if (recorded.place.known && (std::uint64_t(dirStat.st_dev) != recorded.place.folderDevice ||
                                std::uint64_t(dirStat.st_ino) != recorded.place.folderInode))
     return give(Standing::Replaced);
 
-  struct stat entry {};
-  if (::fstatat(dir.get(), recorded.entry.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+  const auto atName = dir.StatAt(recorded.entry);
+  if (!atName) {
     if (errno != ENOENT) return give(Standing::Replaced);
     now.place = FilePlace::From(dirStat, nullptr);
     return give(Standing::Missing);
   }
+  const struct stat& entry = *atName;
   const bool link = S_ISLNK(entry.st_mode);
-  now.place = FilePlace::From(dirStat, &entry, link ? FilePlace::LinkTargetAt(dir.get(), recorded.entry) : "");
+  now.place = FilePlace::From(dirStat, &entry, link ? dir.LinkTargetAt(recorded.entry) : "");
   struct stat target = entry;
-  if (link && ::fstatat(dir.get(), recorded.entry.c_str(), &target, 0) != 0) return give(Standing::Replaced);
+  if (link) {
+    const auto followed = dir.StatAt(recorded.entry, true);
+    if (!followed) return give(Standing::Replaced);
+    target = *followed;
+  }
   if (!S_ISREG(target.st_mode)) return give(Standing::Replaced);
   now.file = FileIdentity::FromStat(target);
   if (link) {
