@@ -95,7 +95,7 @@ const std::string& Notebook(int notes, bool cp932 = false) {
 }
 
 // Notes of one letter repeated: lines of 10,000 'a' over `megabytes` MB in
-// notes of 1 MB, every tenth line of the first note ending in 'c'.
+// notes of 1 MB, every tenth line ending in 'c': every note is matched whole.
 const std::string& Runs(int megabytes) {
   static std::map<int, std::string> made;
   auto& root = made[megabytes];
@@ -107,7 +107,7 @@ const std::string& Runs(int megabytes) {
   for (int m = 0; m < megabytes; ++m) {
     std::string text;
     for (int line = 0; text.size() < (1u << 20); ++line)
-      text += run + (m == 0 && line % 10 == 0 ? "c" : "") + "\n";
+      text += run + (line % 10 == 0 ? "c" : "") + "\n";
     std::ofstream(root + "/runs " + std::to_string(m) + ".txt", std::ios::binary) << text;
   }
   return root;
@@ -229,14 +229,15 @@ void BM_SearchFirstResult(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchFirstResult)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// A stop asked for while one 10 MB note is matched, to the search's end.
+// A stop asked for while one 10 MB note is matched, to the search's end. The
+// term is once in the note, at its end: the note is matched through.
 void BM_StopInLargeNote(benchmark::State& state) {
   static const std::string root = [] {
     const std::string dir = TempRoot() + "/quillery-search-stop";
     fs::create_directories(dir);
     std::string text;
-    while (text.size() < (10u << 20)) text += "the quick brown fox jumps over the lazy dog 灯台守 春はあけぼの\n";
-    std::ofstream(dir + "/large.txt", std::ios::binary) << text;
+    while (text.size() < (10u << 20)) text += "the quick brown fox jumps over the lazy dog 春はあけぼの\n";
+    std::ofstream(dir + "/large.txt", std::ios::binary) << text << "岬の灯台守\n";
     return dir;
   }();
   const auto pattern = PatternOf(kLiteralKind);
@@ -245,11 +246,12 @@ void BM_StopInLargeNote(benchmark::State& state) {
     search::Options options;
     options.matched = [&](std::size_t n) { matched += n; };
     search::Job job(root, pattern, {}, {}, options);
-    while (matched < (2u << 20)) std::this_thread::yield();  // well inside the note
+    while (matched < (2u << 20) && !job.Ended()) std::this_thread::yield();  // well inside the note
     const auto start = std::chrono::steady_clock::now();
     job.RequestStop();
     job.WaitFor(std::chrono::seconds(10));
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (matched >= (10u << 20)) state.SkipWithError("the search ended before the stop");
   }
 }
 BENCHMARK(BM_StopInLargeNote)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -69,8 +69,10 @@ void Shape(std::string_view text, std::size_t lineBegin, std::size_t lineEnd, st
   std::size_t from = lineBegin, to = lineEnd;
   const Span first = spans.front();
   if (to - from > kLongLine) {
+    // Never more than kLongLine bytes, a long match cut too: a row is drawn
+    // and read, not the whole line.
     from = CharStart(text, std::max(lineBegin, first.begin >= kBefore ? first.begin - kBefore : 0));
-    to = std::min(lineEnd, first.begin + first.size + kAfter);
+    to = std::min({lineEnd, first.begin + first.size + kAfter, from + kLongLine});
     if (to < lineEnd) to = CharStart(text, to);
     h.cutBefore = from > lineBegin;
     h.cutAfter = to < lineEnd;
@@ -386,7 +388,7 @@ void Job::State::Note(int dirFd, const Task& task, const std::string& name, std:
     if (bom) raw.remove_prefix(3);
     if (notefile::IsValidUtf8(raw)) {
       if (!pattern->MayMatch(raw, false, scratch)) return;
-    } else if (bom || !notefile::Cp932ToUtf8(raw)) {
+    } else if (bom || !notefile::IsValidCp932(raw)) {
       ++undecodable;
       return;
     } else if (!pattern->MayMatch(raw, true, scratch)) {

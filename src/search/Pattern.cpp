@@ -3,6 +3,7 @@
 #include <re2/filtered_re2.h>
 #include <re2/re2.h>
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -420,6 +421,19 @@ void FoldForFilter(std::string_view raw, bool cp932, std::string& out) {
   out.resize(raw.size());
   std::size_t o = 0;
   for (std::size_t i = 0; i < raw.size(); ++i) {
+    // Eight ASCII bytes at a time: 0x20 added to each of 'A' to 'Z'.
+    while (raw.size() - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, raw.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      const std::uint64_t aboveZ = word + 0x2525252525252525ULL;     // high bit: > 'Z'
+      const std::uint64_t fromA = word + 0x3F3F3F3F3F3F3F3FULL;      // high bit: >= 'A'
+      word |= ((fromA ^ aboveZ) & 0x8080808080808080ULL) >> 2;
+      std::memcpy(out.data() + o, &word, sizeof word);
+      i += 8;
+      o += 8;
+    }
+    if (i >= raw.size()) break;
     const auto b = static_cast<unsigned char>(raw[i]);
     if (b >= 'A' && b <= 'Z') {
       out[o++] = char(b + ('a' - 'A'));
@@ -439,7 +453,7 @@ void FoldForFilter(std::string_view raw, bool cp932, std::string& out) {
 }  // namespace
 
 struct Pattern::Filter {
-  re2::FilteredRE2 filtered{3};  // literals shorter than three bytes filter too little
+  re2::FilteredRE2 filtered{1};  // even one byte: memchr is the cheapest look there is
 };
 
 Pattern::Pattern() = default;

@@ -270,6 +270,20 @@ TEST(FindInText, ShowsAWindowOfALongLineCutOnCharacters) {
   ASSERT_EQ(h.inText.size(), 1u);  // the second match lies outside the window
   EXPECT_EQ(h.text.substr(h.inText[0].begin, h.inText[0].size), "needle");
   EXPECT_EQ(h.position, 300u);
+
+  // A match longer than a row is cut too; the hit still selects all of it.
+  hits.clear();
+  search::FindInText("xy " + std::string(10000, 'a') + " z", *Make("a+", true), 100,
+                     [&](search::Hit&& h) { hits.push_back(std::move(h)); });
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_LE(hits[0].text.size(), 400u);
+  EXPECT_FALSE(hits[0].cutBefore);
+  EXPECT_TRUE(hits[0].cutAfter);
+  ASSERT_EQ(hits[0].inText.size(), 1u);
+  EXPECT_EQ(hits[0].inText[0].begin, 3u);
+  EXPECT_EQ(hits[0].inText[0].begin + hits[0].inText[0].size, hits[0].text.size());
+  EXPECT_EQ(hits[0].position, 3u);
+  EXPECT_EQ(hits[0].length, 10000u);
 }
 
 TEST(NotebookSearch, FindsInUtf8AndCp932NotesAndSkipsWhatItCannotRead) {
