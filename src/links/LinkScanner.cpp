@@ -249,7 +249,9 @@ std::vector<LinkSpan> ScanLinks(std::string_view text, PathStyle style) {
   };
   while (i < n) {
     if (i > 0 && ByteAt(text, i) < 0x80 && noStartAfter[ByteAt(text, i - 1)]) {
-      ++i;
+      // The whole run of such bytes at once.
+      do ++i;
+      while (i < n && ByteAt(text, i) < 0x80 && noStartAfter[ByteAt(text, i - 1)]);
       continue;
     }
     // No link starts inside or at a multibyte character. Shift-JIS skips two
@@ -263,11 +265,21 @@ std::vector<LinkSpan> ScanLinks(std::string_view text, PathStyle style) {
       i += len;
       continue;
     }
-    Match m = MatchUrl(text, i, style);
+    // An address begins with h, f or m; a path with '.', with '/' (Posix) or
+    // with a drive (Windows): elsewhere the two are not asked.
+    const unsigned char b = ByteAt(text, i);
+    const bool addressOrPath =
+        b == 'h' || b == 'f' || b == 'm' || b == '.' ||
+        (style == PathStyle::Windows ? IsAsciiLetter(char(b)) && n - i >= 3 && text[i + 1] == ':'
+                                     : b == '/');
+    Match m;
     LinkKind kind = LinkKind::Url;
-    if (!m.found) {
-      m = MatchPath(text, i, style);
-      kind = LinkKind::Path;
+    if (addressOrPath) {
+      m = MatchUrl(text, i, style);
+      if (!m.found) {
+        m = MatchPath(text, i, style);
+        kind = LinkKind::Path;
+      }
     }
     if (!m.found) {
       const std::size_t at = find('@', nextAt), lineEnd = find('\n', nextLineEnd);
