@@ -5,10 +5,14 @@
 // directories on the way to the selection, never the whole notebook, so the two
 // should cost nearly the same. And the small notebook again with a long
 // history of saves and the journals other notebooks left in the data folder:
-// start-up reads neither, beyond the journals' names.
+// start-up reads neither, beyond the journals' names. Then opening the 16 MB
+// note in that window as a click in the tree does, with links shown and
+// hidden, to the moment the window is idle again: the links off screen are
+// marked from the event loop after the first paint, and that counts too.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -23,7 +27,9 @@
 #include "fs/FileOps.h"
 #include "note/History.h"
 #include "note/Journal.h"
+#include "support/LargeNote.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteDocument.h"
 #include "tree/CQLTreeView.h"
 #include "tree/TreeNode.h"
 
@@ -153,5 +159,45 @@ void BM_StartUp(benchmark::State& state, bool large, bool withData) {
 BENCHMARK_CAPTURE(BM_StartUp, few, false, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StartUp, large, true, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StartUp, few_with_data, false, true)->Unit(benchmark::kMillisecond);
+
+// A notebook holding the 16 MB note (a link in every tenth line), its window
+// started on the welcome note with links shown or hidden.
+std::string LargeNoteBook(bool linksShown) {
+  std::string pattern = (fs::temp_directory_path() / "quillery-open-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  const fs::path root = pattern;
+  Write(root / "large.txt", LargeNoteText());
+  Write(root / "main.txt", "");
+  Write(root / "default.txt", "welcome\r\n");
+  Write(root / "Quillery.qli", std::string("[Directory]\r\nSelected=") + pattern + "\r\n[Link]\r\nShow=" +
+                                   (linksShown ? "True" : "False") + "\r\n");
+  return pattern;
+}
+
+// From the click on the note to the window idle again, in wall time: the
+// marking of the links off screen runs in slices from the event loop.
+void BM_OpenNoteToIdle(benchmark::State& state, bool linksShown) {
+  static const std::string shown = LargeNoteBook(true), hidden = LargeNoteBook(false);
+  const std::string& root = linksShown ? shown : hidden;
+  const std::string note = (fs::path(root) / "large.txt").string();
+  for (auto _ : state) {
+    auto frame = std::make_unique<CMainFrame>(root, root);
+    frame->show();
+    QApplication::processEvents();
+    const auto start = std::chrono::steady_clock::now();
+    frame->treeView()->ShowPath(note, true, false);
+    QApplication::processEvents();
+    while (!frame->textBox1()->Document().MarkingDone())
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (frame->textBox1()->FilePath() != note || frame->textBox1()->Document().Links().Empty() == linksShown)
+      state.SkipWithError("the note was not opened as asked");
+    frame.reset();
+    QApplication::processEvents();
+  }
+}
+BENCHMARK_CAPTURE(BM_OpenNoteToIdle, hidden, false)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_OpenNoteToIdle, shown, true)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

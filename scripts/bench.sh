@@ -8,8 +8,10 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
+# ripgrep is measured beside the notebook search, as the figure to meet.
 quillery_install_packages cmake ninja-build g++ ccache qt6-base-dev qt6-base-dev-tools \
-  qt6-svg-dev qt6-qpa-plugins libgl-dev libbenchmark-dev libgit2-dev libssl-dev zlib1g-dev pkg-config python3
+  qt6-svg-dev qt6-qpa-plugins libgl-dev libbenchmark-dev libgit2-dev libssl-dev zlib1g-dev libre2-dev \
+  pkg-config python3 ripgrep
 
 build="$QUILLERY_SOURCE_DIR/build-bench"
 if [ ! -f "$build/build.ninja" ]; then

@@ -43,6 +43,9 @@ def show_time(s):
     return f"{s * 1e9:.0f} ns"
 
 
+NOTES_20K = "20,000 notes of 1 KB, 1,000 folders"
+NOTES_100K = "100,000 notes of 1 KB, 5,000 folders"
+
 # (run name, case, size). Rows of one group share a ratio rule below.
 ROWS = [
     ("BM_StartUp/few", "start-up to a usable window", "6 folders on the way"),
@@ -97,10 +100,29 @@ ROWS = [
     ("BM_JournalReplay/scattered:1", "journal: read and replayed, every edit elsewhere", "10 MB note, 10,000 edits"),
     ("BM_JournalFind/others:0", "journal: a notebook's journals found at start-up", "empty folder"),
     ("BM_JournalFind/others:1", "journal: a notebook's journals found at start-up", "100 of other notebooks"),
-    ("BM_GrepRlF", "grep -rlF over the notebook (wall time)", "100,000 notes of 1 KB, 5,000 folders"),
-    ("BM_SearchNotebook/cp932:0", "search the notebook, UTF-8 (wall time)", "100,000 notes of 1 KB, 5,000 folders"),
-    ("BM_SearchNotebook/cp932:1", "search the notebook, CP932 (wall time)", "100,000 notes of 1 KB, 5,000 folders"),
-    ("BM_SearchFirstResult", "search: first hits handed over (wall time)", "100,000 notes of 1 KB, 5,000 folders"),
+    ("BM_Rg/20000/0", "rg -l, a literal (wall time)", NOTES_20K),
+    ("BM_Grep/20000/0", "grep -rlF, a literal (wall time)", NOTES_20K),
+    ("BM_SearchWindow/20000/0/0", "search: Enter to the count shown, a literal (wall time)", NOTES_20K),
+    ("BM_Rg/100000/0", "rg -l, a literal (wall time)", NOTES_100K),
+    ("BM_Grep/100000/0", "grep -rlF, a literal (wall time)", NOTES_100K),
+    ("BM_SearchEngine/100000/0/0", "search: the engine alone, a literal (wall time)", NOTES_100K),
+    ("BM_SearchWindow/100000/0/0", "search: Enter to the count shown, a literal (wall time)", NOTES_100K),
+    ("BM_SearchWindow/100000/0/1", "search: Enter to the count shown, a literal, CP932 (wall time)", NOTES_100K),
+    ("BM_Rg/20000/1", "rg -l, 量子.{0,3}暗号 (wall time)", NOTES_20K),
+    ("BM_Grep/20000/1", "grep -rlE, 量子.{0,3}暗号 (wall time)", NOTES_20K),
+    ("BM_SearchWindow/20000/1/0", "search: Enter to the count shown, 量子.{0,3}暗号 (wall time)", NOTES_20K),
+    ("BM_Rg/100000/1", "rg -l, 量子.{0,3}暗号 (wall time)", NOTES_100K),
+    ("BM_Grep/100000/1", "grep -rlE, 量子.{0,3}暗号 (wall time)", NOTES_100K),
+    ("BM_SearchWindow/100000/1/0", "search: Enter to the count shown, 量子.{0,3}暗号 (wall time)", NOTES_100K),
+    ("BM_Rg/10/2", "rg -l, (a\\|aa)*c (wall time)", "10 MB: lines of 10,000 a"),
+    ("BM_Grep/10/2", "grep -rlE, (a\\|aa)*c (wall time)", "10 MB: lines of 10,000 a"),
+    ("BM_SearchWindow/10/2/0", "search: Enter to the count shown, (a\\|aa)*c (wall time)", "10 MB: lines of 10,000 a"),
+    ("BM_SearchEngine/1/2/0", "search: the engine alone, (a\\|aa)*c (wall time)", "1 MB: lines of 10,000 a"),
+    ("BM_SearchEngine/10/2/0", "search: the engine alone, (a\\|aa)*c (wall time)", "10 MB: lines of 10,000 a"),
+    ("BM_SearchFirstResult", "search: first results handed over (wall time)", NOTES_100K),
+    ("BM_StopInLargeNote", "search: Escape inside a note to the search's end (wall time)", "10 MB note"),
+    ("BM_OpenNoteToIdle/hidden", "open a note from the tree, links hidden, to idle (wall time)", "16 MB"),
+    ("BM_OpenNoteToIdle/shown", "open a note from the tree, links shown, to idle (wall time)", "16 MB"),
     ("BM_SaveWithoutHistory", "save on the window's thread: write, flush, rename (wall time)", "16 MB"),
     ("BM_SaveWithHistory", "save on the window's thread, history on (wall time)", "16 MB"),
     ("BM_RecorderSaveCall", "the history recorder's call on the window's thread (wall time)", "16 MB"),
@@ -138,8 +160,15 @@ def ratio(name, runs):
         "BM_KeyPressJournaled/1000": ("BM_KeyPress/1000/1/0", "x without the journal", 1.1),
         "BM_KeyPressJournaled/10000000": ("BM_KeyPress/10000000/1/0", "x without the journal", 1.1),
         "BM_KeyPressDuringCommit": ("BM_KeyPress/10000000/1/0", "x with the history idle", 1.1),
-        "BM_SearchNotebook/cp932:0": ("BM_GrepRlF", "x grep -rlF", 2.0),
-        "BM_SearchNotebook/cp932:1": ("BM_SearchNotebook/cp932:0", "x the UTF-8 search", 1.5),
+        # The notebook search against ripgrep on the same notes in the same run.
+        "BM_SearchWindow/20000/0/0": ("BM_Rg/20000/0", "x rg -l", None),
+        "BM_SearchEngine/100000/0/0": ("BM_Rg/100000/0", "x rg -l", None),
+        "BM_SearchWindow/100000/0/0": ("BM_Rg/100000/0", "x rg -l", 1.0),
+        "BM_SearchWindow/100000/0/1": ("BM_SearchWindow/100000/0/0", "x the UTF-8 search", 1.2),
+        "BM_SearchWindow/20000/1/0": ("BM_Rg/20000/1", "x rg -l", None),
+        "BM_SearchWindow/100000/1/0": ("BM_Rg/100000/1", "x rg -l", None),
+        "BM_SearchWindow/10/2/0": ("BM_Rg/10/2", "x rg -l", None),
+        "BM_OpenNoteToIdle/shown": ("BM_OpenNoteToIdle/hidden", "x the open with links hidden", 1.2),
         "BM_SaveWithHistory": ("BM_SaveWithoutHistory", "x the save without history", 1.2),
         "BM_StoreOpen/10000": ("BM_StoreOpen/0", "x opening an empty history", 1.5),
         # Typing with the journal on may cost at most 1.1 times typing without it.
@@ -150,6 +179,12 @@ def ratio(name, runs):
     }
     if name == "BM_SearchFirstResult" and name in runs:
         return t(name) / 0.050, "x 50 ms", 1.0
+    if name == "BM_StopInLargeNote" and name in runs:
+        return t(name) / 0.100, "x 100 ms", 1.0
+    # Linear in the text whatever the pattern: the cost per megabyte of the
+    # pattern that defeats backtracking, 10 MB against 1 MB.
+    if name == "BM_SearchEngine/10/2/0" and name in runs and "BM_SearchEngine/1/2/0" in runs:
+        return (t(name) / 10) / t("BM_SearchEngine/1/2/0"), "x per MB at 1 MB", 1.5
     if name == "BM_LoadPeakMemory" and name in runs:
         return runs[name]["peak_ratio"], "x the file's size", 8.0
     if name in ("BM_HistoryCommitInBackground", "BM_HistoryRecordSave") and name in runs:

@@ -14,7 +14,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 quillery_install_packages cmake ninja-build g++ ccache qt6-base-dev qt6-base-dev-tools \
-  qt6-svg-dev libgl-dev libgit2-dev libssl-dev zlib1g-dev pkg-config dpkg-dev
+  qt6-svg-dev libgl-dev libgit2-dev libssl-dev zlib1g-dev libre2-dev pkg-config dpkg-dev
 
 out=${QUILLERY_PACKAGE_DIR:-$QUILLERY_SOURCE_DIR/build-package}
 QUILLERY_BUILD_DIR=${QUILLERY_PACKAGE_BUILD_DIR:-$QUILLERY_SOURCE_DIR/build-package/build}

@@ -9,13 +9,15 @@ QUILLERY_BUILD_DIR=${QUILLERY_BUILD_DIR:-$QUILLERY_SOURCE_DIR/build}
 # package; the platform plugins give the program a window under X; Qt's own
 # translations give its buttons and dialogs Japanese texts; libxcb1-dev asks
 # the X server where the program's other windows lie; libgit2 writes the
-# history of saves (a git repository; CMake finds it with pkg-config); the
-# desktop tools check the installed desktop entry and AppStream record.
+# history of saves (a git repository; CMake finds it with pkg-config); RE2
+# matches the notebook search's patterns in time linear in the text (found
+# with pkg-config too); the desktop tools check the installed desktop entry
+# and AppStream record.
 QUILLERY_PACKAGES=(
   cmake ninja-build g++ clang ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n
   libxcb1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libgit2-dev libssl-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libgit2-dev libssl-dev zlib1g-dev libre2-dev
   xvfb xauth xdotool
   desktop-file-utils appstream
 )

@@ -36,6 +36,7 @@ class QStatusBar;
 class QToolBar;
 class Seams;
 class SearchPanel;
+struct SearchResult;
 class ShortcutRouter;
 struct FileIdentity;
 namespace history {
@@ -189,7 +190,7 @@ class CMainFrame : public QMainWindow {
   void OnNoteWritten(CQLTextBox& box, const std::string& path);
   // Search.cpp: what the search bar asks of the window, and the find keys.
   void ConnectSearch(SearchPanel& panel);
-  void OpenSearchResult(const std::string& path, int position, int length);
+  void OpenSearchResult(const SearchResult& result);
   void FindInTextBox(bool backward);
   // Texts saved by an earlier run that could not reach their files.
   void TellAboutRecoveredTexts();

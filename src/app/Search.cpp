@@ -1,36 +1,44 @@
 // The search bar of the tree pane and the find keys of the text boxes: what the
 // window does with a result opened and with a term found or not.
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QStatusBar>
 
 #include "app/CMainFrame.h"
 #include "ops/PatternFault.h"
 #include "ops/SearchPanel.h"
 #include "text/CQLTextBox.h"
+#include "text/NoteDocument.h"
 #include "tree/CQLTreeView.h"
 
 void CMainFrame::ConnectSearch(SearchPanel& panel) {
   panel.root = [this] { return rootDirectory; };
-  panel.status = [this](const QString& message) { statusBarWidget->showMessage(message); };
-  panel.open = [this](const std::string& path, int position, int length) {
-    OpenSearchResult(path, position, length);
+  panel.openNotes = [this] {
+    // Both boxes' notes; the manuscript selected in the tree is one of them twice.
+    const NoteDocument* upper = &textBox1()->Document();
+    const NoteDocument* lower = &textBox2()->Document();
+    return upper == lower ? std::vector<const NoteDocument*>{upper}
+                          : std::vector<const NoteDocument*>{upper, lower};
   };
+  panel.status = [this](const QString& message) { statusBarWidget->showMessage(message); };
+  panel.open = [this](const SearchResult& result) { OpenSearchResult(result); };
   panel.closed = [this] { treeView()->setFocus(Qt::OtherFocusReason); };
 }
 
-void CMainFrame::OpenSearchResult(const std::string& path, int position, int length) {
+void CMainFrame::OpenSearchResult(const SearchResult& result) {
   // Through the tree, as a click: the folders on the way are read, and the
-  // note replaces the upper one after the usual save question.
-  treeView()->ShowPath(path, true, false);
+  // note replaces the upper one after the usual save question (a note with
+  // unsaved edits already there stays as it is).
+  treeView()->ShowPath(result.path, true, false);
   CQLTextBox* box = textBox1();
-  if (box->FilePath() != path) {
+  if (box->FilePath() != result.path) {
     // The question was cancelled, or the note is gone since the search.
-    if (treeView()->SelectedNode().FullPath() != path)
+    if (treeView()->SelectedNode().FullPath() != result.path)
       statusBarWidget->showMessage(QStringLiteral("ノートを開けませんでした。"));
     return;
   }
-  box->SelectRange(position, length);
+  if (!ShowResult(*box, result))
+    statusBarWidget->showMessage(
+        QStringLiteral("ノートが検索の後で変わり、%1 行目のあたりにはもう見つかりません。").arg(result.line));
 }
 
 void CMainFrame::FindInTextBox(bool backward) {
@@ -46,17 +54,15 @@ void CMainFrame::FindInTextBox(bool backward) {
       return;
     panel->SetTerm(selected);
   }
-  const QString term = panel->Term();
-  if (panel->PatternMode()) {
-    // A pattern that cannot be read is said as the search bar says it, not
-    // taken for one that found nothing.
-    const QRegularExpression expression(term);
-    if (!expression.isValid()) {
-      statusBarWidget->showMessage(PatternFault::Describe(expression));
-      return;
-    }
+  // A pattern that cannot be taken is said as the search bar says it, not
+  // taken for one that found nothing.
+  search::PatternError error;
+  const auto pattern = panel->MakePattern(&error);
+  if (!pattern) {
+    statusBarWidget->showMessage(PatternFault::Describe(error));
+    return;
   }
-  switch (box->FindNext(term, panel->PatternMode(), backward)) {
+  switch (box->FindNext(*pattern, backward)) {
     case CQLTextBox::FindResult::Found:
       statusBarWidget->clearMessage();
       break;
@@ -65,7 +71,7 @@ void CMainFrame::FindInTextBox(bool backward) {
                                             : QStringLiteral("末尾まで検索したので先頭から続けました。"));
       break;
     case CQLTextBox::FindResult::NotFound:
-      statusBarWidget->showMessage(QStringLiteral("「%1」は見つかりませんでした。").arg(term));
+      statusBarWidget->showMessage(QStringLiteral("「%1」は見つかりませんでした。").arg(panel->Term()));
       break;
   }
 }

@@ -201,15 +201,43 @@ ReadResult Read(const std::string& path, std::size_t maxBytes) {
   return result;
 }
 
-bool ReadInto(const std::string& path, std::size_t maxBytes, std::string& into, ReadStatus& status) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+Fd OpenFolder(const std::string& path) { return Fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
+
+bool ReadInFolder(int dirFd, const std::string& name, std::size_t maxBytes, std::string& into,
+                  ReadStatus& status, FileIdentity* identity) {
+  Fd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat st {};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
     into.clear();
     status = ReadStatus::NotRegular;
     return fd.get() < 0 && errno == ENXIO;  // a socket: no regular file, no failure
   }
-  return ReadOpen(fd.get(), st, maxBytes, into, status) == 0;
+  if (identity != nullptr) *identity = FileIdentity::FromStat(st);
+  // A size of 0 may be a file whose size is known only by reading it.
+  if (st.st_size == 0) return ReadOpen(fd.get(), st, maxBytes, into, status) == 0;
+  if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > maxBytes) {
+    into.clear();
+    status = S_ISREG(st.st_mode) ? ReadStatus::TooLarge : ReadStatus::NotRegular;
+    return true;
+  }
+  // The file as it was when it was opened: a reader of many files takes each
+  // as a snapshot, without the second call per file that would tell it grew.
+  status = ReadStatus::Ok;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  into.resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd.get(), into.data() + got, size - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      into.clear();
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  into.resize(got);
+  return true;
 }
 
 int ReadFrom(int fd, std::size_t maxBytes, std::string& into, ReadStatus& status, FileIdentity* identity) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "fs/Fd.h"
 #include "fs/FileIdentity.h"
 
 namespace AtomicFile {
@@ -71,10 +72,15 @@ struct ReadResult {
 // Reads a whole regular file (through a link). Throws CFileException when it
 // cannot be opened or read (a missing file among them).
 ReadResult Read(const std::string& path, std::size_t maxBytes);
-// The same for a reader of many files (the notebook search), with no identity
-// and no exceptions: into is reused from file to file. False when the file
-// could not be opened or read; status tells what was read.
-bool ReadInto(const std::string& path, std::size_t maxBytes, std::string& into, ReadStatus& status);
+// The same for a reader of many files (the notebook search), with no
+// exceptions: a folder is opened once and each file in it by its name, never
+// waited on, and into is reused from file to file. A file is read as far as
+// it reached when it was opened. False when the file could not be opened or
+// read; status tells what was read, identity (when given) the file's state
+// as it was opened.
+Fd OpenFolder(const std::string& path);
+bool ReadInFolder(int dirFd, const std::string& name, std::size_t maxBytes, std::string& into,
+                  ReadStatus& status, FileIdentity* identity = nullptr);
 
 // The same for a file already open (read from its start): gives 0 or the
 // error; identity, when given, is the file's state as it was read.

@@ -1,6 +1,8 @@
 #include "links/LinkScanner.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "fs/CodePage.h"
 
@@ -16,8 +18,10 @@ bool IsCp932Lead(unsigned char b) { return codepage::IsLeadByte(b, CodePage::Cp9
 // Length of the well-formed UTF-8 multibyte sequence starting at p, or 0 when
 // the byte there does not open one (ASCII, a stray continuation byte, an
 // overlong form, a surrogate, a cut-off sequence). Such bytes are taken alone.
+// Inline: the scan asks it of nearly every byte.
 std::size_t Utf8MultiLength(std::string_view text, std::size_t p) {
-  const std::size_t len = codepage::CharLength(text, p, CodePage::Utf8);
+  if (p >= text.size()) return 0;
+  const std::size_t len = codepage::Utf8SequenceLength(text, p);
   return len > 1 ? len : 0;
 }
 
@@ -29,10 +33,6 @@ std::size_t MultiLength(std::string_view text, std::size_t p, PathStyle style) {
     return 0;
   }
   return Utf8MultiLength(text, p);
-}
-
-bool IsAsciiAlnum(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
 bool IsHexDigit(char c) {
@@ -50,7 +50,35 @@ constexpr std::string_view kUrlPunct = ";/?:@&=+$,-_.!~*'()";
 constexpr std::string_view kPathPunctWindows = "!#$%&'()+,-.;=@[]^_`{}~ \\";
 constexpr std::string_view kPathPunctPosix = "!#$%&'()+,-.;=@[]^_`{}~ /";
 
-bool IsOneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
+// The single-byte characters of a class, one entry per byte value: the scan
+// asks of nearly every byte, and a search of the punctuation each time cost
+// more than the rest of the scan.
+using ByteClass = std::array<bool, 256>;
+
+constexpr ByteClass ClassOf(std::string_view punct) {
+  ByteClass in{};
+  for (int c = 0; c < 256; ++c)
+    in[std::size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  for (const char c : punct) in[static_cast<unsigned char>(c)] = true;
+  return in;
+}
+
+constexpr ByteClass kUrlChars = ClassOf(kUrlPunct);
+constexpr ByteClass kPathCharsWindows = ClassOf(kPathPunctWindows);
+constexpr ByteClass kPathCharsPosix = ClassOf(kPathPunctPosix);
+
+// Bytes after which no link starts: an address character (no address, no mail
+// address starts right after one) that is also a path character other than
+// the space (no path starts right after one), and not '@' (after which a mail
+// address may start). Most bytes of a text are such; the scan passes them
+// without asking the recognisers, which would say no.
+constexpr ByteClass NoStartAfter(const ByteClass& path) {
+  ByteClass out{};
+  for (std::size_t c = 0; c < 256; ++c) out[c] = kUrlChars[c] && path[c] && c != '@' && c != ' ';
+  return out;
+}
+constexpr ByteClass kNoStartAfterWindows = NoStartAfter(kPathCharsWindows);
+constexpr ByteClass kNoStartAfterPosix = NoStartAfter(kPathCharsPosix);
 
 char Separator(PathStyle style) { return style == PathStyle::Windows ? '\\' : '/'; }
 
@@ -126,17 +154,15 @@ Match IsUrlChar(std::string_view text, std::size_t p, PathStyle /*style*/) {
   const char c = text[p];
   if (c == '%' && text.size() - p > 2 && IsHexDigit(text[p + 1]) && IsHexDigit(text[p + 2]))
     return {true, p + 3};
-  if (IsAsciiAlnum(c) || IsOneOf(c, kUrlPunct)) return {true, p + 1};
+  if (kUrlChars[static_cast<unsigned char>(c)]) return {true, p + 1};
   return {};
 }
 
 Match IsPathChar(std::string_view text, std::size_t p, PathStyle style) {
   if (p >= text.size()) return {};
   if (const std::size_t len = MultiLength(text, p, style); len > 0) return {true, p + len};
-  const char c = text[p];
-  const std::string_view punct =
-      style == PathStyle::Windows ? kPathPunctWindows : kPathPunctPosix;
-  if (IsAsciiAlnum(c) || IsOneOf(c, punct)) return {true, p + 1};
+  const ByteClass& chars = style == PathStyle::Windows ? kPathCharsWindows : kPathCharsPosix;
+  if (chars[ByteAt(text, p)]) return {true, p + 1};
   return {};
 }
 
@@ -212,7 +238,22 @@ std::vector<LinkSpan> ScanLinks(std::string_view text, PathStyle style) {
   std::vector<LinkSpan> spans;
   std::size_t i = 0;
   const std::size_t n = text.size();
+  const ByteClass& noStartAfter = style == PathStyle::Windows ? kNoStartAfterWindows : kNoStartAfterPosix;
+  // A mail address holds an '@' after its first character, on its line: with
+  // none before the next line end, the mail recogniser is not asked (it would
+  // read every word to its end to say no).
+  std::size_t nextAt = text.find('@'), nextLineEnd = text.find('\n');
+  const auto find = [&](char c, std::size_t& cached) {
+    if (cached != std::string_view::npos && cached < i) cached = text.find(c, i);
+    return cached;
+  };
   while (i < n) {
+    if (i > 0 && ByteAt(text, i) < 0x80 && noStartAfter[ByteAt(text, i - 1)]) {
+      // The whole run of such bytes at once.
+      do ++i;
+      while (i < n && ByteAt(text, i) < 0x80 && noStartAfter[ByteAt(text, i - 1)]);
+      continue;
+    }
     // No link starts inside or at a multibyte character. Shift-JIS skips two
     // bytes on any lead byte, as the text box's own walk does.
     if (style == PathStyle::Windows) {
@@ -224,15 +265,28 @@ std::vector<LinkSpan> ScanLinks(std::string_view text, PathStyle style) {
       i += len;
       continue;
     }
-    Match m = MatchUrl(text, i, style);
+    // An address begins with h, f or m; a path with '.', with '/' (Posix) or
+    // with a drive (Windows): elsewhere the two are not asked.
+    const unsigned char b = ByteAt(text, i);
+    const bool addressOrPath =
+        b == 'h' || b == 'f' || b == 'm' || b == '.' ||
+        (style == PathStyle::Windows ? IsAsciiLetter(char(b)) && n - i >= 3 && text[i + 1] == ':'
+                                     : b == '/');
+    Match m;
     LinkKind kind = LinkKind::Url;
-    if (!m.found) {
-      m = MatchPath(text, i, style);
-      kind = LinkKind::Path;
+    if (addressOrPath) {
+      m = MatchUrl(text, i, style);
+      if (!m.found) {
+        m = MatchPath(text, i, style);
+        kind = LinkKind::Path;
+      }
     }
     if (!m.found) {
-      m = MatchMail(text, i, style);
-      kind = LinkKind::Mail;
+      const std::size_t at = find('@', nextAt), lineEnd = find('\n', nextLineEnd);
+      if (at != std::string_view::npos && (lineEnd == std::string_view::npos || at < lineEnd)) {
+        m = MatchMail(text, i, style);
+        kind = LinkKind::Mail;
+      }
     }
     if (m.found && m.end > i) {
       spans.push_back({i, m.end, kind});
@@ -261,6 +315,24 @@ std::vector<std::size_t> ToCharPositions(std::string_view text,
   std::size_t pos = 0;
   for (std::size_t offset : offsets) {
     while (i < offset && i < n) {
+      // Most of a text is single bytes other than CR: one position each,
+      // eight at a time where they come eight together.
+      if (offset - i >= 8 && n - i >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        const std::uint64_t cr = word ^ 0x0D0D0D0D0D0D0D0DULL;  // a zero byte where a CR is
+        const bool hasCr = ((cr - 0x0101010101010101ULL) & ~cr & 0x8080808080808080ULL) != 0;
+        if ((word & 0x8080808080808080ULL) == 0 && !hasCr) {
+          i += 8;
+          pos += 8;
+          continue;
+        }
+      }
+      if (ByteAt(text, i) < 0x80 && text[i] != '\r') {
+        ++i;
+        ++pos;
+        continue;
+      }
       std::size_t len = 1;
       std::size_t width = 1;
       if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') {

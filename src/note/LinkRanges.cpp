@@ -30,17 +30,24 @@ void LinkRanges::Clear() {
 
 void LinkRanges::Merge(const std::vector<Range>& found) {
   Settle();
-  std::vector<Range> merged;
-  merged.reserve(found.size() + ranges_.size());
-  std::merge(ranges_.begin(), ranges_.end(), found.begin(), found.end(), std::back_inserter(merged));
-  ranges_.clear();
-  for (const Range& r : merged) {
-    if (r.first >= r.second) continue;
+  const auto append = [this](const Range& r) {
+    if (r.first >= r.second) return;
     if (!ranges_.empty() && r.first < ranges_.back().second)
       ranges_.back().second = std::max(ranges_.back().second, r.second);
     else
       ranges_.push_back(r);
+  };
+  // The marking goes through a text from its start: what a slice finds lies
+  // after the ranges there, and goes on the end without a pass over them.
+  if (found.empty() || ranges_.empty() || found.front().first >= ranges_.back().second) {
+    for (const Range& r : found) append(r);
+    return;
   }
+  std::vector<Range> merged;
+  merged.reserve(found.size() + ranges_.size());
+  std::merge(ranges_.begin(), ranges_.end(), found.begin(), found.end(), std::back_inserter(merged));
+  ranges_.clear();
+  for (const Range& r : merged) append(r);
 }
 
 void LinkRanges::Add(int start, int end) {

@@ -3,12 +3,14 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -91,28 +93,68 @@ std::optional<std::string> Convert(Converter& converter, std::string_view in) {
   return out;
 }
 
-// Paragraph ends to '\n'; the first style met is the note's style.
-std::string SplitLineEnds(std::string_view s, LineEnd& style) {
-  std::string out;
-  out.reserve(s.size());
-  bool found = false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '\r') {
-      bool pair = i + 1 < s.size() && s[i + 1] == '\n';
-      if (!found) style = pair ? LineEnd::CrLf : LineEnd::Cr;
-      found = true;
-      if (pair) ++i;
-      out += '\n';
-    } else if (c == '\n') {
-      if (!found) style = LineEnd::Lf;
-      found = true;
-      out += '\n';
-    } else {
-      out += c;
+// The CP932 characters the converter takes: one flag for each single byte and
+// each lead and trail byte pair, found once by asking it of each. iconv is
+// stateless for CP932, so a text converts exactly when each of its characters
+// does, which the table answers without converting it.
+class Cp932Table {
+ public:
+  Cp932Table() : pairs_(1 << 16, false) {
+    Converter converter("UTF-8", "CP932");
+    for (int b = 0; b < 256; ++b) {
+      const char one[] = {static_cast<char>(b)};
+      if (!codepage::IsLeadByte(static_cast<unsigned char>(b), CodePage::Cp932)) {
+        single_[std::size_t(b)] = Convert(converter, std::string_view(one, 1)).has_value();
+        continue;
+      }
+      for (int t = 0; t < 256; ++t) {
+        const char two[] = {static_cast<char>(b), static_cast<char>(t)};
+        pairs_[std::size_t(b << 8 | t)] = Convert(converter, std::string_view(two, 2)).has_value();
+      }
     }
   }
-  if (!found) style = LineEnd::CrLf;
+
+  bool Valid(std::string_view s) const {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const auto b = static_cast<unsigned char>(s[i]);
+      if (b < 0x80) continue;
+      if (!codepage::IsLeadByte(b, CodePage::Cp932)) {
+        if (!single_[b]) return false;
+        continue;
+      }
+      if (i + 1 >= s.size() || !pairs_[std::size_t(b << 8 | static_cast<unsigned char>(s[i + 1]))])
+        return false;
+      ++i;
+    }
+    return true;
+  }
+
+ private:
+  std::array<bool, 256> single_{};
+  std::vector<bool> pairs_;
+};
+
+// Paragraph ends to '\n'; the first style met is the note's style.
+std::string SplitLineEnds(std::string_view s, LineEnd& style) {
+  const std::size_t firstCr = s.find('\r'), firstLf = s.find('\n');
+  if (firstCr == std::string_view::npos && firstLf == std::string_view::npos)
+    style = LineEnd::CrLf;
+  else if (firstLf < firstCr)
+    style = LineEnd::Lf;
+  else
+    style = firstCr + 1 < s.size() && s[firstCr + 1] == '\n' ? LineEnd::CrLf : LineEnd::Cr;
+  // Whole runs between CRs are copied at a time; a CR, with the LF after it
+  // if there is one, becomes one '\n'.
+  std::string out;
+  out.reserve(s.size());
+  std::size_t start = 0;
+  for (std::size_t cr = firstCr; cr != std::string_view::npos; cr = s.find('\r', start)) {
+    out.append(s.substr(start, cr - start));
+    out += '\n';
+    start = cr + 1;
+    if (start < s.size() && s[start] == '\n') ++start;
+  }
+  out.append(s.substr(start));
   return out;
 }
 
@@ -191,6 +233,11 @@ std::size_t CountChars(std::string_view text) {
     if (c >= 0xF0) ++n;           // outside the BMP: two UTF-16 units
   }
   return n;
+}
+
+bool IsValidCp932(std::string_view bytes) {
+  static const Cp932Table table;
+  return table.Valid(bytes);
 }
 
 std::optional<std::string> Cp932ToUtf8(std::string_view bytes) {

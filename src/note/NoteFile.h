@@ -101,6 +101,9 @@ bool HoldsReservedCharacters(std::string_view utf8);
 // Characters of a text as the box counts them ('\n' text; UTF-16 units).
 std::size_t CountChars(std::string_view text);
 
+// Whether bytes convert from CP932 (Cp932ToUtf8 gives a text), told without
+// converting them: what a reader of many notes asks of each.
+bool IsValidCp932(std::string_view bytes);
 // CP932 <-> UTF-8; nothing when the input is not valid in its encoding or has no
 // counterpart in the other.
 std::optional<std::string> Cp932ToUtf8(std::string_view bytes);

@@ -1,242 +1,52 @@
 #include "ops/PatternFault.h"
 
-#include <QRegularExpression>
-#include <string_view>
-#include <utility>
+namespace PatternFault {
 
 namespace {
 
-// PCRE2's compile messages (10.42) and what they say.
-constexpr std::pair<std::string_view, std::string_view> kReasons[] = {
-    {"\\ at end of pattern",
-     "パターンが \\ で終わっています"},
-    {"\\c at end of pattern",
-     "パターンが \\c で終わっています"},
-    {"unrecognized character follows \\",
-     "\\ の後に使えない文字があります"},
-    {"numbers out of order in {} quantifier",
-     "回数の指定 {} で数の大小が逆です"},
-    {"number too big in {} quantifier",
-     "回数の指定 {} の数が大きすぎます"},
-    {"missing terminating ] for character class",
-     "文字クラスを閉じる ] がありません"},
-    {"escape sequence is invalid in character class",
-     "文字クラスの中では使えないエスケープです"},
-    {"range out of order in character class",
-     "文字クラスの範囲の始まりと終わりが逆です"},
-    {"quantifier does not follow a repeatable item",
-     "繰り返しの指定の前に繰り返せるものがありません"},
-    {"internal error: unexpected repeat",
-     "内部エラー: 予期しない繰り返しです"},
-    {"unrecognized character after (? or (?-",
-     "(? または (?- の後に使えない文字があります"},
-    {"POSIX named classes are supported only within a class",
-     "POSIX の名前付きクラスは文字クラスの中でだけ使えます"},
-    {"POSIX collating elements are not supported",
-     "POSIX の照合要素は使えません"},
-    {"missing closing parenthesis",
-     "閉じかっこ ) がありません"},
-    {"reference to non-existent subpattern",
-     "ないグループを参照しています"},
-    {"pattern passed as NULL",
-     "パターンがありません"},
-    {"unrecognised compile-time option bit(s)",
-     "不明なオプションです"},
-    {"missing ) after (?# comment",
-     "コメント (?# を閉じる ) がありません"},
-    {"parentheses are too deeply nested",
-     "かっこの入れ子が深すぎます"},
-    {"regular expression is too large",
-     "正規表現が大きすぎます"},
-    {"failed to allocate heap memory",
-     "メモリーを確保できませんでした"},
-    {"unmatched closing parenthesis",
-     "対応する開きかっこのない ) があります"},
-    {"internal error: code overflow",
-     "内部エラー: コードがあふれました"},
-    {"missing closing parenthesis for condition",
-     "条件を閉じる ) がありません"},
-    {"lookbehind assertion is not fixed length",
-     "後読みの長さが一定ではありません"},
-    {"a relative value of zero is not allowed",
-     "相対参照に 0 は使えません"},
-    {"conditional subpattern contains more than two branches",
-     "条件付きグループに選択肢が 3 つ以上あります"},
-    {"assertion expected after (?( or (?(?C)",
-     "(?( または (?(?C) の後には先読みか後読みが要ります"},
-    {"digit expected after (?+ or (?-",
-     "(?+ または (?- の後には数字が要ります"},
-    {"unknown POSIX class name",
-     "不明な POSIX クラス名です"},
-    {"internal error in pcre2_study(): should not occur",
-     "内部エラー: pcre2_study"},
-    {"this version of PCRE2 does not have Unicode support",
-     "この PCRE2 は Unicode に対応していません"},
-    {"parentheses are too deeply nested (stack check)",
-     "かっこの入れ子が深すぎます (スタックの検査)"},
-    {"character code point value in \\x{} or \\o{} is too large",
-     "\\x{} または \\o{} の文字コードが大きすぎます"},
-    {"lookbehind is too complicated",
-     "後読みが複雑すぎます"},
-    {"\\C is not allowed in a lookbehind assertion in UTF-8 mode",
-     "UTF-8 モードの後読みでは \\C は使えません"},
-    {"PCRE2 does not support \\F, \\L, \\l, \\N{name}, \\U, or \\u",
-     "\\F、\\L、\\l、\\N{名前}、\\U、\\u は使えません"},
-    {"number after (?C is greater than 255",
-     "(?C の後の数が 255 を超えています"},
-    {"closing parenthesis for (?C expected",
-     "(?C を閉じる ) が要ります"},
-    {"invalid escape sequence in (*VERB) name",
-     "(*VERB) の名前に正しくないエスケープがあります"},
-    {"unrecognized character after (?P",
-     "(?P の後に使えない文字があります"},
-    {"syntax error in subpattern name (missing terminator?)",
-     "グループ名の書き方が正しくありません (閉じる記号がありませんか)"},
-    {"two named subpatterns have the same name (PCRE2_DUPNAMES not set)",
-     "二つのグループに同じ名前が付いています"},
-    {"subpattern name must start with a non-digit",
-     "グループ名を数字で始めることはできません"},
-    {"this version of PCRE2 does not have support for \\P, \\p, or \\X",
-     "この PCRE2 は \\P、\\p、\\X に対応していません"},
-    {"malformed \\P or \\p sequence",
-     "\\P または \\p の書き方が正しくありません"},
-    {"unknown property after \\P or \\p",
-     "\\P または \\p の後のプロパティ名が不明です"},
-    {"subpattern name is too long (maximum 32 code units)",
-     "グループ名が長すぎます (32 文字まで)"},
-    {"too many named subpatterns (maximum 10000)",
-     "名前付きグループが多すぎます (10000 個まで)"},
-    {"invalid range in character class",
-     "文字クラスの範囲が正しくありません"},
-    {"octal value is greater than \\377 in 8-bit non-UTF-8 mode",
-     "8 ビットのモードで 8 進数の値が \\377 を超えています"},
-    {"internal error: overran compiling workspace",
-     "内部エラー: コンパイルの作業領域があふれました"},
-    {"internal error: previously-checked referenced subpattern not found",
-     "内部エラー: 参照するグループが見つかりません"},
-    {"DEFINE subpattern contains more than one branch",
-     "DEFINE のグループに選択肢が 2 つ以上あります"},
-    {"missing opening brace after \\o",
-     "\\o の後に { がありません"},
-    {"internal error: unknown newline setting",
-     "内部エラー: 不明な改行の設定です"},
-    {"\\g is not followed by a braced, angle-bracketed, or quoted name/number or by a plain number",
-     "\\g の後には {}、<>、引用符で囲んだ名前か番号、または数字が要ります"},
-    {"(?R (recursive pattern call) must be followed by a closing parenthesis",
-     "(?R (再帰呼び出し) の後には ) が要ります"},
-    {"obsolete error (should not occur)",
-     "内部エラー: 使われていないエラーです"},
-    {"(*VERB) not recognized or malformed",
-     "(*VERB) が不明か、書き方が正しくありません"},
-    {"subpattern number is too big",
-     "グループの番号が大きすぎます"},
-    {"subpattern name expected",
-     "グループ名が要ります"},
-    {"internal error: parsed pattern overflow",
-     "内部エラー: 解析したパターンがあふれました"},
-    {"non-octal character in \\o{} (closing brace missing?)",
-     "\\o{} に 8 進数でない文字があります (} がありませんか)"},
-    {"different names for subpatterns of the same number are not allowed",
-     "同じ番号のグループに違う名前は付けられません"},
-    {"(*MARK) must have an argument",
-     "(*MARK) には引数が要ります"},
-    {"non-hex character in \\x{} (closing brace missing?)",
-     "\\x{} に 16 進数でない文字があります (} がありませんか)"},
-    {"\\c must be followed by a printable ASCII character",
-     "\\c の後には表示できる ASCII 文字が要ります"},
-    {"\\k is not followed by a braced, angle-bracketed, or quoted name",
-     "\\k の後には {}、<>、引用符で囲んだ名前が要ります"},
-    {"internal error: unknown meta code in check_lookbehinds()",
-     "内部エラー: 後読みの検査で不明なコードがありました"},
-    {"\\N is not supported in a class",
-     "文字クラスの中では \\N は使えません"},
-    {"callout string is too long",
-     "コールアウトの文字列が長すぎます"},
-    {"disallowed Unicode code point (>= 0xd800 && <= 0xdfff)",
-     "使えない Unicode の文字コード (0xD800 から 0xDFFF) です"},
-    {"using UTF is disabled by the application",
-     "UTF は使えない設定です"},
-    {"using UCP is disabled by the application",
-     "UCP は使えない設定です"},
-    {"name is too long in (*MARK), (*PRUNE), (*SKIP), or (*THEN)",
-     "(*MARK)、(*PRUNE)、(*SKIP)、(*THEN) の名前が長すぎます"},
-    {"character code point value in \\u.... sequence is too large",
-     "\\u.... の文字コードが大きすぎます"},
-    {"digits missing in \\x{} or \\o{} or \\N{U+}",
-     "\\x{}、\\o{}、\\N{U+} に数字がありません"},
-    {"syntax error or number too big in (?(VERSION condition",
-     "条件 (?(VERSION の書き方が正しくないか、数が大きすぎます"},
-    {"internal error: unknown opcode in auto_possessify()",
-     "内部エラー: auto_possessify で不明な命令がありました"},
-    {"missing terminating delimiter for callout with string argument",
-     "コールアウトの文字列を閉じる区切り文字がありません"},
-    {"unrecognized string delimiter follows (?C",
-     "(?C の後の区切り文字が不明です"},
-    {"using \\C is disabled by the application",
-     "\\C は使えない設定です"},
-    {"(?| and/or (?J: or (?x: parentheses are too deeply nested",
-     "(?|、(?J:、(?x: のかっこの入れ子が深すぎます"},
-    {"using \\C is disabled in this PCRE2 library",
-     "この PCRE2 では \\C は使えません"},
-    {"regular expression is too complicated",
-     "正規表現が複雑すぎます"},
-    {"lookbehind assertion is too long",
-     "後読みが長すぎます"},
-    {"pattern string is longer than the limit set by the application",
-     "パターンが長さの上限を超えています"},
-    {"internal error: unknown code in parsed pattern",
-     "内部エラー: 解析したパターンに不明なコードがあります"},
-    {"internal error: bad code value in parsed_skip()",
-     "内部エラー: parsed_skip で正しくないコードがありました"},
-    {"PCRE2_EXTRA_ALLOW_SURROGATE_ESCAPES is not allowed in UTF-16 mode",
-     "UTF-16 モードでは PCRE2_EXTRA_ALLOW_SURROGATE_ESCAPES は使えません"},
-    {"invalid option bits with PCRE2_LITERAL",
-     "PCRE2_LITERAL と一緒には使えないオプションです"},
-    {"\\N{U+dddd} is supported only in Unicode (UTF) mode",
-     "\\N{U+dddd} は Unicode (UTF) モードでだけ使えます"},
-    {"invalid hyphen in option setting",
-     "オプションの指定に正しくないハイフンがあります"},
-    {"(*alpha_assertion) not recognized",
-     "(*alpha_assertion) が不明です"},
-    {"script runs require Unicode support, which this version of PCRE2 does not have",
-     "スクリプト ランには Unicode 対応が要りますが、この PCRE2 にはありません"},
-    {"too many capturing groups (maximum 65535)",
-     "取り出すグループが多すぎます (65535 個まで)"},
-    {"atomic assertion expected after (?( or (?(?C)",
-     "(?( または (?(?C) の後にはアトミックな先読みか後読みが要ります"},
-    {"\\K is not allowed in lookarounds (but see PCRE2_EXTRA_ALLOW_LOOKAROUND_BSK)",
-     "先読みと後読みの中では \\K は使えません"},
-};
+using Code = search::PatternError::Code;
+
+QString Reason(Code code) {
+  switch (code) {
+    case Code::Internal: return QStringLiteral("内部エラーです");
+    case Code::BadEscape: return QStringLiteral("\\ の後に使えない文字があります");
+    case Code::BadCharClass: return QStringLiteral("不明な文字クラスです");
+    case Code::BadCharRange: return QStringLiteral("文字クラスの範囲が正しくありません");
+    case Code::MissingBracket: return QStringLiteral("文字クラスを閉じる ] がありません");
+    case Code::MissingParen: return QStringLiteral("閉じかっこ ) がありません");
+    case Code::UnexpectedParen: return QStringLiteral("対応する開きかっこのない ) があります");
+    case Code::TrailingBackslash: return QStringLiteral("パターンが \\ で終わっています");
+    case Code::RepeatArgument: return QStringLiteral("繰り返しの指定の前に繰り返せるものがありません");
+    case Code::RepeatSize: return QStringLiteral("回数の指定 {} が正しくないか、1000 を超えています");
+    case Code::RepeatOp: return QStringLiteral("繰り返しの指定が重なっています");
+    case Code::BadPerlOp: return QStringLiteral("(? の後の書き方が正しくありません");
+    case Code::BadUtf8: return QStringLiteral("パターンの文字が正しくありません");
+    case Code::BadNamedCapture: return QStringLiteral("グループ名が正しくないか、二度使われています");
+    case Code::TooLarge: return QStringLiteral("正規表現が大きすぎます");
+    case Code::BackReference: return QStringLiteral("後方参照には対応していません");
+    case Code::Lookaround: return QStringLiteral("先読みと後読みには対応していません");
+    case Code::AtomicGroup: return QStringLiteral("アトミック グループ (?> には対応していません");
+    case Code::Possessive: return QStringLiteral("強欲な繰り返し (*+ など) には対応していません");
+    case Code::Recursion: return QStringLiteral("再帰とサブルーチン呼び出しには対応していません");
+    case Code::Conditional: return QStringLiteral("条件分岐 (?( には対応していません");
+    case Code::MatchReset: return QStringLiteral("\\K には対応していません");
+    case Code::SingleByte: return QStringLiteral("\\C には対応していません");
+    case Code::NegatedClassInNegatedClass:
+      return QStringLiteral("[^ ] の中では \\W、\\S のような否定のクラスを使えません");
+  }
+  return QStringLiteral("内部エラーです");
+}
 
 }  // namespace
 
-namespace PatternFault {
-
-QString Reason(const QString& english) {
-  // Qt's own Japanese translation says some of them already.
-  for (const QChar c : english)
-    if (c.unicode() >= 0x80) return english;
-  const QByteArray key = english.toUtf8();
-  for (const auto& [from, to] : kReasons) {
-    if (std::string_view(key.constData(), std::size_t(key.size())) == from)
-      return QString::fromUtf8(to.data(), qsizetype(to.size()));
-  }
-  return QStringLiteral("書き方が正しくありません (%1)").arg(english);
-}
-
-QString Describe(const QRegularExpression& expression) {
-  const QString pattern = expression.pattern();
-  const qsizetype offset = expression.patternErrorOffset();
-  QString where;
-  if (offset >= 0 && offset < pattern.size()) {
-    // Characters as the user counts them: a pair of surrogates is one.
-    const QString before = pattern.left(offset);
-    where = QStringLiteral("%1 文字目").arg(before.toUcs4().size() + 1);
-  } else {
-    where = QStringLiteral("パターンの末尾");
-  }
-  return QStringLiteral("正規表現が正しくありません: %1 (%2)")
-      .arg(Reason(expression.errorString()), where);
+QString Describe(const search::PatternError& error) {
+  const QString where = error.position == std::string::npos
+                            ? QStringLiteral("パターンの末尾")
+                            : QStringLiteral("%1 文字目").arg(error.position + 1);
+  // What the engine does not do is no mistake of the user's: it is said so.
+  const QString lead = error.Unsupported() ? QStringLiteral("この正規表現は使えません")
+                                           : QStringLiteral("正規表現が正しくありません");
+  return QStringLiteral("%1: %2 (%3)").arg(lead, Reason(error.code), where);
 }
 
 }  // namespace PatternFault

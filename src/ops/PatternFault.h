@@ -1,20 +1,16 @@
 #pragma once
 // What is wrong with a pattern the user typed, in Japanese and with where it
-// lies. Qt hands on the regular-expression library's English message; the
-// library's messages are matched here one by one.
+// lies: a pattern that cannot be read, or one that asks for what the search's
+// engine does not do (back-references and the like), said as such.
 #include <QString>
 
-class QRegularExpression;
+#include "search/Pattern.h"
 
 namespace PatternFault {
 
-// For a pattern that is not valid: "正規表現が正しくありません: <why> (<where>)",
-// where is "N 文字目" (counting characters from 1) or "パターンの末尾".
-QString Describe(const QRegularExpression& expression);
-
-// The library's English message in Japanese (one Qt's translation has turned
-// into Japanese already stays as it is); a message not known here keeps its
-// English words behind a Japanese lead.
-QString Reason(const QString& english);
+// "正規表現が正しくありません: <why> (<where>)", or for what the engine does
+// not take "この正規表現は使えません: <what> (<where>)"; where is "N 文字目"
+// (counting characters from 1) or "パターンの末尾".
+QString Describe(const search::PatternError& error);
 
 }  // namespace PatternFault

@@ -1,167 +1,24 @@
 #include "ops/SearchPanel.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPainter>
-#include <QRegularExpression>
-#include <QStyledItemDelegate>
+#include <QListView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "fs/Path.h"
 #include "ops/PatternFault.h"
+#include "ops/SearchResults.h"
 #include "platform/QtBytes.h"
-#include "tree/TreeLabel.h"
+#include "text/NoteDocument.h"
 
 namespace {
 
-enum Role {
-  kMatchBegin = Qt::UserRole,  // the match within the row's text (UTF-16)
-  kMatchLength,
-  kPrefixLength,               // "folder/note:line: " at the row's start
-  kNameStart,                  // where the note's own name begins in it
-  kNote,                       // QByteArray: the note's path relative to the root
-  kPosition,                   // the match in the note, as a box counts
-  kLength,
-};
-
-// A pattern, matched in a note's text as Qt matches in a QString; offsets are
-// turned back into the text's bytes.
-class PatternMatcher : public search::Matcher {
- public:
-  explicit PatternMatcher(QRegularExpression expression) : expression_(std::move(expression)) {}
-
-  void Find(std::string_view text,
-            const std::function<std::size_t(search::Span)>& found) const override {
-    const QString subject = qtbytes::FromUtf8(text);
-    // One cursor walks the text forward in both counts as the matches come.
-    qsizetype unit = 0;
-    std::size_t byte = 0;
-    auto step = [&] {
-      const auto b = static_cast<unsigned char>(text[byte]);
-      const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      unit += n == 4 ? 2 : 1;
-      byte += n;
-    };
-    auto toByte = [&](qsizetype target) {
-      while (unit < target && byte < text.size()) step();
-      return byte;
-    };
-    auto toUnit = [&](std::size_t target) {
-      while (byte < target && byte < text.size()) step();
-      return unit;
-    };
-    qsizetype from = 0;
-    while (from <= subject.size()) {
-      const QRegularExpressionMatch m = expression_.match(subject, from);
-      if (!m.hasMatch()) return;
-      const qsizetype start = m.capturedStart(), end = m.capturedEnd();
-      if (end == start) {  // an empty match shows nothing: look further
-        from = start + 1;
-        continue;
-      }
-      const std::size_t begin = toByte(start);
-      const std::size_t size = toByte(end) - begin;
-      const std::size_t next = found(search::Span{begin, size});
-      if (next == std::string_view::npos) return;
-      from = std::max(end, toUnit(next));
-    }
-  }
-
- private:
-  QRegularExpression expression_;
-};
-
-// A row: "note:line: text", the match drawn as selected text is. A row wider
-// than the list is shortened so that the match stays in sight: first the
-// folders of the note's path go ("…/note:line: "), then the line loses text
-// before the match (a third of the room at most while text follows it) and
-// after it. The row's text itself, which a screen reader reads and a tooltip
-// shows, stays whole.
-class RowDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-  // As wide as the list, whatever the text: the row fits itself to the width.
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return QSize(1, QStyledItemDelegate::sizeHint(option, index).height());
-  }
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    const QString text = opt.text;
-    opt.text.clear();
-    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-    const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget)
-                           .adjusted(2, 0, -2, 0);
-    const int begin = index.data(kMatchBegin).toInt();
-    const int length = index.data(kMatchLength).toInt();
-    const int prefixLength = index.data(kPrefixLength).toInt();
-    const bool selected = (opt.state & QStyle::State_Selected) != 0;
-    const QPalette::ColorRole textRole = selected ? QPalette::HighlightedText : QPalette::Text;
-    const QFontMetrics plain(opt.font);
-    QFont boldFont = opt.font;
-    boldFont.setBold(true);
-    const QFontMetrics bold(boldFont);
-
-    QString prefix = text.left(prefixLength);
-    QString before = text.mid(prefixLength, begin - prefixLength);
-    QString match = text.mid(begin, length);
-    QString after = text.mid(begin + length);
-    auto width = [&] {
-      return plain.horizontalAdvance(prefix + before) + bold.horizontalAdvance(match) +
-             plain.horizontalAdvance(after);
-    };
-    if (width() > area.width()) {
-      if (const int name = index.data(kNameStart).toInt(); name > 0)
-        prefix = QStringLiteral("…/") + prefix.mid(name);
-      const int room =
-          area.width() - plain.horizontalAdvance(prefix) - bold.horizontalAdvance(match);
-      if (room <= 0) {
-        before.clear();
-        after.clear();
-        match = bold.elidedText(match, Qt::ElideRight, area.width() - plain.horizontalAdvance(prefix));
-      } else if (width() > area.width()) {
-        const int afterWidth = plain.horizontalAdvance(after);
-        const int beforeRoom =
-            std::min(plain.horizontalAdvance(before), std::max(room / 3, room - afterWidth));
-        before = plain.elidedText(before, Qt::ElideLeft, beforeRoom);
-        after = plain.elidedText(after, Qt::ElideRight, room - plain.horizontalAdvance(before));
-      }
-    }
-
-    painter->save();
-    painter->setClipRect(area);
-    int x = area.left();
-    const int baseline = area.top() + (area.height() - plain.height()) / 2 + plain.ascent();
-    auto draw = [&](const QString& piece, bool isMatch) {
-      const QFontMetrics& fm = isMatch ? bold : plain;
-      const int w = fm.horizontalAdvance(piece);
-      if (isMatch) {
-        painter->fillRect(QRect(x, area.top() + 1, w, area.height() - 2),
-                          opt.palette.color(selected ? QPalette::Base : QPalette::Highlight));
-        painter->setPen(opt.palette.color(selected ? QPalette::Text : QPalette::HighlightedText));
-        painter->setFont(boldFont);
-      } else {
-        painter->setPen(opt.palette.color(textRole));
-        painter->setFont(opt.font);
-      }
-      painter->drawText(x, baseline, piece);
-      x += w;
-    };
-    draw(prefix + before, false);
-    draw(match, true);
-    draw(after, false);
-    painter->restore();
-  }
-};
+// The longest the window's thread waits for a stopped search to end; one
+// that takes longer ends on its own.
+constexpr std::chrono::milliseconds kStopWait{50};
 
 QString Seconds(std::chrono::steady_clock::duration d) {
   return QString::number(std::chrono::duration<double>(d).count(), 'f', 2);
@@ -182,13 +39,16 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent) {
   pattern_ = new QCheckBox(QStringLiteral("正規表現(&R)"), this);
   pattern_->setObjectName(QStringLiteral("searchPattern"));
   pattern_->setFocusPolicy(Qt::NoFocus);
-  list_ = new QListWidget(this);
+  results_ = new SearchResults(this);
+  list_ = new QListView(this);
   list_->setObjectName(QStringLiteral("searchResults"));
   list_->setAccessibleName(QStringLiteral("検索結果"));
-  list_->setItemDelegate(new RowDelegate(list_));
+  list_->setModel(results_);
+  list_->setItemDelegate(new SearchResultDelegate(list_));
   list_->setUniformItemSizes(true);
   list_->setTextElideMode(Qt::ElideNone);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
   row->addWidget(field_, 1);
@@ -201,13 +61,17 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent) {
   field_->installEventFilter(this);
   list_->installEventFilter(this);
   connect(field_, &QLineEdit::returnPressed, this, &SearchPanel::Run);
-  connect(list_, &QListWidget::itemActivated, this, &SearchPanel::OpenRow);
+  connect(list_, &QListView::activated, this, &SearchPanel::OpenRow);
   hide();
 }
 
 SearchPanel::~SearchPanel() {
   status = nullptr;  // the window that shows it may be going too
-  Stop();
+  // The searches' threads end before what they post to goes.
+  if (job_) job_->RequestStop();
+  for (auto& job : stopping_) job->RequestStop();
+  job_.reset();
+  stopping_.clear();
 }
 
 void SearchPanel::OpenBar() {
@@ -224,16 +88,25 @@ void SearchPanel::CloseBar() {
 QString SearchPanel::Term() const { return field_->text(); }
 void SearchPanel::SetTerm(const QString& term) { field_->setText(term); }
 bool SearchPanel::PatternMode() const { return pattern_->isChecked(); }
+void SearchPanel::SetPatternMode(bool on) { pattern_->setChecked(on); }
 
-void SearchPanel::Join() {
-  if (stop_) stop_->store(true);
-  if (worker_.joinable()) worker_.join();
+std::shared_ptr<const search::Pattern> SearchPanel::MakePattern(search::PatternError* error) const {
+  return search::Pattern::Make(qtbytes::ToUtf8(Term()), PatternMode(), error);
+}
+
+void SearchPanel::Reap() {
+  std::erase_if(stopping_, [](const std::unique_ptr<search::Job>& job) { return job->Ended(); });
 }
 
 void SearchPanel::Stop() {
   const bool wasRunning = Running();
-  Join();
-  ++generation_;  // batches still queued from the stopped run are dropped
+  ++generation_;  // what the stopped search still hands on is dropped
+  if (job_) {
+    job_->RequestStop();
+    if (!job_->WaitFor(kStopWait)) stopping_.push_back(std::move(job_));
+    job_.reset();
+  }
+  Reap();
   if (wasRunning) {
     finished_ = true;
     if (status) status(QStringLiteral("検索を中止しました。"));
@@ -242,90 +115,67 @@ void SearchPanel::Stop() {
 
 void SearchPanel::Run() {
   Stop();
-  list_->clear();
+  results_->Clear();
+  autoCurrent_ = QPersistentModelIndex();
   const QString term = Term();
   if (term.isEmpty()) return;
-  if (PatternMode()) {
-    // ^ and $ at every line's ends: the pattern runs over a whole note.
-    QRegularExpression expression(term, QRegularExpression::CaseInsensitiveOption |
-                                            QRegularExpression::UseUnicodePropertiesOption |
-                                            QRegularExpression::MultilineOption);
-    if (!expression.isValid()) {
-      if (status) status(PatternFault::Describe(expression));
-      return;
-    }
-    expression.optimize();
-    matcher_ = std::make_unique<PatternMatcher>(std::move(expression));
-  } else {
-    matcher_ = std::make_unique<search::PlainMatcher>(qtbytes::ToUtf8(term));
+  search::PatternError error;
+  searched_ = MakePattern(&error);
+  if (!searched_) {
+    if (status) status(PatternFault::Describe(error));
+    return;
   }
   root_ = root ? root() : std::string();
+  results_->SetRoot(root_);
+  // A note with unsaved edits is searched as its box holds it; each result
+  // remembers the revision of the text it was found in.
+  std::vector<search::OpenText> texts;
+  sources_.clear();
+  for (const NoteDocument* document : openNotes ? openNotes() : std::vector<const NoteDocument*>()) {
+    if (document == nullptr || !document->IsModified() || document->Path().empty()) continue;
+    QTextDocument* text = document->Text();
+    texts.push_back({document->Path(), document->File().Identity().file,
+                     qtbytes::ToUtf8(document->WithLineEnds(text->toRawText(), QStringLiteral("\n")))});
+    sources_.push_back({text, text->revision()});
+  }
   if (status) status(QStringLiteral("検索しています…"));
-  stop_ = std::make_shared<std::atomic<bool>>(false);
   finished_ = false;
   started_ = std::chrono::steady_clock::now();
-  const int generation = ++generation_;
-  worker_ = std::thread([this, generation, stop = stop_, matcher = matcher_.get(), root = root_] {
-    const search::Counts counts = search::Search(
-        root, *matcher, *stop, [&](std::vector<search::Hit>&& hits, const search::Counts& now) {
-          auto batch = std::make_shared<std::vector<search::Hit>>(std::move(hits));
-          QMetaObject::invokeMethod(this, [this, generation, batch, now] {
-            if (generation == generation_) Add(*batch, now);
-          }, Qt::QueuedConnection);
-        });
-    QMetaObject::invokeMethod(this, [this, generation, counts] {
-      if (generation == generation_) Finish(counts);
-    }, Qt::QueuedConnection);
-  });
+  const int generation = generation_;
+  job_ = std::make_unique<search::Job>(
+      root_, searched_, std::move(texts),
+      [this, generation](std::vector<search::NoteHits>&& notes, const search::Counts& counts, bool last) {
+        auto batch = std::make_shared<std::vector<search::NoteHits>>(std::move(notes));
+        QMetaObject::invokeMethod(this, [this, generation, batch, counts, last] {
+          if (generation != generation_) {
+            Reap();
+            return;
+          }
+          Add(std::move(*batch), counts);
+          if (last) Finish(counts);
+        }, Qt::QueuedConnection);
+      });
 }
 
-void SearchPanel::Add(const std::vector<search::Hit>& hits, const search::Counts& counts) {
-  const bool first = list_->count() == 0;
-  list_->setUpdatesEnabled(false);
-  // Paths as the tree shows its names (an undecodable byte as \xNN), on one line.
-  const auto oneLine = [](QString shown) {
-    return shown.replace(QLatin1Char('\n'), QChar(0x21B5)).replace(QLatin1Char('\r'), QChar(0x21B5));
-  };
-  for (const search::Hit& hit : hits) {
-    const QString path = oneLine(TreeLabel::Display(hit.note));
-    const QString prefix = path + QLatin1Char(':') + QString::number(hit.line) + QStringLiteral(": ");
-    const std::string_view line(hit.text);
-    const QString before = qtbytes::FromUtf8(line.substr(0, hit.inText.begin));
-    const QString match = qtbytes::FromUtf8(line.substr(hit.inText.begin, hit.inText.size));
-    const QString after = qtbytes::FromUtf8(line.substr(hit.inText.begin + hit.inText.size));
-    const QString lead = hit.cutBefore ? QStringLiteral("…") : QString();
-    const QString shown =
-        lead + before + match + after + (hit.cutAfter ? QStringLiteral("…") : QString());
-    auto* item = new QListWidgetItem(prefix + shown);
-    item->setData(kMatchBegin, int(prefix.size() + lead.size() + before.size()));
-    item->setData(kMatchLength, int(match.size()));
-    item->setData(kPrefixLength, int(prefix.size()));
-    item->setData(kNameStart, int(path.lastIndexOf(QLatin1Char('/')) + 1));
-    // The whole of it where the row is shortened: the note's full path and
-    // the line's number, then the line. Escaped: a line of a note is never
-    // taken for markup.
-    const QString where = oneLine(TreeLabel::Display(Path::Combine(root_, hit.note))) +
-                          QLatin1Char(':') + QString::number(hit.line);
-    item->setToolTip(QStringLiteral("<p>%1<br>%2</p>").arg(where.toHtmlEscaped(), shown.toHtmlEscaped()));
-    item->setData(kNote, QByteArray(hit.note.data(), qsizetype(hit.note.size())));
-    item->setData(kPosition, qlonglong(hit.position));
-    item->setData(kLength, qlonglong(hit.length));
-    list_->addItem(item);
-  }
-  list_->setUpdatesEnabled(true);
-  if (first && list_->count() > 0) {
-    list_->setCurrentRow(0);
+void SearchPanel::Add(std::vector<search::NoteHits>&& notes, const search::Counts& counts) {
+  const bool first = results_->rowCount() == 0;
+  results_->Add(std::move(notes));
+  if (first && results_->rowCount() > 0) {
+    list_->setCurrentIndex(results_->index(results_->FirstLineRow()));
+    autoCurrent_ = list_->currentIndex();
     if (field_->hasFocus()) list_->setFocus(Qt::OtherFocusReason);
   }
-  if (status)
-    status(QStringLiteral("検索しています… %1 件 (%2 ノート)")
-               .arg(counts.hits)
-               .arg(counts.notesWithHits));
+  if (status && !finished_)
+    status(QStringLiteral("検索しています… %1 件 (%2 ノート)").arg(counts.hits).arg(counts.notesWithHits));
 }
 
 void SearchPanel::Finish(const search::Counts& counts) {
-  Join();
   finished_ = true;
+  if (job_ && job_->Ended()) job_.reset();
+  else if (job_) stopping_.push_back(std::move(job_));  // its threads are ending
+  // The list starts at its first line, unless the user went elsewhere.
+  if (autoCurrent_.isValid() && list_->currentIndex() == QModelIndex(autoCurrent_))
+    list_->setCurrentIndex(results_->index(results_->FirstLineRow()));
   if (!status) return;
   QString message = counts.hits == 0
                         ? QStringLiteral("見つかりませんでした")
@@ -339,11 +189,27 @@ void SearchPanel::Finish(const search::Counts& counts) {
   status(message);
 }
 
-void SearchPanel::OpenRow(const QListWidgetItem* item) {
-  if (item == nullptr || !open) return;
-  const QByteArray note = item->data(kNote).toByteArray();
-  open(Path::Combine(root_, std::string_view(note.constData(), std::size_t(note.size()))),
-       int(item->data(kPosition).toLongLong()), int(item->data(kLength).toLongLong()));
+void SearchPanel::OpenRow(const QModelIndex& index) {
+  if (!index.isValid() || !open) return;
+  SearchResults::At at = results_->RowAt(index.row());
+  if (at.note == nullptr || at.note->hits.empty()) return;
+  const search::Hit& hit = at.line != nullptr ? *at.line : at.note->hits.front();
+  SearchResult result;
+  result.path = Path::Combine(root_, at.note->note);
+  result.line = hit.line;
+  result.position = int(hit.position);
+  result.length = int(hit.length);
+  result.lineText = hit.text;
+  if (!hit.inText.empty())
+    result.match = qtbytes::FromUtf8(std::string_view(hit.text).substr(hit.inText[0].begin, hit.inText[0].size));
+  result.pattern = searched_;
+  if (at.note->open >= 0 && std::size_t(at.note->open) < sources_.size()) {
+    result.document = sources_[std::size_t(at.note->open)].document;
+    result.revision = sources_[std::size_t(at.note->open)].revision;
+  } else {
+    result.file = at.note->file;
+  }
+  open(result);
 }
 
 bool SearchPanel::eventFilter(QObject* watched, QEvent* event) {
@@ -363,7 +229,7 @@ bool SearchPanel::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     // Down from the field goes into the list.
-    if (watched == field_ && key->key() == Qt::Key_Down && list_->count() > 0) {
+    if (watched == field_ && key->key() == Qt::Key_Down && results_->rowCount() > 0) {
       list_->setFocus(Qt::OtherFocusReason);
       return true;
     }

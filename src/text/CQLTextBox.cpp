@@ -312,10 +312,10 @@ void CQLTextBox::SelectRange(int position, int count) {
   ensureCursorVisible();
 }
 
-CQLTextBox::FindResult CQLTextBox::FindNext(const QString& term, bool pattern, bool backward) {
+CQLTextBox::FindResult CQLTextBox::FindNext(const search::Pattern& pattern, bool backward) {
   const QTextCursor c = textCursor();
   const textnav::Found found =
-      textnav::FindNext(*document(), c.selectionStart(), c.selectionEnd(), term, pattern, backward);
+      textnav::FindNext(*document(), c.selectionStart(), c.selectionEnd(), pattern, backward);
   if (found.kind == textnav::Found::None) return FindResult::NotFound;
   SelectRange(found.start, found.end - found.start);
   return found.kind == textnav::Found::Wrapped ? FindResult::Wrapped : FindResult::Found;

@@ -25,6 +25,9 @@
 class LinkMarks;
 class NoteBar;
 class NoteDocument;
+namespace search {
+class Pattern;
+}
 class DocumentManager;
 
 class CQLTextBox : public QPlainTextEdit {
@@ -87,10 +90,9 @@ class CQLTextBox : public QPlainTextEdit {
   // text) and scrolls them into view.
   void SelectRange(int position, int count);
   enum class FindResult { NotFound, Found, Wrapped };
-  // Selects the next match of term after the selection (backward: the one
-  // before it), going round once past the end (the start). A term that is a
-  // pattern is matched as one; letters match without regard to case.
-  FindResult FindNext(const QString& term, bool pattern, bool backward);
+  // Selects the next match of pattern after the selection (backward: the one
+  // before it), going round once past the end (the start).
+  FindResult FindNext(const search::Pattern& pattern, bool backward);
 
   // The font (both boxes of a window have one); setting it keeps the
   // modified flag as it was.

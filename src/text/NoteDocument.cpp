@@ -410,12 +410,14 @@ void NoteDocument::MarkLinks(int lastBlock) {
   if (!linksShown_) return;
   markFrom_ = 0;
   // The paragraphs on screen first, at once, and with them a whole short note;
-  // then the rest, without blocking.
+  // then the rest, without blocking: a slice whenever the event loop has
+  // nothing else to do (a wait between slices only kept the window busy
+  // longer).
   MarkSlice(kMarkSlice, lastBlock + 1);
   if (MarkingDone()) return;
   if (markTimer_ == nullptr) {
     markTimer_ = new QTimer(this);
-    markTimer_->setInterval(1);
+    markTimer_->setInterval(0);
     connect(markTimer_, &QTimer::timeout, this, [this] {
       MarkSlice(kMarkSlice, -1);
       if (MarkingDone()) markTimer_->stop();
@@ -440,24 +442,33 @@ void NoteDocument::MarkSlice(int chars, int lastBlock) {
   if (markFrom_ < 0) return;
   // Whole paragraphs, one line end between them: the positions in this piece
   // are those of the document from the first paragraph's start. A link never
-  // reaches over a line end, so none is cut by a slice's edge.
+  // reaches over a line end, so none is cut by a slice's edge. A paragraph of
+  // a long note not changed since the load is taken as UTF-8 from the text it
+  // was loaded from: copying it out of the document and converting it cost
+  // more than finding its links.
   QTextBlock block = doc_->findBlock(markFrom_);
   if (!block.isValid()) {
     markFrom_ = -1;
     return;
   }
   const int start = block.position();
-  QString piece;
-  for (; block.isValid(); block = block.next()) {
-    piece += WithLineEnds(block.text(), QStringLiteral("\n"));
-    piece += QLatin1Char('\n');
-    if (piece.size() >= chars && block.blockNumber() >= lastBlock) {
+  const std::string_view loaded(note_.KeptText());
+  std::string piece;
+  for (int units = 0; block.isValid(); block = block.next()) {
+    const auto* range = static_cast<const LoadedRange*>(block.userData());
+    if (range && range->begin + range->size <= loaded.size())
+      piece.append(loaded.substr(range->begin, range->size));
+    else
+      piece += qtbytes::ToUtf8(WithLineEnds(block.text(), QStringLiteral("\n")));
+    piece += '\n';
+    units += block.length();
+    if (units >= chars && block.blockNumber() >= lastBlock) {
       block = block.next();
       break;
     }
   }
   markFrom_ = block.isValid() ? block.position() : -1;
-  std::vector<::LinkRanges::Range> found = ::LinkRanges::Scan(qtbytes::ToUtf8(piece));
+  std::vector<::LinkRanges::Range> found = ::LinkRanges::Scan(piece);
   if (found.empty()) return;
   for (auto& r : found) {
     r.first += start;

@@ -1,40 +1,107 @@
 #include "text/TextNavigation.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/QtBytes.h"
+#include "search/Pattern.h"
 
 namespace textnav {
 
-Found FindNext(const QTextDocument& text, int selectionStart, int selectionEnd, const QString& term,
-               bool pattern, bool backward) {
-  if (term.isEmpty()) return {};
-  const QTextDocument::FindFlags flags =
-      backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-  const QRegularExpression expression(
-      term, QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-  if (pattern && !expression.isValid()) return {};
-  auto find = [&](const QTextCursor& from) {
-    return pattern ? text.find(expression, from, flags) : text.find(term, from, flags);
-  };
-  // Forward from the end of the selection, backward from its start.
-  QTextCursor from(const_cast<QTextDocument*>(&text));
-  from.setPosition(backward ? selectionStart : selectionEnd);
-  QTextCursor found = find(from);
-  Found result{Found::Here};
-  if (found.isNull()) {
-    from.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
-    found = find(from);
-    result.kind = Found::Wrapped;
+namespace {
+
+// Whole paragraphs of about this many characters are matched at once.
+constexpr int kChunk = 64 * 1024;
+
+struct Match {
+  int start, end;
+};
+
+// The matches in the paragraphs first to last, as positions of the text.
+std::vector<Match> MatchesIn(const QTextBlock& first, const QTextBlock& last, const search::Pattern& pattern) {
+  QString joined;
+  for (QTextBlock b = first;; b = b.next()) {
+    joined += b.text();
+    if (b == last || !b.next().isValid()) break;
+    joined += QLatin1Char('\n');
   }
-  if (found.isNull() || !found.hasSelection()) return {};
-  result.start = found.selectionStart();
-  result.end = found.selectionEnd();
-  return result;
+  // The lines joined in one paragraph of a long note are lines too.
+  joined.replace(QChar(0x2028), QLatin1Char('\n'));
+  const std::string utf8 = qtbytes::ToUtf8(joined);
+  // One cursor walks the text forward in both counts as the matches come.
+  std::size_t byte = 0;
+  int unit = 0;
+  auto toUnit = [&](std::size_t target) {
+    while (byte < target && byte < utf8.size()) {
+      const auto b = static_cast<unsigned char>(utf8[byte]);
+      const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      unit += n == 4 ? 2 : 1;
+      byte += n;
+    }
+    return first.position() + unit;
+  };
+  std::vector<Match> found;
+  search::Span m;
+  for (std::size_t at = 0; at < utf8.size() && pattern.Next(utf8, at, utf8.size(), m); at = m.begin + m.size) {
+    const int start = toUnit(m.begin);
+    found.push_back({start, toUnit(m.begin + m.size)});
+  }
+  return found;
+}
+
+QTextBlock ChunkEnd(QTextBlock b) {
+  for (int size = b.length(); size < kChunk && b.next().isValid(); size += b.length()) b = b.next();
+  return b;
+}
+
+QTextBlock ChunkStart(QTextBlock b) {
+  for (int size = b.length(); size < kChunk && b.previous().isValid(); size += b.length()) b = b.previous();
+  return b;
+}
+
+}  // namespace
+
+Found FindNext(const QTextDocument& text, int selectionStart, int selectionEnd,
+               const search::Pattern& pattern, bool backward) {
+  QTextBlock at = text.findBlock(backward ? selectionStart : selectionEnd);
+  if (!at.isValid()) at = text.lastBlock();
+  if (!backward) {
+    for (QTextBlock b = at; b.isValid();) {
+      const QTextBlock e = ChunkEnd(b);
+      for (const Match& m : MatchesIn(b, e, pattern))
+        if (m.start >= selectionEnd) return {Found::Here, m.start, m.end};
+      b = e.next();
+    }
+    for (QTextBlock b = text.firstBlock(); b.isValid();) {
+      const QTextBlock e = ChunkEnd(b);
+      const std::vector<Match> found = MatchesIn(b, e, pattern);
+      if (!found.empty()) return {Found::Wrapped, found.front().start, found.front().end};
+      if (e.blockNumber() >= at.blockNumber()) break;
+      b = e.next();
+    }
+    return {};
+  }
+  for (QTextBlock e = at; e.isValid();) {
+    const QTextBlock b = ChunkStart(e);
+    const std::vector<Match> found = MatchesIn(b, e, pattern);
+    for (auto m = found.rbegin(); m != found.rend(); ++m)
+      if (m->start < selectionStart) return {Found::Here, m->start, m->end};
+    e = b.previous();
+  }
+  for (QTextBlock e = text.lastBlock(); e.isValid();) {
+    const QTextBlock b = ChunkStart(e);
+    const std::vector<Match> found = MatchesIn(b, e, pattern);
+    if (!found.empty()) return {Found::Wrapped, found.back().start, found.back().end};
+    if (b.blockNumber() <= at.blockNumber()) break;
+    e = b.previous();
+  }
+  return {};
 }
 
 int LineBelow(QTextDocument& text, int moving) {

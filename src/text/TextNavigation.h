@@ -5,6 +5,9 @@
 #include <QString>
 
 class QTextDocument;
+namespace search {
+class Pattern;
+}
 
 namespace textnav {
 
@@ -12,11 +15,11 @@ struct Found {
   enum Kind { None, Here, Wrapped } kind = None;
   int start = 0, end = 0;
 };
-// The next match of term after [selectionStart, selectionEnd) (backward: the
-// one before it), going round once past the end (the start). A term that is a
-// pattern is matched as one; letters match without regard to case.
-Found FindNext(const QTextDocument& text, int selectionStart, int selectionEnd, const QString& term,
-               bool pattern, bool backward);
+// The first match of pattern starting at or after selectionEnd (backward: the
+// last one starting before selectionStart), going round once past the end
+// (the start). The notebook search's engine matches, line by line.
+Found FindNext(const QTextDocument& text, int selectionStart, int selectionEnd,
+               const search::Pattern& pattern, bool backward);
 
 // The position one display line below moving, at the same column; -1 on the
 // last line. Paragraphs not laid out yet are laid out.

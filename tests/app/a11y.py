@@ -232,7 +232,8 @@ def note_bar(app, root, box_name, *buttons):
 @check("search")
 def search_bar(app, root, term, *rows):
     """The search bar after a search: its field holds the term, the list its
-    rows (each the start of a row's text), with the keyboard on the first."""
+    rows (each the start of a row's text: a note's heading, "path (N 行)", then
+    its lines, "path:line: text"), with the keyboard on the first line."""
     faults = Faults()
     frame = window(app, {"frame"}, "%s - %s" % (APP, root))
     panel = find(frame, name="ノートの検索")
@@ -253,7 +254,8 @@ def search_bar(app, root, term, *rows):
         faults.expect(results.getState().contains(pyatspi.STATE_FOCUSED), "the list has not the focus")
         chosen = [a.name for a in walk(results)
                   if role(a) == "list item" and a.getState().contains(pyatspi.STATE_SELECTED)]
-        faults.expect(shown and chosen == shown[:1], "the rows chosen are %s, not the first" % chosen)
+        lines = [s for s in shown if not s.endswith(" 行)")]
+        faults.expect(lines and chosen == lines[:1], "the rows chosen are %s, not the first line" % chosen)
     return faults
 
 

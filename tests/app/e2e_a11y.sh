@@ -42,7 +42,7 @@ keys ctrl+shift+f
 type_text "beta"
 keys Return
 sleep 1
-check search "$root" beta "a.txt:2: beta"
+check search "$root" beta "a.txt (1 行)" "a.txt:2: beta"
 keys Escape Escape
 
 step="a question"

@@ -6,7 +6,7 @@
 #include <QAccessibleTextInterface>
 #include <QDialog>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -134,7 +134,7 @@ void AccessibilityTest::mainWindowPanesAreNamed() {
   QCOMPARE(nameOf(frame->textBox1()), QStringLiteral("ノート"));
   QCOMPARE(nameOf(frame->textBox2()), QStringLiteral("原稿"));
   QCOMPARE(nameOf(frame->SearchBar()->Field()), QStringLiteral("検索語"));
-  QCOMPARE(nameOf(frame->SearchBar()->findChild<QListWidget*>(QStringLiteral("searchResults"))),
+  QCOMPARE(nameOf(frame->SearchBar()->findChild<QListView*>(QStringLiteral("searchResults"))),
            QStringLiteral("検索結果"));
   QCOMPARE(QAccessible::queryAccessibleInterface(frame->textBox1())->role(),
            QAccessible::EditableText);

@@ -68,36 +68,47 @@ TEST(AtomicFileRead, ReadsWholeRegularFilesAndRefusesLargeOnesUnread) {
 // from file to file: nothing of a longer file before is left in it.
 TEST(AtomicFileRead, ReadingIntoOneBufferGivesEachFileAlone) {
   TempDir dir;
-  const std::string fifo = dir / "fifo.txt";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0644), 0);
+  dir.Write("long.txt", std::string(70000, 'x'));
+  dir.Write("short.txt", "ab");
+  dir.Write("empty.txt", "");
+  dir.Write("limit.txt", "0123456789");
+  dir.Write("over.txt", "0123456789");
   const struct {
-    std::string path;
+    std::string folder, name;
     std::size_t max;
     bool read;
     ReadStatus status;
     std::string bytes;
   } cases[] = {
-      {dir.Write("long.txt", std::string(70000, 'x')), 1 << 20, true, ReadStatus::Ok, std::string(70000, 'x')},
-      {dir.Write("short.txt", "ab"), 10, true, ReadStatus::Ok, "ab"},
-      {dir.Write("empty.txt", ""), 10, true, ReadStatus::Ok, ""},
-      {dir.Write("limit.txt", "0123456789"), 10, true, ReadStatus::Ok, "0123456789"},
-      {dir.Write("over.txt", "0123456789"), 9, true, ReadStatus::TooLarge, ""},
-      {fifo, 10, true, ReadStatus::NotRegular, ""},
-      {dir.Path(), 10, true, ReadStatus::NotRegular, ""},
-      {"/proc/self/status", 1 << 20, true, ReadStatus::Ok, "<any>"},  // size 0 until read
-      {dir / "missing.txt", 10, false, ReadStatus::NotRegular, ""},
+      {dir.Path(), "long.txt", 1 << 20, true, ReadStatus::Ok, std::string(70000, 'x')},
+      {dir.Path(), "short.txt", 10, true, ReadStatus::Ok, "ab"},
+      {dir.Path(), "empty.txt", 10, true, ReadStatus::Ok, ""},
+      {dir.Path(), "limit.txt", 10, true, ReadStatus::Ok, "0123456789"},
+      {dir.Path(), "over.txt", 9, true, ReadStatus::TooLarge, ""},
+      {dir.Path(), "fifo.txt", 10, true, ReadStatus::NotRegular, ""},
+      {dir.Path(), ".", 10, true, ReadStatus::NotRegular, ""},
+      {"/proc/self", "status", 1 << 20, true, ReadStatus::Ok, "<any>"},  // size 0 until read
+      {dir.Path(), "missing.txt", 10, false, ReadStatus::NotRegular, ""},
   };
   std::string buffer = "left over";
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
+    SCOPED_TRACE(c.folder + "/" + c.name);
+    const Fd folder = AtomicFile::OpenFolder(c.folder);
+    ASSERT_TRUE(folder);
     ReadStatus status = ReadStatus::Ok;
-    EXPECT_EQ(AtomicFile::ReadInto(c.path, c.max, buffer, status), c.read);
+    FileIdentity identity;
+    EXPECT_EQ(AtomicFile::ReadInFolder(folder.get(), c.name, c.max, buffer, status, &identity), c.read);
     EXPECT_EQ(status, c.status);
     if (c.bytes == "<any>")
       EXPECT_NE(buffer.find("Pid:"), std::string::npos);
     else
       EXPECT_EQ(buffer, c.bytes);
+    if (c.read && c.folder == dir.Path()) {
+      EXPECT_EQ(identity, FileIdentity::Of(dir / c.name));
+    }
   }
+  EXPECT_FALSE(AtomicFile::OpenFolder(dir / "long.txt"));
 }
 
 // A named pipe would block an open for reading until a writer comes, a device

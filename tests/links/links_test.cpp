@@ -256,6 +256,9 @@ TEST(ScanLinks, NoLinkStartsAtATrailByte) {
   // whole character instead.
   EXPECT_TRUE(ScanLinks("\x83\x68ttp://a", W).empty());
   EXPECT_TRUE(ScanLinks("\x83\x61@b.c", W).empty());
+  // Also right after a letter, after which the scan passes most bytes by.
+  EXPECT_TRUE(ScanLinks("x\x83\x68ttp://a", W).empty());
+  EXPECT_TRUE(ScanLinks("word.\x83\x61@b.c", W).empty());
   // A lead byte at the very end of the text ends the scan cleanly.
   EXPECT_EQ(Scan("a@b.c \x83", W), (std::vector<Found>{{"a@b.c", M}}));
 }

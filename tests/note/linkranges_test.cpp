@@ -66,8 +66,15 @@ TEST(LinkRanges, MergeAndAddJoinWhatTouches) {
   EXPECT_EQ(links.All(), (Ranges{{0, 8}, {10, 20}, {30, 40}}));
   links.Add(20, 30);  // touches both neighbours
   EXPECT_EQ(links.All(), (Ranges{{0, 8}, {10, 40}}));
+  // Found after all there is, as the marking finds it going through a text:
+  // put on the end by the same rules, a shift pending from an edit first.
+  links.Changed(0, 0, 2);
+  links.Merge({{42, 45}, {44, 47}, {50, 50}, {52, 60}});
+  EXPECT_EQ(links.All(), (Ranges{{2, 10}, {12, 42}, {42, 47}, {52, 60}}));
+  links.Changed(0, 2, 0);
   EXPECT_EQ(links.Holding(9), (LinkRanges::Range{-1, -1}));
   EXPECT_EQ(links.FirstEndingAfter(8), 1u);
+  EXPECT_EQ(links.All().back(), (LinkRanges::Range{50, 58}));
   links.Clear();
   EXPECT_TRUE(links.Empty());
 }

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <random>
+#include <string>
+#include <vector>
 #include <string_view>
 
 #include "fs/Exceptions.h"
@@ -296,4 +299,24 @@ TEST(NoteFile, CharactersTheBoxTakesAsStructureMakeTheNoteReadOnly) {
       EXPECT_EQ(*notefile::Encode(d.text, d.format), c.bytes);
     }
   }
+}
+
+// Telling CP932 without converting says what converting says, for every
+// character and for texts made of them, valid or not.
+TEST(NoteFile, Cp932IsToldAsConvertingTellsIt) {
+  std::vector<std::string> texts = {"", "plain", "\x93\xfa\x96\x7b\x8c\xea", "\x82", "\xa0", "\x80",
+                                    "\xfd", "\x81\x40", "\x81\x7f", "\x85\x40", "\xeb\x40", "\xfc\x4b"};
+  for (int b = 0; b < 256; ++b) {
+    texts.push_back(std::string(1, char(b)));
+    for (int t : {0x00, 0x3f, 0x40, 0x7e, 0x7f, 0x80, 0x9f, 0xa0, 0xfc, 0xfd, 0xff})
+      texts.push_back(std::string{char(b), char(t)});
+  }
+  std::mt19937 random(932);
+  for (int n = 0; n < 2000; ++n) {
+    std::string text;
+    for (int k = int(random() % 12); k > 0; --k) text += char(random() % 2 ? 0x81 + random() % 0x7c : random() % 256);
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts)
+    EXPECT_EQ(notefile::IsValidCp932(text), notefile::Cp932ToUtf8(text).has_value()) << testing::PrintToString(text);
 }
