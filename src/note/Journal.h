@@ -26,13 +26,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "fs/Digest.h"
 #include "fs/FileIdentity.h"
 #include "note/NoteFile.h"
 #include "note/NoteIdentity.h"
+#include "work/Worker.h"
 
 namespace journal {
 
@@ -222,8 +222,14 @@ class Writer {
          Options options);
   Writer(std::string folder, std::string notebookRoot, std::string notePath, TextBase base,
          Options options);
-  // Writes what is left and syncs it; the file stays (Discard removes it).
+  // Writes what is left and syncs it, and waits for that; the file stays
+  // (Discard removes it). A thread that must not wait retires the writer.
   ~Writer();
+  // Ends a writer without waiting: what is left is written and synced (or,
+  // after Discard, dropped) on the reaper's thread, and no callback is called
+  // once this returns. The window's way to let go of a journal, which may be
+  // in the middle of copying or compacting a large note.
+  static void Retire(std::unique_ptr<Writer> writer);
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -253,8 +259,10 @@ class Writer {
  private:
   struct State;
   Writer(std::string folder, std::string notebookRoot, std::string notePath, Options options);
-  std::unique_ptr<State> state_;
-  std::thread thread_;
+  void Start();
+  // Shared with the job on the worker, which outlives a retired writer.
+  std::shared_ptr<State> state_;
+  std::unique_ptr<work::Worker> worker_;
 };
 
 }  // namespace journal

@@ -120,6 +120,15 @@ struct Writer::State {
   std::atomic<bool> baseRefused{false};
   std::atomic<int> error{0};
 
+  // The callbacks are called under tellMutex and never once silent: a
+  // retired writer's document may be gone.
+  std::mutex tellMutex;
+  bool silent = false;
+  void Tell(const std::function<void()>& callback) {
+    std::lock_guard lock(tellMutex);
+    if (!silent && callback) callback();
+  }
+
   // The writer's thread's own.
   Queue batch;
   std::string scratch;
@@ -150,7 +159,7 @@ struct Writer::State {
 };
 
 Writer::Writer(std::string folder, std::string notebookRoot, std::string notePath, Options options)
-    : state_(std::make_unique<State>()) {
+    : state_(std::make_shared<State>()) {
   state_->folder = std::move(folder);
   state_->notebookRoot = std::move(notebookRoot);
   state_->notePath = std::move(notePath);
@@ -162,23 +171,46 @@ Writer::Writer(std::string folder, std::string notebookRoot, std::string notePat
                Options options)
     : Writer(std::move(folder), std::move(notebookRoot), std::move(notePath), std::move(options)) {
   state_->fileBase = std::move(base);
-  thread_ = std::thread([s = state_.get()] { s->Run(); });
+  Start();
 }
 
 Writer::Writer(std::string folder, std::string notebookRoot, std::string notePath, TextBase base,
                Options options)
     : Writer(std::move(folder), std::move(notebookRoot), std::move(notePath), std::move(options)) {
   state_->textBase = std::move(base);
-  thread_ = std::thread([s = state_.get()] { s->Run(); });
+  Start();
+}
+
+void Writer::Start() {
+  worker_ = std::make_unique<work::Worker>("journal");
+  // The loop is one long job; it ends when asked to stop (Retire, the
+  // destructor) and then writes what is left.
+  worker_->Post([s = state_](std::stop_token) { s->Run(); });
 }
 
 Writer::~Writer() {
+  if (!worker_) return;
   {
     std::lock_guard lock(state_->m);
     state_->stop = true;
   }
   state_->wake.notify_one();
-  if (thread_.joinable()) thread_.join();
+  worker_->WaitIdle(std::chrono::hours(24));
+}
+
+void Writer::Retire(std::unique_ptr<Writer> writer) {
+  if (!writer || !writer->worker_) return;
+  State& s = *writer->state_;
+  {
+    std::lock_guard lock(s.tellMutex);
+    s.silent = true;
+  }
+  {
+    std::lock_guard lock(s.m);
+    s.stop = true;
+  }
+  s.wake.notify_one();
+  work::Retire(std::move(writer->worker_));
 }
 
 void Writer::Append(std::uint32_t position, std::uint32_t removed, std::u16string_view added) {
@@ -276,7 +308,7 @@ void Writer::State::Run() {
     }
     if (!usable) {
       baseRefused = true;
-      if (options.baseRefused) options.baseRefused();
+      Tell(options.baseRefused);
       std::optional<HandedText> handed = WaitForText();
       if (!handed) {
         Finish();
@@ -390,7 +422,7 @@ bool Writer::State::Create(const Header& header, std::string_view base) {
     end = head.size() + base.size();
     lastSync = SteadyClock::now();
     ++syncs;
-    if (options.works) options.works();
+    Tell(options.works);
     return true;
   }
   Fail(EEXIST);
@@ -519,7 +551,7 @@ void Writer::State::Sync() {
   ++syncs;
   if (unwritten.empty() && failing) {
     failing = false;
-    if (options.works) options.works();
+    Tell(options.works);
   }
 }
 
@@ -569,7 +601,7 @@ void Writer::State::Fail(int err) {
   lastFailure = SteadyClock::now();
   if (failing) return;
   failing = true;
-  if (options.failed) options.failed(err);
+  if (options.failed) Tell([&] { options.failed(err); });
 }
 
 void Writer::State::Finish() {

@@ -631,7 +631,8 @@ void NoteDocument::StartJournal(bool fromFile) {
 void NoteDocument::DiscardJournal() {
   if (!journal_) return;
   journal_->Discard();
-  journal_.reset();
+  // Never joined here: its thread may be copying or compacting a long note.
+  journal::Writer::Retire(std::move(journal_));
 }
 
 void NoteDocument::ReplaceAll(const QString& text) {

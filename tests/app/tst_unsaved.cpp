@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTextCursor>
 #include <QWindow>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,7 @@
 #include "text/CQLTextBox.h"
 #include "text/NoteBar.h"
 #include "text/NoteDocument.h"
+#include "work/Worker.h"
 #include "tree/CQLTreeView.h"
 
 namespace fs = std::filesystem;
@@ -134,6 +136,8 @@ class UnsavedTest : public QObject {
   void theTreeFollowsTheRestoredNote_data();
   void theTreeFollowsTheRestoredNote();
   void aJournalFailureIsToldAgainAfterTheJournalWorked();
+  void droppingAJournalBeingMadeNeverWaitsForIt_data();
+  void droppingAJournalBeingMadeNeverWaitsForIt();
 
  private:
   std::unique_ptr<DataFolder> data;
@@ -602,6 +606,48 @@ void UnsavedTest::aJournalFailureIsToldAgainAfterTheJournalWorked() {
   document.FlushJournal();
   const journal::Replayed replayed = journal::Replay(journal::Read(journal), false);
   QCOMPARE(replayed.text, Held(document));
+}
+
+void UnsavedTest::droppingAJournalBeingMadeNeverWaitsForIt_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("undone to the saved text") << "undo";
+  QTest::newRow("another note loaded") << "load";
+  QTest::newRow("the document closed") << "close";
+}
+
+// The first key in a long note makes its journal: the journal's thread copies
+// the note's file (10 MB) and syncs it. Whatever ends the journal meanwhile
+// lets go of it at once; the window's thread never waits for the copy.
+void UnsavedTest::droppingAJournalBeingMadeNeverWaitsForIt() {
+  QFETCH(QString, how);
+  std::string text;
+  while (text.size() < 10'000'000) text += "いろはにほへと ちりぬるを わかよたれそ つねならむ abcdefghij\r\n";
+  const std::string longNote = dir->Write("long.txt", text);
+  const std::string folder = Directory::OwnDataFolder("quillery/journal");
+  const auto journals = [&folder] {
+    return static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  };
+  qint64 worst = 0;
+  for (int round = 0; round < 3; ++round) {
+    auto document = std::make_unique<NoteDocument>();
+    document->SetJournalPlace(folder, dir->Path(), notebook::Identity::Of(dir->Path()));
+    document->Take(NoteDocument::ReadFile(longNote));
+    QTextCursor(document->Text()).insertText(QStringLiteral("x"));  // the journal is being made
+    QElapsedTimer waited;
+    waited.start();
+    if (how == "undo")
+      document->Text()->undo();
+    else if (how == "load")
+      document->Take(NoteDocument::ReadFile(a));
+    else
+      document.reset();
+    worst = std::max(worst, waited.elapsed());
+    if (document) QVERIFY(document->JournalPath().empty());
+  }
+  QVERIFY2(worst < 50, qPrintable(QStringLiteral("waited %1 ms").arg(worst)));
+  // Dropped, each journal is gone once its thread is done with it.
+  QVERIFY(work::FinishRetired(std::chrono::seconds(20)));
+  QCOMPARE(journals(), 0);
 }
 
 QTEST_MAIN(UnsavedTest)
