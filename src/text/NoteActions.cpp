@@ -17,8 +17,7 @@
 namespace NoteActions {
 namespace {
 
-// What the bar tells, so that a change told already is not told again.
-enum BarKind { kNoBar, kChangedBar, kGoneBar, kFolderGoneBar, kInfoBar, kReplacedBar };
+using BarKind = NoteBar::Kind;
 
 QString Text(int id) { return QString::fromUtf8(LoadString(id).c_str()); }
 
@@ -30,7 +29,7 @@ QString Said(int prefixId, const std::string& name, int textId) {
 void Tell(CQLTextBox& box, int captionId, int prefixId, const std::string& name, int textId,
           bool passive) {
   if (passive)
-    box.Bar().Show(kInfoBar, Said(prefixId, name, textId), {{Text(textstrings::kCloseButton), {}}});
+    box.Bar().Show(BarKind::Info, Said(prefixId, name, textId), {{Text(textstrings::kCloseButton), {}}});
   else
     Prompt::Inform(&box, captionId, prefixId, name, textId);
 }
@@ -133,8 +132,8 @@ bool SaveUnattendedImpl(CQLTextBox& box) {
 }
 
 void ShowChangedBar(CQLTextBox& box) {
-  if (box.Bar().Kind() == kChangedBar) return;
-  box.Bar().Show(kChangedBar,
+  if (box.Bar().Shown() == BarKind::Changed) return;
+  box.Bar().Show(BarKind::Changed,
                  Said(textstrings::kReloadPrefix, Path::GetFileName(box.FilePath()),
                       textstrings::kChangedBarText),
                  {{Text(textstrings::kReloadButton),
@@ -144,8 +143,8 @@ void ShowChangedBar(CQLTextBox& box) {
 }
 
 void ShowReplacedBar(CQLTextBox& box) {
-  if (box.Bar().Kind() == kReplacedBar) return;
-  box.Bar().Show(kReplacedBar,
+  if (box.Bar().Shown() == BarKind::Replaced) return;
+  box.Bar().Show(BarKind::Replaced,
                  Said(textstrings::kReloadPrefix, Path::GetFileName(box.FilePath()),
                       textstrings::kReplacedBarText),
                  {{Text(textstrings::kSaveAsButton),
@@ -156,8 +155,8 @@ void ShowReplacedBar(CQLTextBox& box) {
 void ShowGoneBar(CQLTextBox& box) {
   const std::string path = box.FilePath();
   const bool folderThere = Directory::Exists(Path::GetDirectoryName(path));
-  const int kind = folderThere ? kGoneBar : kFolderGoneBar;
-  if (box.Bar().Kind() == kind) return;
+  const BarKind kind = folderThere ? BarKind::Gone : BarKind::FolderGone;
+  if (box.Bar().Shown() == kind) return;
   std::vector<NoteBar::Action> actions;
   if (folderThere)
     actions.push_back({Text(textstrings::kSaveBackButton), [&box] {
@@ -178,7 +177,7 @@ void ShowGoneBar(CQLTextBox& box) {
 void TellRead(CQLTextBox& box, const NoteDocument::Read& read, bool passive) {
   if (read.outcome == NoteDocument::Read::Failed) {
     if (passive)
-      box.Bar().Show(kInfoBar, QString::fromUtf8(read.message.c_str()),
+      box.Bar().Show(BarKind::Info, QString::fromUtf8(read.message.c_str()),
                      {{Text(textstrings::kCloseButton), {}}});
     else
       Prompt::ReportError(&box, CException(read.message));

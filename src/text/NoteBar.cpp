@@ -117,7 +117,7 @@ NoteBar::NoteBar(QWidget* parent) : QFrame(parent) {
   hide();
 }
 
-void NoteBar::Show(int kind, const QString& message, std::vector<Action> actions) {
+void NoteBar::Show(Kind kind, const QString& message, std::vector<Action> actions) {
   kind_ = kind;
   for (QPushButton* button : Buttons()) {
     buttons_->removeWidget(button);

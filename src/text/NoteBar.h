@@ -20,16 +20,28 @@ class NoteBar : public QFrame {
  public:
   explicit NoteBar(QWidget* parent);
 
+  // What the bar tells, one list for every caller, so that a change told
+  // already is not told again and no two callers' kinds can be taken for
+  // each other.
+  enum class Kind {
+    None,
+    Changed,     // another program changed the note
+    Gone,        // the note is gone from its place
+    FolderGone,  // its folder is gone
+    Replaced,    // something else stands under its name
+    Info,        // a word to read, closed by its button
+    Restored,    // a text brought back from a journal
+  };
+
   struct Action {
     QString text;
     std::function<void()> run;  // after the bar has gone
   };
-  // Shows message with these buttons, in place of what the bar showed; kind
-  // names what the bar tells (the caller's own numbers).
-  void Show(int kind, const QString& message, std::vector<Action> actions);
+  // Shows message with these buttons, in place of what the bar showed.
+  void Show(Kind kind, const QString& message, std::vector<Action> actions);
   void Dismiss();
   bool IsShown() const { return shown_; }
-  int Kind() const { return shown_ ? kind_ : 0; }
+  Kind Shown() const { return shown_ ? kind_ : Kind::None; }
 
  signals:
   // The bar came or went: the box makes room for it.
@@ -41,5 +53,5 @@ class NoteBar : public QFrame {
   QLabel* label_;
   QLayout* buttons_;
   bool shown_ = false;
-  int kind_ = 0;
+  Kind kind_ = Kind::None;
 };

@@ -32,8 +32,6 @@ constexpr int kRecoveredSide = 274;
 constexpr int kReplacedState = 280;
 constexpr int kOutsideState = 281;
 constexpr int kReplacedBarText = 282;
-// The bar of a restored note (NoteActions' own kinds are below 100).
-constexpr int kRestoredBar = 101;
 
 QString Text(int id) { return QString::fromUtf8(LoadString(id).c_str()); }
 
@@ -150,7 +148,7 @@ UnsavedText::Outcome UnsavedText::Recover(CQLTextBox& box) {
 
   const std::string name = Path::GetFileName(path_);
   if (standing_ == Standing::Replaced) {
-    box.Bar().Show(kRestoredBar, Said(name, kReplacedBarText),
+    box.Bar().Show(NoteBar::Kind::Restored, Said(name, kReplacedBarText),
                    {{Text(textstrings::kSaveAsButton),
                      [&box] { Prompt::Guarded(&box, [&box] { NoteActions::SaveAs(box); }); }},
                     {Text(textstrings::kCloseButton), {}}});
@@ -159,10 +157,10 @@ UnsavedText::Outcome UnsavedText::Recover(CQLTextBox& box) {
   if (changed) {
     // Both texts are there: the box's, and one Undo away the file's; the bar
     // offers them side by side.
-    box.Bar().Show(kRestoredBar, Said(name, kChangedBarText),
+    box.Bar().Show(NoteBar::Kind::Restored, Said(name, kChangedBarText),
                    {{Text(kCompareButton), [&box] { Compare(box); }}, {Text(textstrings::kCloseButton), {}}});
   } else if (Damaged()) {
-    box.Bar().Show(kRestoredBar, Said(name, kDamagedBarText), {{Text(textstrings::kCloseButton), {}}});
+    box.Bar().Show(NoteBar::Kind::Restored, Said(name, kDamagedBarText), {{Text(textstrings::kCloseButton), {}}});
   }
   return Outcome::Bound;
 }

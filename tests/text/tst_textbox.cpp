@@ -757,7 +757,7 @@ void TextBoxTest::theBarFitsInsideTheBoxBesideItsScrollBar() {
   const QString message = QStringLiteral("ファイル /home/someone/notes/") + QString(120, QLatin1Char('x')) +
                           QStringLiteral(".txt はほかのプログラムで変更されています。保存していない変更を"
                                          "破棄して読み込み直すか、このまま編集を続けるかを選んでください。");
-  box.Bar().Show(1, message, {{QStringLiteral("読み込み直す"), {}},
+  box.Bar().Show(NoteBar::Kind::Changed, message, {{QStringLiteral("読み込み直す"), {}},
                               {QStringLiteral("このまま編集を続ける"), {}},
                               {QStringLiteral("閉じる"), {}}});
   const auto* label = box.Bar().findChild<QLabel*>(QStringLiteral("noteBarMessage"));
