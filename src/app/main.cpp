@@ -4,6 +4,9 @@
 #include <QSessionManager>
 #include <QSettings>
 #include <QStatusBar>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/CMainFrame.h"
@@ -14,6 +17,7 @@
 #include "app/Resources.h"
 #include "app/SingleWindow.h"
 #include "app/VersionInfo.h"
+#include "note/History.h"
 #include "platform/QtBytes.h"
 #include "platform/Seams.h"
 #include "prompts/Prompt.h"
@@ -70,6 +74,19 @@ int main(int argc, char** argv) {
   }
   if (app.Terminated() != 0) return 128 + app.Terminated();
 
+  // Destroyed after the window (declared before it): what the window handed
+  // to the background is finished, libgit2 ended. A thread that cannot be
+  // (a read a hung network disk never answers) is not waited for: the
+  // process ends with the window's status.
+  int status = 0;
+  struct EndBackground {
+    const int& status;
+    ~EndBackground() {
+      if (history::End(std::chrono::seconds(2))) return;
+      std::fflush(nullptr);
+      std::_Exit(status);
+    }
+  } endBackground{status};
   DesktopSeams seams;
   CMainFrame frame(path, currentDirectory, &seams);
   // A signal while the window was being made (a message box of its start,
@@ -99,7 +116,7 @@ int main(int argc, char** argv) {
   // Nowhere private to meet another start: a second window on this notebook
   // cannot be kept away, and the user is told so.
   if (!single.Guarded()) frame.statusBar()->showMessage(QString::fromUtf8(LoadString(kUnguarded).c_str()));
-  const int status = app.exec();
+  status = app.exec();
   single.place = nullptr;  // the window goes before the socket does
   return status;
 }

@@ -15,6 +15,7 @@
 // '/' between names.
 #include <atomic>
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -178,5 +179,12 @@ class Store {
   std::string repositoryPath_;
   std::string notebookPath_;
 };
+
+// At the program's end, once every store and recorder is gone: waits at most
+// limit for the background work handed to the reaper (a recorder given up on
+// at its close), then ends libgit2, pairing its start. False, with libgit2
+// left as it is, when something still runs (a read a hung disk never
+// answers): the caller ends the process without waiting for it.
+bool End(std::chrono::milliseconds limit);
 
 }  // namespace history

@@ -1,14 +1,22 @@
 #include "note/HistoryGit.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "fs/SystemError.h"
+#include "note/History.h"
+#include "work/Worker.h"
 
 namespace history::git {
+
+namespace {
+std::atomic<bool> g_started{false};
+}
 
 void Init() {
   static const bool started = [] {
     git_libgit2_init();
+    g_started = true;
     // The repositories are the program's own: the user's git settings (system,
     // XDG, global) neither change how they are written nor cost a reading.
     for (const int level : {GIT_CONFIG_LEVEL_PROGRAMDATA, GIT_CONFIG_LEVEL_SYSTEM,
@@ -45,3 +53,14 @@ std::string LastError() {
 }
 
 }  // namespace history::git
+
+namespace history {
+
+bool End(std::chrono::milliseconds limit) {
+  if (!work::FinishRetired(limit)) return false;
+  // Nothing of libgit2 runs any more: its start is paired.
+  if (git::g_started.exchange(false)) git_libgit2_shutdown();
+  return true;
+}
+
+}  // namespace history

@@ -808,6 +808,27 @@ TEST(HistoryRecorder, FinishesItsJobsWhenDestroyedButNotForever) {
   EXPECT_EQ(store->Versions("n.txt").size(), 20u);
   // Someone else's lock stays theirs.
   EXPECT_TRUE(fs::exists(lock));
+
+  // The saves given up on are recorded at the next start, as the note is then:
+  // late, never lost. A link planted in the list's place of a note, or a
+  // name the tree never shows, is not followed.
+  fs::remove(lock);
+  f.dir.Write("notebook/n.txt", "saved before the end");
+  f.dir.Write("outside.txt", "not the notebook's");
+  fs::create_symlink(f.dir.Path() + "/outside.txt", f.notebook + "/linked.txt");
+  {
+    std::ofstream left(store->RepositoryPath() + "/quillery-left", std::ios::app);
+    left << "linked.txt\n../outside.txt\n.git/config\n";
+  }
+  {
+    history::Recorder recorder(f.historyFolder, f.notebook);
+    recorder.WaitIdle();
+  }
+  const auto versions = store->Versions("n.txt");
+  ASSERT_EQ(versions.size(), 21u);
+  EXPECT_EQ(store->Read(versions.front().commit, "n.txt"), std::optional<std::string>("saved before the end"));
+  EXPECT_TRUE(store->Versions("linked.txt").empty());
+  EXPECT_FALSE(fs::exists(store->RepositoryPath() + "/quillery-left"));
 }
 
 TEST(HistoryRecorder, AThousandSavesOfA100KbNoteTakeUnder5MB) {
