@@ -80,7 +80,7 @@ struct Recorder::State {
   std::unique_ptr<work::Worker> worker;
   std::string current;     // the note the job under way records
   std::string repository;  // the store's, once it is open
-  bool busy = false;   // the worker runs a job or packs
+  bool busy = false;   // the worker runs a job (not a packing)
   bool quit = false;   // no more jobs come: end when the queue is empty
   bool exited = false;
   bool abandon = false;  // drop the jobs left
@@ -201,6 +201,10 @@ struct Recorder::State {
         Report(ok, error);
       lock.lock();
       current.clear();
+      // The job is done: a wait for the jobs given (the history's window
+      // reading the list) does not wait for a packing too.
+      busy = false;
+      changed.notify_all();
       // Packing waits for a quiet moment and gives way to the next job.
       if (jobs.empty() && !quit) {
         stopPacking = false;
@@ -208,8 +212,6 @@ struct Recorder::State {
         PackIfDue();
         lock.lock();
       }
-      busy = false;
-      changed.notify_all();
     }
     exited = true;
     busy = false;

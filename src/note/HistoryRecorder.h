@@ -55,7 +55,8 @@ class Recorder {
   // not handed to the failure handler.
   bool Snapshot(const std::string& relativePath, const std::string& absolutePath,
                 std::string* error);
-  // Waits until every job given so far is done.
+  // Waits until every job given so far is done; a packing that follows them
+  // is not waited for.
   void WaitIdle();
 
   // How long destruction waits for the jobs left.

@@ -831,6 +831,27 @@ TEST(HistoryRecorder, FinishesItsJobsWhenDestroyedButNotForever) {
   EXPECT_FALSE(fs::exists(store->RepositoryPath() + "/quillery-left"));
 }
 
+// The history's window waits for the saves given so far, never for the
+// packing that follows them (seconds for many saves of a long note).
+TEST(HistoryRecorder, AWaitForTheSavesDoesNotWaitForAPacking) {
+  Fixture f;
+  std::string note;
+  while (note.size() < 1024 * 1024) note += Note100K(0);
+  history::Recorder recorder(f.historyFolder, f.notebook);
+  for (int i = 0; i < 60; ++i) recorder.SaveBytes("n.txt", note + std::to_string(i));
+  // The saves are in once a reader sees them; the packing comes after them.
+  auto store = f.Open();
+  ASSERT_NE(store, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  while (store->Versions("n.txt", 0).size() < 60u) {
+    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const auto waited = std::chrono::steady_clock::now();
+  recorder.WaitIdle();
+  EXPECT_LT(std::chrono::steady_clock::now() - waited, std::chrono::milliseconds(50));
+}
+
 TEST(HistoryRecorder, AThousandSavesOfA100KbNoteTakeUnder5MB) {
   Fixture f;
   std::string error;
