@@ -165,6 +165,11 @@ void CMainFrame::CreateBars() {
   messagePane->setObjectName(QStringLiteral("messagePane"));
   messagePane->setMinimumWidth(1);
   statusBarWidget->addWidget(messagePane, 1);
+  // The idle text gives way to a temporary message, explicitly: QStatusBar
+  // hides it without marking it hidden, so whatever shows the bar's children
+  // again drew it over the message.
+  connect(statusBarWidget, &QStatusBar::messageChanged, messagePane,
+          [this](const QString& message) { messagePane->setVisible(message.isEmpty()); });
   // 変更 while either box holds unsaved changes; the title stays as it is.
   modifiedPane = new QLabel(statusBarWidget);
   modifiedPane->setObjectName(QStringLiteral("modifiedIndicator"));
