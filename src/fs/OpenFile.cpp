@@ -61,11 +61,11 @@ FileIdentity OpenFile::Identity() const {
   return st ? FileIdentity::FromStat(*st) : FileIdentity();
 }
 
-int OpenFile::ReadAt(std::uint64_t offset, std::size_t n, std::string& out) const {
+int ReadAllAt(int fd, std::uint64_t offset, std::size_t n, std::string& out) {
   out.resize(n);
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t got = ::pread(fd_.get(), out.data() + done, n - done, static_cast<off_t>(offset + done));
+    const ssize_t got = ::pread(fd, out.data() + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -79,6 +79,23 @@ int OpenFile::ReadAt(std::uint64_t offset, std::size_t n, std::string& out) cons
   return 0;
 }
 
+int WriteAllAt(int fd, std::uint64_t offset, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return 0;
+}
+
+int OpenFile::ReadAt(std::uint64_t offset, std::size_t n, std::string& out) const {
+  return ReadAllAt(fd_.get(), offset, n, out);
+}
+
 int OpenFile::ReadAll(std::size_t maxBytes, std::string& out) const {
   AtomicFile::ReadStatus status;
   const int err = AtomicFile::ReadFrom(fd_.get(), maxBytes, out, status);
@@ -89,16 +106,7 @@ int OpenFile::ReadAll(std::size_t maxBytes, std::string& out) const {
 }
 
 int OpenFile::WriteAt(std::uint64_t offset, std::string_view bytes) const {
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return 0;
+  return WriteAllAt(fd_.get(), offset, bytes);
 }
 
 int OpenFile::Truncate(std::uint64_t size) const {

@@ -26,6 +26,12 @@ enum class Lock { Shared, Exclusive };
 
 class OpenFolder;
 
+// n bytes from offset of an open descriptor (fewer at the end of the file),
+// and the whole of bytes written at offset, EINTR taken care of: 0 or the
+// error. For files whose descriptor their owner keeps (the journal's).
+int ReadAllAt(int fd, std::uint64_t offset, std::size_t n, std::string& out);
+int WriteAllAt(int fd, std::uint64_t offset, std::string_view bytes);
+
 // A regular file held open.
 class OpenFile {
  public:

@@ -18,6 +18,7 @@
 #include "fs/AtomicFile.h"
 #include "fs/Exceptions.h"
 #include "fs/Fd.h"
+#include "fs/OpenFile.h"
 #include "note/JournalFormat.h"
 
 namespace journal {
@@ -230,32 +231,11 @@ std::uint64_t WalkRecords(std::string_view bytes, std::uint64_t start, Damage& d
 }
 
 bool ReadAt(int fd, std::uint64_t offset, std::size_t n, std::string& out) {
-  out.resize(n);
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t got = ::pread(fd, out.data() + done, n - done, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  out.resize(done);
-  return true;
+  return fs::ReadAllAt(fd, offset, n, out) == 0;
 }
 
 int WriteAt(int fd, std::uint64_t offset, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return 0;
+  return fs::WriteAllAt(fd, offset, bytes);
 }
 
 }  // namespace format
