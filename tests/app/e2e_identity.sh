@@ -12,16 +12,7 @@ set -euo pipefail
 program=$(realpath "${1:?usage: e2e_identity.sh path/to/quillery}")
 e2e_tools="openbox dbus-run-session"
 source "$(dirname "$0")/e2e_lib.sh"
-need_a11y
-enter_xvfb "$0" "$@"
-enter_session_bus "$0" "$@"
-
-data=$(mktemp -d)
-wm=
-trap stop_desktop EXIT
-start_window_manager
-start_a11y_bus
-check() { a11y check "$@" || fail "the window is not as it should be (above)"; }
+enter_a11y_desktop "$0" "$@"
 
 # Another local user, where there is one to be (as root, nobody): what a
 # user who may write in a shared folder of the notebook does.

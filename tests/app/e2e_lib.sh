@@ -193,6 +193,21 @@ start_window_manager() {
   wm=$!
   sleep 1
 }
+# The whole desktop of a test that reads the window's parts through the
+# accessibility tree: Xvfb, a session bus, openbox and the accessibility bus,
+# ended on exit; check compares a part with what a11y.py expects. Called with
+# the script's "$0" "$@" (it starts the script again inside Xvfb and the bus).
+enter_a11y_desktop() {
+  need_a11y
+  enter_xvfb "$@"
+  enter_session_bus "$@"
+  data=$(mktemp -d)
+  wm=
+  trap stop_desktop EXIT
+  start_window_manager
+  start_a11y_bus
+}
+check() { a11y check "$@" || fail "the window is not as it should be (above)"; }
 # Under the window manager a new dialog has the keyboard: only wait for it
 # ($1, its title), or for it to go.
 asked() {

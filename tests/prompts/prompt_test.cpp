@@ -117,7 +117,7 @@ TEST(Prompt, EverySituationHasItsCaptionTextButtonsAndIcon) {
       {"cannot move", [] { return Prompt::ReportCannotMoveFolder(Owner(), "A", "B"); },
        "フォルダの移動", "フォルダ A を B には移動できません。", Prompt::OK,
        Prompt::IconInformation},
-      // The first line is the specification's; the second says where the
+      // The first line is the program's own confirmation; the second says where the
       // entry goes.
       {"delete folder", [] { return Prompt::ConfirmDeleteFolder(Owner(), "d"); },
        "フォルダの削除", "フォルダ d を削除します。\n移動先: ごみ箱", Prompt::OKCancel,
